@@ -1,0 +1,215 @@
+#include "game_file.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "checksum.h"
+#include "extended_log_trailer.h"
+#include "lz_expand.h"
+
+namespace quelbix {
+namespace {
+
+constexpr uint32_t magic_classic = 0x853da1be;
+constexpr uint32_t magic_alternate = 0xabadfeed;
+constexpr int64_t header_size = 32;
+constexpr int64_t checksum_size = 4;
+constexpr int64_t smallest_file = header_size + checksum_size;
+
+// Hotlaps and saved games; every other file type of the games is rejected.
+bool is_accepted_file_type(unsigned type) {
+    switch (type) {
+        case 5: case 6: case 7: case 8: case 9: case 11: case 12: case 14: case 15: case 19:
+            return true;
+        default:
+            return false;
+    }
+}
+
+uint32_t le32(const uint8_t* p) {
+    return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+void set_message(char* message, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void set_message(char* message, const char* format, ...) {
+    if (!message) return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, loader_message_size, format, args);
+    va_end(args);
+}
+
+void set_read_error(char* message, const char* path, int error) {
+    if (error != 0)
+        set_message(message, "could not read file '%s': %s", path, std::strerror(error));
+    else
+        set_message(message, "could not read file '%s': unexpected end of file", path);
+}
+
+// The version word at the start of the game data; 81 leaves the version the
+// checksum form gave (GP3 1.00 plain, GP4 1.00 adjusted).
+int32_t version_from_word(const GameFile& file) {
+    if (file.data_length < 2) return -1;
+    switch (le16(file.data)) {
+        case 81: return file.version;
+        case 83: return gp4_100;
+        case 94: return gp3_113;
+        case 181: return gp3_200;
+        default: return -1;
+    }
+}
+
+// Checks and expands a whole file image held in `image` (which the result
+// takes over).
+GameFilePtr load_image(std::unique_ptr<uint8_t[]> image, int64_t size, char* message) {
+    GameFilePtr file(new (std::nothrow) GameFile());
+    if (!file) {
+        set_message(message, "out of memory");
+        return nullptr;
+    }
+    std::memcpy(file->header.data(), image.get(), header_size);
+    const uint32_t magic = le32(image.get());
+    if (magic != magic_classic && magic != magic_alternate) {
+        set_message(message, "not a GPx data file");
+        return nullptr;
+    }
+    if (!is_accepted_file_type(file->file_type())) {
+        set_message(message, "not a GPx hotlap or saved game");
+        return nullptr;
+    }
+
+    const int64_t stored_length = size - smallest_file;
+    const uint8_t* stored = image.get() + header_size;
+    uint16_t a = 0, b = 0;
+    game_checksum(image.get(), header_size, a, b);
+    game_checksum(stored, stored_length, a, b);
+    const uint16_t word_a = le16(image.get() + size - 4);
+    const uint16_t word_b = le16(image.get() + size - 2);
+    if (a == word_a && b == word_b) {
+        file->version = gp3_100;
+    } else if (uint16_t(a + gp4_checksum_adjust_a) == word_a &&
+               uint16_t(b + gp4_checksum_adjust_b) == word_b) {
+        file->version = gp4_100;
+    } else {
+        set_message(message, "checksum error (file is corrupt or truncated)\n");
+        return nullptr;
+    }
+
+    file->storage = std::move(image);
+    file->data = stored;
+    file->data_length = static_cast<int32_t>(stored_length);
+    if (file->header[4] & 0x80) {
+        const int64_t expanded = lz_expand(stored, nullptr, stored_length);
+        if (expanded > INT32_MAX) {
+            set_message(message, "out of memory");
+            return nullptr;
+        }
+        if (expanded > 0) {
+            std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[expanded]);
+            if (!out) {
+                set_message(message, "out of memory");
+                return nullptr;
+            }
+            file->data_length = static_cast<int32_t>(lz_expand(stored, out.get(), stored_length));
+            file->data = out.get();
+            file->storage = std::move(out);
+        }
+    }
+    file->expanded_length = file->data_length;
+    const unsigned type = file->file_type();
+    file->is_hotlap = (type == 14 || type == 15) ? 1 : 0;
+
+    file->version = version_from_word(*file);
+    if (file->version < 0) {
+        set_message(message, "could not determine file version\n");
+        return nullptr;
+    }
+    locate_extended_log(*file);
+    return file;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+const char* game_version_name(int32_t version) {
+    static constexpr const char* names[game_version_count] = {
+        "GP3 1.00", "GP3 1.13", "GP3 2.00", "GP4 1.00", "GP4 1.02"};
+    return (version >= 0 && version < game_version_count) ? names[version] : "???";
+}
+
+void free_game_file(GameFile* file) { delete file; }
+
+GameFilePtr load_game_file(const char* path, char* message) {
+    if (message) message[0] = '\0';
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(path, "rb"));
+    if (!stream) {
+        set_message(message, "could not open file '%s': %s", path, std::strerror(errno));
+        return nullptr;
+    }
+    errno = 0;
+    if (std::fseek(stream.get(), 0, SEEK_END) != 0) {
+        set_read_error(message, path, errno);
+        return nullptr;
+    }
+    const long size = std::ftell(stream.get());
+    if (size < 0) {
+        set_read_error(message, path, errno);
+        return nullptr;
+    }
+    if (size < smallest_file) {
+        set_message(message, "file too short to be a GPx data file");
+        return nullptr;
+    }
+    if (size - smallest_file > INT32_MAX) {
+        set_message(message, "out of memory");
+        return nullptr;
+    }
+    errno = 0;
+    if (std::fseek(stream.get(), 0, SEEK_SET) != 0) {
+        set_read_error(message, path, errno);
+        return nullptr;
+    }
+    std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[size]);
+    if (!image) {
+        set_message(message, "out of memory");
+        return nullptr;
+    }
+    errno = 0;
+    if (std::fread(image.get(), 1, static_cast<size_t>(size), stream.get()) != static_cast<size_t>(size)) {
+        set_read_error(message, path, std::ferror(stream.get()) ? errno : 0);
+        return nullptr;
+    }
+    stream.reset();
+    return load_image(std::move(image), size, message);
+}
+
+GameFilePtr load_game_file_from_memory(std::span<const uint8_t> bytes, char* message) {
+    if (message) message[0] = '\0';
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    if (size < smallest_file) {
+        set_message(message, "file too short to be a GPx data file");
+        return nullptr;
+    }
+    if (size - smallest_file > INT32_MAX) {
+        set_message(message, "out of memory");
+        return nullptr;
+    }
+    std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[size]);
+    if (!image) {
+        set_message(message, "out of memory");
+        return nullptr;
+    }
+    std::memcpy(image.get(), bytes.data(), bytes.size());
+    return load_image(std::move(image), size, message);
+}
+
+}  // namespace quelbix

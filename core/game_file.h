@@ -1,0 +1,70 @@
+// The loaded game file: container header, expanded game data and where the
+// extended lap log lies inside it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace quelbix {
+
+// Game versions as the report names them; the loader yields 0 to 3, the
+// extended lap log may record 4.
+enum GameVersion : int32_t {
+    gp3_100 = 0,
+    gp3_113 = 1,
+    gp3_200 = 2,
+    gp4_100 = 3,
+    gp4_102 = 4,
+};
+constexpr int32_t game_version_count = 5;
+const char* game_version_name(int32_t version);
+
+// Size of the message buffer both front ends hand to the loader.
+constexpr std::size_t loader_message_size = 512;
+
+struct GameFile {
+    std::array<uint8_t, 32> header{};     // the file's first 32 bytes as read
+    uint32_t track_index = 0;             // filled in by the report driver
+    const uint8_t* data = nullptr;        // expanded game data (inside `storage`)
+    int32_t data_length = 0;              // game's own data; the log is cut off
+    uint32_t is_hotlap = 0;
+    int32_t version = 0;                  // GameVersion, 0 to 4
+    uint32_t log_valid = 0;
+    uint32_t file_valid = 0;
+    const uint8_t* car_setup = nullptr;   // set by the car setup report
+    const uint8_t* log_records = nullptr; // non-null: the whole log was accepted
+    int32_t log_records_length = 0;
+    const uint8_t* log_header = nullptr;
+    const uint8_t* log_track = nullptr;
+    const uint8_t* log_session = nullptr;
+
+    // Length of the whole expanded data block, log and trailer included;
+    // every read of the log is checked against it.
+    int32_t expanded_length = 0;
+    // Owns the bytes `data` points into.
+    std::unique_ptr<uint8_t[]> storage;
+
+    // File type: bits 0-5 of the type byte.
+    uint8_t file_type() const { return header[4] & 0x3F; }
+};
+
+void free_game_file(GameFile* file);
+
+struct GameFileDeleter {
+    void operator()(GameFile* file) const { free_game_file(file); }
+};
+using GameFilePtr = std::unique_ptr<GameFile, GameFileDeleter>;
+
+// Reads, verifies and expands the game file at `path`. On failure returns
+// null and, when `message` is given (loader_message_size bytes), writes the
+// reason into it; on success the message is left empty.
+GameFilePtr load_game_file(const char* path, char* message);
+
+// The same checks over a file image already in memory (whole file: header,
+// data and checksum words). `name` is only used in messages.
+GameFilePtr load_game_file_from_memory(std::span<const uint8_t> bytes, char* message);
+
+}  // namespace quelbix

@@ -1,0 +1,193 @@
+// The car report: the player's car with its number, driver, team, engine,
+// power, weight and fuel, and its lap, race, qualifying and fastest-lap
+// results.
+#include "byte_view.h"
+#include "names.h"
+#include "report.h"
+#include "report_sections.h"
+#include "time_text.h"
+
+namespace quelbix {
+namespace {
+
+namespace car = layout::car;
+
+// The lap a hotlap is judged by (and the keyed lap values of every file).
+struct LapSource {
+    uint32_t split1 = 0;
+    uint32_t split2 = 0;
+    uint32_t lap_time = NO_TIME;
+    int phase = 2;
+};
+
+// Offsets in the first record of the log's stream, where a lap record keeps
+// its splits and lap time.
+constexpr int log_lap_split1 = 13;
+constexpr int log_lap_split2 = 17;
+constexpr int log_lap_time = 21;
+constexpr int log_lap_end = 25;
+
+LapSource lap_source(const GameFile& f, CarRecord timing) {
+    LapSource lap;
+    if (f.is_hotlap && f.log_records && f.log_records_length >= log_lap_end) {
+        const ByteView stream{f.log_records, f.log_records_length};
+        lap.split1 = stream.u32(log_lap_split1);
+        lap.split2 = stream.u32(log_lap_split2);
+        lap.lap_time = stream.u32(log_lap_time);
+    } else if (!timing.exists()) {
+        // Nothing to take the lap from: no splits, no time.
+    } else if (!is_time(car_u32(f, timing, car::last_lap_time))) {
+        lap.split1 = car_u32(f, timing, car::best_split1);
+        lap.split2 = car_u32(f, timing, car::best_split2);
+        lap.lap_time = car_u32(f, timing, car::best_lap_time);
+    } else {
+        lap.split1 = car_u32(f, timing, car::last_split1);
+        lap.split2 = car_u32(f, timing, car::last_split2);
+        lap.lap_time = car_u32(f, timing, car::last_lap_time);
+        lap.phase = car_u8(f, timing, car::sector_phase) % 3;
+    }
+    // The sector phase tells which splits of the lap are already valid.
+    const int k = (lap.phase + 1) % 3;
+    if (k != 0) lap.split1 = NO_TIME;
+    if (k == 2) lap.split2 = NO_TIME;
+    return lap;
+}
+
+// Everything the report says about the car, computed once for both forms.
+struct CarFacts {
+    uint8_t id_byte = 0;
+    int team_index = 0;
+    int fuel_tenths = 0;
+    LapSource lap;
+    uint32_t best_split1 = NO_TIME, best_split2 = NO_TIME, best_lap_time = NO_TIME;
+    uint32_t qualify_time = 0;
+    uint32_t race_time = NO_RACE_TIME;
+    int race_position = 0;
+    int laps_done = 0;
+    int leader_laps = 0;
+    int grid_position = 0;
+    int fastest_position = 0;
+    bool out_of_race = false;
+    bool failure = false;
+    int failure_lap = 0, failure_type = 0, failure_wheel = 0;
+};
+
+int laps_completed(const GameFile& f, CarRecord record) {
+    const int counter = car_u8(f, record, car::lap_counter);
+    return counter == 0 ? 0 : counter - 1;
+}
+
+CarFacts gather(const GameFile& f, const CarSelection& cars) {
+    CarFacts facts;
+    const CarRecord p = cars.player;
+    const CarRecord t = cars.timing;
+    facts.id_byte = car_id_byte(f, p);
+    facts.team_index = ((facts.id_byte & 0x3F) - 1) / 2;
+    facts.fuel_tenths = static_cast<int>(car_u16(f, p, car::fuel) * 0.15625);
+    facts.lap = lap_source(f, t);
+    facts.leader_laps = cars.leader.exists() ? laps_completed(f, cars.leader) : race_laps_done(f);
+    facts.failure_lap = car_u8(f, p, car::failure_lap);
+    facts.failure_wheel = car_u8(f, p, car::failure_wheel);
+    if (!t.exists()) return facts;
+
+    const uint8_t timing_id = car_id_byte(f, t);
+    facts.best_split1 = car_u32(f, t, car::best_split1);
+    facts.best_split2 = car_u32(f, t, car::best_split2);
+    facts.best_lap_time = car_u32(f, t, car::best_lap_time);
+    facts.qualify_time = qualify_lap_time(f, timing_id);
+    facts.race_time = car_u32(f, t, car::race_time);
+    if (facts.race_time != NO_RACE_TIME) facts.race_time -= race_time_origin(f, 0);  // wraps like the game's
+    facts.race_position = race_position(f, t);
+    facts.laps_done = laps_completed(f, t);
+    facts.grid_position = find_in_order(f, grid_order(f), timing_id) + 1;
+    facts.fastest_position = find_in_order(f, fastest_lap_order(f, 0), timing_id) + 1;
+    facts.out_of_race = is_time(facts.race_time) && (car_u8(f, p, car::state_flags_a) & 0x20) &&
+                        !(car_u8(f, p, car::state_flags_b) & 0x04);
+    facts.failure = (car_u8(f, t, car::state_flags_b) & 0x10) != 0;
+    facts.failure_type = car_u8(f, t, car::failure_type);
+    return facts;
+}
+
+const char* wheel_text(const CarFacts& facts) {
+    static constexpr const char* wheels[] = {" left rear", " right rear", " left front", " right front"};
+    if (facts.failure_type > 2 || facts.failure_wheel > 3) return "";
+    return wheels[facts.failure_wheel];
+}
+
+void write_text(const GameFile& f, const CarSelection& cars, const CarFacts& c) {
+    report_text(" Car #%d, %sdriven by %s (%s - %s)\n", car_number(f, c.id_byte), cars.car_searched ? "was " : "",
+                driver_name(f, c.id_byte).c_str(), team_name(f, c.team_index).c_str(),
+                engine_name(f, c.team_index).c_str());
+    report_text("  Power: %d BHP, weight %.0f kg, fuel laps: %d.%1d\n", power_bhp(f, cars.player),
+                weight_kg(f, cars.player), c.fuel_tenths / 10, c.fuel_tenths % 10);
+    if (f.is_hotlap) {
+        report_text("  Lap time: %s", lap_time_text(nullptr, c.lap.lap_time));
+        if (c.lap.split1 != 0) {
+            report_text(" (split1 %s", lap_time_text(nullptr, c.lap.split1));
+            report_text(", split2 %s)", lap_time_text(nullptr, c.lap.split2));
+        }
+    } else {
+        if (cars.session_code == session_race) {
+            report_text("  Race time after %d lap(s): %s pos %d, %d lap(s) completed\n", c.leader_laps,
+                        race_time_text(nullptr, c.race_time), c.race_position, c.laps_done);
+            if (c.out_of_race) report_text("  Car is out of the race\n");
+            if (c.failure) {
+                report_text("  Car had failure in lap %d: %s%s", c.failure_lap, failure_name(c.failure_type),
+                            wheel_text(c));
+                report_text("\n");
+            }
+            report_text("  Qualify lap time: %-8s pos %d on grid\n",
+                        c.qualify_time == 0 ? "n/a" : lap_time_text(nullptr, c.qualify_time), c.grid_position);
+        }
+        report_text("  Fastest lap time: %s pos %d", lap_time_text(nullptr, c.best_lap_time), c.fastest_position);
+        if (c.best_split1 != 0) {
+            report_text(" (split1 %s", lap_time_text(nullptr, c.best_split1));
+            report_text(", split2 %s)", lap_time_text(nullptr, c.best_split2));
+        }
+    }
+    report_text("\n");
+}
+
+void write_values(const GameFile& f, const CarSelection& cars, const CarFacts& c) {
+    // Times go out as the game stores them, read as signed: an absent race
+    // time is -1073741824.
+    auto ms = [](uint32_t value) { return static_cast<int>(value); };
+    report_value("car_nr", "%d", car_number(f, c.id_byte));
+    report_value("car_null", "%s", cars.car_searched ? "yes" : "no");
+    report_value("car_driver", "%s", driver_name(f, c.id_byte).c_str());
+    report_value("car_team", "%s", team_name(f, c.team_index).c_str());
+    report_value("car_engine", "%s", engine_name(f, c.team_index).c_str());
+    report_value("car_power", "%d", power_bhp(f, cars.player));
+    report_value("car_weight", "%.0f", weight_kg(f, cars.player));
+    report_value("car_fuel_laps", "%d.%1d", c.fuel_tenths / 10, c.fuel_tenths % 10);
+    report_value("car_tyretype", "%d", car_u8(f, cars.player, car::tyre_type));
+    report_value("car_laptime", "%d", ms(c.lap.lap_time));
+    report_value("car_laptime_s1", "%d", ms(c.lap.split1));
+    report_value("car_laptime_s2", "%d", ms(c.lap.split2));
+    report_value("car_race_time", "%d", ms(c.race_time));
+    report_value("car_race_pos", "%d", c.race_position);
+    report_value("car_laps_done", "%d", c.laps_done);
+    report_value("car_out_of_race", "%s", c.out_of_race ? "yes" : "no");
+    report_value("car_failure", "%s", c.failure ? "yes" : "no");
+    report_value("car_failure_lap", "%d", c.failure ? c.failure_lap : -1);
+    report_value("car_failure_type", "%d", c.failure ? c.failure_type : -1);
+    report_value("car_failure_wheel", "%d", c.failure ? c.failure_wheel : -1);
+    report_value("car_qual_laptime", "%d", ms(c.qualify_time));
+    report_value("car_grid_pos", "%d", c.grid_position);
+    report_value("car_fast_laptime", "%d", ms(c.best_lap_time));
+    report_value("car_fast_laptime_s1", "%d", ms(c.best_split1));
+    report_value("car_fast_laptime_s2", "%d", ms(c.best_split2));
+    report_value("car_fast_pos", "%d", c.fastest_position);
+}
+
+}  // namespace
+
+void report_car(const GameFile& f, const CarSelection& cars, int keyed) {
+    const CarFacts facts = gather(f, cars);
+    if (keyed == 0)
+        write_text(f, cars, facts);
+    else if (keyed == 1)
+        write_values(f, cars, facts);
+}
+
+}  // namespace quelbix
