@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+
 #include "checksum.h"
 #include "extended_log_trailer.h"
 #include "lz_expand.h"
@@ -155,6 +157,12 @@ GameFilePtr load_game_file(const char* path, char* message) {
         set_message(message, "could not open file '%s': %s", path, std::strerror(errno));
         return nullptr;
     }
+    // A directory opens like a file here but holds no bytes to read.
+    struct stat info;
+    if (fstat(fileno(stream.get()), &info) == 0 && S_ISDIR(info.st_mode)) {
+        set_read_error(message, path, EISDIR);
+        return nullptr;
+    }
     errno = 0;
     if (std::fseek(stream.get(), 0, SEEK_END) != 0) {
         set_read_error(message, path, errno);
@@ -170,7 +178,7 @@ GameFilePtr load_game_file(const char* path, char* message) {
         return nullptr;
     }
     if (size - smallest_file > INT32_MAX) {
-        set_message(message, "out of memory");
+        set_read_error(message, path, EFBIG);
         return nullptr;
     }
     errno = 0;

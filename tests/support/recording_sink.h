@@ -1,0 +1,32 @@
+// A report sink for tests: collects the report as the console would show it
+// with the default framing ("key: value\n"), bytes unconverted.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "game_file.h"
+#include "report.h"
+
+namespace quelbix::testing {
+
+class RecordingSink : public ReportSink {
+public:
+    void text(std::string_view text) override { out.append(text); }
+    void value(std::string_view key, std::string_view value) override {
+        out.append(key);
+        out.append(": ");
+        out.append(value);
+        out.append("\n");
+    }
+    std::string out;
+};
+
+// Runs the report of `file` and returns what it wrote.
+inline std::string report_of(GameFile& file, int verbosity, int keyed) {
+    RecordingSink sink;
+    run_report(&file, verbosity, keyed, sink);
+    return sink.out;
+}
+
+}  // namespace quelbix::testing
