@@ -31,7 +31,9 @@ void expect_golden(const std::string& name, const std::string& actual) {
     const std::string path = golden_path(name);
     const char* update = std::getenv("QUELBIX_UPDATE_GOLDEN");
     if (update && *update == '1') {
-        std::ofstream(path, std::ios::binary) << actual;
+        std::ofstream out(path, std::ios::binary);
+        out << actual;
+        if (!out) ADD_FAILURE() << "could not write golden file " << path;
         return;
     }
     std::ifstream in(path, std::ios::binary);

@@ -1,0 +1,45 @@
+// Reports of the shipped sample files, kept as golden outputs, and the
+// shipped files themselves kept in step with the builder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "game_file.h"
+#include "golden.h"
+#include "recording_sink.h"
+#include "sample_files.h"
+
+namespace quelbix {
+namespace {
+
+std::string stem(const std::string& name) { return name.substr(0, name.find('.')); }
+
+TEST(SampleReports, TextAndKeyedMatchTheirGoldenFiles) {
+    for (const auto& sample : builder::sample_files()) {
+        SCOPED_TRACE(sample.name);
+        char message[loader_message_size];
+        GameFilePtr file = load_game_file_from_memory(sample.bytes, message);
+        ASSERT_TRUE(file) << message;
+        testing::expect_golden("sample_" + stem(sample.name) + ".txt", testing::report_of(*file, 3, 0));
+        testing::expect_golden("sample_" + stem(sample.name) + ".keyed.txt", testing::report_of(*file, 3, 1));
+    }
+}
+
+TEST(SampleReports, ShippedExamplesMatchTheBuilder) {
+    for (const auto& sample : builder::sample_files()) {
+        std::ifstream in(std::string(QUELBIX_EXAMPLES_DIR) + "/" + sample.name, std::ios::binary);
+        ASSERT_TRUE(in) << sample.name << " missing in examples/ (run make_samples examples)";
+        const std::vector<uint8_t> shipped{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_TRUE(shipped == sample.bytes) << sample.name << " is out of date (run make_samples examples)";
+    }
+}
+
+TEST(SampleReports, NullFileWritesNothing) {
+    testing::RecordingSink sink;
+    run_report(nullptr, 3, 0, sink);
+    EXPECT_EQ(sink.out, "");
+}
+
+}  // namespace
+}  // namespace quelbix

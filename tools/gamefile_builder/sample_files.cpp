@@ -1,0 +1,147 @@
+#include "sample_files.h"
+
+#include "gamefile_builder.h"
+
+namespace quelbix::builder {
+namespace {
+
+constexpr uint8_t hotlap_type = 14, quick_race_type = 5, championship_type = 8, non_championship_type = 7;
+
+// Race order, grid and fastest-lap order of a 22-car field: ids 1 to 22
+// rotated so each list starts elsewhere.
+std::vector<uint8_t> rotated_ids(int first, uint8_t player_id) {
+    std::vector<uint8_t> ids;
+    for (int i = 0; i < 22; ++i) {
+        const int id = (first - 1 + i) % 22 + 1;
+        ids.push_back(id == (player_id & 0x3F) ? player_id : static_cast<uint8_t>(id));
+    }
+    return ids;
+}
+
+// Fills block `block` with all 22 cars running, the player's car flagged.
+void fill_field(GameState& state, int block, uint8_t player_id) {
+    for (int slot = 0; slot < 22; ++slot) {
+        const int id = slot + 1;
+        CarWriter car = state.car(block, slot);
+        car.id_byte(id == (player_id & 0x3F) ? player_id : static_cast<uint8_t>(id));
+        car.fuel(static_cast<uint16_t>(900 + 37 * slot)).weight_lb(1320).power(static_cast<uint16_t>(15200 + 40 * slot));
+        car.best_lap(27000 + 100 * slot, 55500 + 130 * slot, 84000 + 211 * slot);
+        car.race_position(slot + 1).lap_counter(1).tyre_type(static_cast<uint8_t>(slot % 2));
+    }
+}
+
+SampleFile finish(std::string name, std::string description, const GameState& state, uint8_t type,
+                  const ExtendedLog* log = nullptr) {
+    const std::vector<uint8_t> data = log ? log->attach_to(state.bytes().span()) : state.bytes().vector();
+    return {std::move(name), std::move(description), make_game_file(data, container_for(state.version(), type))};
+}
+
+SampleFile gp3_100_hotlap() {
+    GameState state(gp3_100);
+    state.standard_field().track_index(13).level(4).spread(1).frame_time(8).qualify_minutes(60);
+    state.hotlap(true).session_code(0x00).session_started(true).weather(false, 10);
+    state.player_slot(1, 4);
+    state.car(1, 4).id_byte(0x85).fuel(150).weight_lb(1305).power(16400).tyre_type(0);
+    state.player_slot(0, 4);
+    state.car(0, 4).id_byte(0x85).last_lap(25893, 50112, 82874).sector_phase(2);
+    return finish("gp3_100_hotlap.hot", "GP3 1.00 hotlap at Monza, car 5 (block 1 slot 4), lap 1:22.874", state,
+                  hotlap_type);
+}
+
+SampleFile gp3_113_race_failure() {
+    GameState state(gp3_113);
+    state.standard_field().track_index(7).level(3).frame_time(8).race_type(2).qualify_minutes(60);
+    state.session_code(0x80).session_started(true).race_laps(72, 23).race_distance_percent(100);
+    state.weather(true, 35);
+    fill_field(state, 0, 0xC5);
+    state.player_slot(0, 4).race_time_origin(0, 1000);
+    state.car(0, 0).lap_counter(25);
+    state.car(0, 4).race_time(2346678).lap_counter(23).race_position(5).state_flags_a(0x20).failure(22, 2, 2);
+    state.qualify_lap_time(5, 84567);
+    state.race_order(rotated_ids(1, 0xC5)).grid_order(rotated_ids(17, 0xC5)).fastest_lap_order(0, rotated_ids(20, 0xC5));
+    return finish("gp3_113_race_failure.gp3", "GP3 1.13 non-championship race, lap 23 of 72, car 5 out with a puncture",
+                  state, non_championship_type);
+}
+
+SampleFile gp3_200_hotlap_log() {
+    GameState state(gp3_200);
+    state.standard_field().track_index(16).level(2).frame_time(8).hotlap(true).session_started(true);
+    state.player_slot(1, 10).car(1, 10).id_byte(0x4B).fuel(100).weight_lb(1290).power(15800);
+    state.player_slot(0, 10).car(0, 10).id_byte(0x4B).last_lap(0x10000000, 0x10000000, 0xFFFFFFFF);
+    ExtendedLog log;
+    log.log_version(1, 2).track_name("Sepang").append_record(simple_lap_record(31520, 68814, 97456));
+    return finish("gp3_200_hotlap_log.hot", "GP3 2.00 hotlap at Sepang with extended lap log, lap 1:37.456", state,
+                  hotlap_type, &log);
+}
+
+SampleFile gp3_200_not_started() {
+    GameState state(gp3_200);
+    state.standard_field().track_index(3).level(1).frame_time(8).race_type(3).qualify_minutes(60);
+    state.session_code(0x01).session_minutes(60, 0x60);
+    fill_field(state, 0, 0x82);
+    state.player_slot(0, 1);
+    return finish("gp3_200_not_started.gp3", "GP3 2.00 championship game saved before Friday practice started",
+                  state, championship_type);
+}
+
+SampleFile gp4_100_qualify() {
+    GameState state(gp4_100);
+    state.standard_field().track_index(10).level(3).spread(2).frame_time(2048).race_type(0);
+    state.session_code(0x44).session_started(true).session_minutes(60, 0x23).qualify_minutes(60);
+    state.weather(false, 0);
+    fill_field(state, 0, 0x8E);
+    state.player_slot(0, 13);
+    state.fastest_lap_order(0, rotated_ids(9, 0x8E));
+    return finish("gp4_100_qualify.gp4", "GP4 1.00 quick race saved in qualifying, car 14 fifth fastest", state,
+                  quick_race_type);
+}
+
+SampleFile gp4_100_race_searched() {
+    GameState state(gp4_100);
+    state.standard_field().track_index(0).level(4).frame_time(2048).race_type(3).qualify_minutes(60);
+    state.session_code(0x80).session_started(true).race_laps(58, 40).race_distance_percent(100);
+    fill_field(state, 0, 0x41);
+    state.car(0, 0).race_time(5025123).lap_counter(41);
+    state.race_order(rotated_ids(1, 0x41)).grid_order(rotated_ids(2, 0x41)).fastest_lap_order(0, rotated_ids(1, 0x41));
+    state.qualify_lap_time(1, 88123);
+    return finish("gp4_100_race_searched.gp4",
+                  "GP4 1.00 championship race leader whose block names no player's car (found by its flag)", state,
+                  championship_type);
+}
+
+SampleFile gp4_102_hotlap_log() {
+    GameState state(gp4_100);
+    state.standard_field().track_index(5).level(4).frame_time(2048).hotlap(true).session_started(true);
+    state.player_slot(1, 0).car(1, 0).id_byte(0x81).fuel(64).weight_lb(1331).power(16020).tyre_type(0);
+    state.player_slot(0, 0).car(0, 0).id_byte(0x81);
+    ExtendedLog log;
+    log.recorded_version(gp4_102).log_version(1, 3).track_name("A1-Ring")
+        .append_record(simple_lap_record(21034, 44180, 71299));
+    return finish("gp4_102_hotlap_log.hot", "GP4 1.02 hotlap at the A1-Ring with extended lap log, lap 1:11.299",
+                  state, hotlap_type, &log);
+}
+
+SampleFile gp3_113_car_not_found() {
+    GameState state(gp3_113);
+    state.standard_field().track_index(9).level(0).frame_time(8).race_type(1);
+    state.session_code(0x80).session_started(true).race_laps(71, 5).race_distance_percent(50);
+    return finish("gp3_113_car_not_found.gp3", "GP3 1.13 race in which no car carries the player's flag", state,
+                  non_championship_type);
+}
+
+}  // namespace
+
+std::vector<SampleFile> sample_files() {
+    std::vector<SampleFile> files;
+    files.push_back(gp3_100_hotlap());
+    files.push_back(gp3_113_race_failure());
+    files.push_back(gp3_113_car_not_found());
+    files.push_back(gp3_200_hotlap_log());
+    files.push_back(gp3_200_not_started());
+    files.push_back(gp4_100_qualify());
+    files.push_back(gp4_100_race_searched());
+    files.push_back(gp4_102_hotlap_log());
+    return files;
+}
+
+}  // namespace quelbix::builder
