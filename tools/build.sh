@@ -2,5 +2,5 @@
 # Configures and builds the project into build/ (two parallel jobs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+cmake --preset default "$@"
 cmake --build build -j2

@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
-# Fresh machine to test results: installs, builds and runs the whole suite.
+# Fresh machine to test results: installs, builds and runs the whole suite,
+# then the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# then a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup_debian.sh
-bash tools/build.sh
 export QT_QPA_PLATFORM=offscreen
+
+echo "=== test suite"
+bash tools/build.sh
 ctest --test-dir build --output-on-failure -j2
+
+echo "=== test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset asan
+cmake --build build-asan -j2
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j2
+
+echo "=== fuzz smoke runs"
+cmake --preset fuzz
+cmake --build build-fuzz -j2
+ctest --test-dir build-fuzz -L fuzz-smoke --output-on-failure

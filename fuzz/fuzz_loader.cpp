@@ -1,0 +1,19 @@
+// The loader over arbitrary file images: verify, expand, locate the log.
+// Inputs from the seed corpus are real files; to get past the checksum, the
+// fuzzer's bytes are also tried with their checksum pair recomputed.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "checksum.h"
+#include "fuzz_support.h"
+#include "game_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    char message[quelbix::loader_message_size];
+    quelbix::load_game_file_from_memory({data, size}, message);
+    std::vector<uint8_t> fixed(data, data + size);
+    if (quelbix::fuzz::fix_checksum(fixed)) quelbix::load_game_file_from_memory(fixed, message);
+    return 0;
+}
