@@ -1,8 +1,131 @@
-// Car setup of the player's car on the file's track.
+// Car setup of the player's car on the file's track: wings, brake balance,
+// gears, differential, anti-roll bars, tyre type, per-wheel advanced
+// settings (with plank values at higher verbosity) and, in a race, the
+// pit-stop strategy. Also records where the setup lies, for export.
+#include <cstdio>
+
+#include "car_setup.h"
+#include "car_setup_layout.h"
+#include "names.h"
+#include "report.h"
 #include "report_sections.h"
 
 namespace quelbix {
+namespace {
 
-void report_car_setup(GameFile&, CarRecord, int, int) {}
+namespace setup = layout::setup;
+
+// Wheels in report order: left front, right front, left rear, right rear.
+constexpr int wheel_order[4] = {2, 3, 0, 1};
+// Key names by wheel number.
+constexpr const char* wheel_keys[4] = {"lr", "rr", "lf", "rf"};
+
+struct SetupFacts {
+    ByteView data;
+    int64_t track_setups = 0;  // position of the car's TrackSetups
+    int64_t setup = 0;         // position of the setup in use
+    int number = 0;            // its number, 0 to 3
+    bool auto_pit = false;
+    int stop_count = 0;
+    int64_t stop_points = 0;   // position of the strategy's four stop points
+    uint8_t id_byte = 0;
+    uint8_t current_tyre = 0;  // the car record's own tyre type
+
+    uint8_t at(int32_t field) const { return data.u8(setup + field); }
+    int advanced(int wheel, int k) const { return at(setup::advanced + 4 * (k - 1) + wheel); }
+};
+
+SetupFacts gather(const GameFile& f, CarRecord player) {
+    SetupFacts s;
+    s.data = game_data(f);
+    s.id_byte = car_id_byte(f, player);
+    s.current_tyre = car_u8(f, player, layout::car::tyre_type);
+    s.track_setups = track_setups(f, s.id_byte);
+    s.number = selected_setup(s.data, s.track_setups);
+    s.setup = car_setup_at(f, s.id_byte, s.number);
+    s.auto_pit = s.data.u8(s.track_setups + setup::auto_pit) != 0;
+    s.stop_count = s.at(s.auto_pit ? setup::auto_stop_count : setup::stop_count);
+    s.stop_points = s.setup + (s.auto_pit ? setup::auto_stop_percent : setup::stop_percent);
+    return s;
+}
+
+double front_share(const SetupFacts& s) { return 50 + s.at(setup::brake_balance) * 0.125; }
+double rear_share(const SetupFacts& s) { return 50 - s.at(setup::brake_balance) * 0.125; }
+
+// The wheel's seven advanced values; value 6 is shown in tens, value 7 in halves.
+struct AdvancedText {
+    char text[96];
+};
+AdvancedText advanced_text(const SetupFacts& s, int wheel) {
+    AdvancedText out;
+    std::snprintf(out.text, sizeof out.text, "%02d/%d/%d/%02d/%02d/%04d/%03.1f", s.advanced(wheel, 1),
+                  s.advanced(wheel, 2), s.advanced(wheel, 3), s.advanced(wheel, 4), s.advanced(wheel, 5),
+                  s.advanced(wheel, 6) * 10, s.advanced(wheel, 7) * 0.5);
+    return out;
+}
+
+void write_text(const GameFile& f, const SetupFacts& s, int verbosity) {
+    report_text("  Setup:");
+    if (f.version >= 2 && (s.data.u8(s.track_setups + setup::in_track_file) >> s.number) & 1)
+        report_text(" (actual wings, brake balance and gears are in track file)");
+    report_text("\n");
+    // The two texts come from separate buffers, so they may share a line.
+    const char* gears = gears_text(s.data, s.setup, f.version);
+    const char* diff = diff_text(s.data, s.setup, f.version);
+    report_text("  %d,%d  R%2.3f:%2.3fF  %s  %s\n", s.at(setup::front_wing), s.at(setup::rear_wing), rear_share(s),
+                front_share(s), gears, diff);
+    report_text("  ARB: F %05d R %04d     Tyre type: %s", front_arb_value(s.at(setup::front_arb)),
+                rear_arb_value(s.at(setup::rear_arb)), tyre_name(s.at(setup::tyre_type)));
+    if (s.current_tyre != s.at(setup::tyre_type)) report_text(" (current: %s)", tyre_name(s.current_tyre));
+    report_text("\n");
+    for (const int wheel : wheel_order) {
+        report_text("  %s", advanced_text(s, wheel).text);
+        if (verbosity >= 4) report_text(" [%4.2f]", plank_value(f, wheel, s.id_byte));
+        if (wheel == 3 || wheel == 1) report_text("\n");
+    }
+    if (session_code(f) == session_race) {
+        report_text("  %sstop strategy: %d stop(s)", s.auto_pit ? "Automatic pit" : "Pit", s.stop_count);
+        if (s.stop_count > 0) {
+            // Room for four stop points; a larger count is shown as stored.
+            const int listed = s.stop_count < setup::stop_points ? s.stop_count : setup::stop_points;
+            report_text(" (");
+            for (int i = 0; i < listed; ++i) report_text("%s%d%%", i == 0 ? "" : ", ", s.data.u8(s.stop_points + i));
+            report_text(")");
+        }
+        report_text("\n");
+    }
+}
+
+void write_values(const GameFile& f, const SetupFacts& s) {
+    report_value("car_setup_stops", "%d", s.stop_count);
+    report_value("car_setup_fw", "%d", s.at(setup::front_wing));
+    report_value("car_setup_rw", "%d", s.at(setup::rear_wing));
+    report_value("car_setup_brakebias", "%.3f", front_share(s));
+    report_value("car_setup_gears", "%s", gears_text(s.data, s.setup, f.version));
+    report_value("car_setup_diff", "%s", diff_text(s.data, s.setup, f.version));
+    report_value("car_setup_farb", "%d", front_arb_value(s.at(setup::front_arb)));
+    report_value("car_setup_rarb", "%d", rear_arb_value(s.at(setup::rear_arb)));
+    report_value("car_setup_tyretype", "%s", tyre_name(s.at(setup::tyre_type)));
+    report_value("car_setup_tyretype_current", "%s", tyre_name(s.current_tyre));
+    char key[64];
+    for (const int wheel : wheel_order) {
+        std::snprintf(key, sizeof key, "car_setup_advanced_%s", wheel_keys[wheel]);
+        report_value(key, "%s", advanced_text(s, wheel).text);
+        std::snprintf(key, sizeof key, "car_setup_advanced_plankwear_%s", wheel_keys[wheel]);
+        report_value(key, "%.2f", plank_value(f, wheel, s.id_byte));
+    }
+}
+
+}  // namespace
+
+void report_car_setup(GameFile& f, CarRecord player, int verbosity, int keyed) {
+    const SetupFacts s = gather(f, player);
+    // Export writes the setup later: keep it only when all of it lies in the data.
+    f.car_setup = s.data.contains(s.setup, setup::car_setup_size) ? f.data + s.setup : nullptr;
+    if (keyed == 0)
+        write_text(f, s, verbosity);
+    else if (keyed == 1)
+        write_values(f, s);
+}
 
 }  // namespace quelbix

@@ -1,0 +1,46 @@
+// The driver aids F1 to F8 of the player: which are on (the aid words) and
+// which were switched during the session (the aid records, one snapshot of
+// the aid bits per record).
+#pragma once
+
+#include <cstdint>
+
+#include "game_file.h"
+#include "game_state.h"
+
+namespace quelbix {
+
+// Size of one aid record: 7 bytes before GP4, 8 from GP4 on.
+int aid_record_size(const GameFile& f);
+
+// Where the file says its aid records lie, before any check; `start` is -1
+// when the file has none. `length` may reach past the data.
+struct AidRecordSpan {
+    int64_t start = -1;
+    int64_t length = 0;
+    bool exists() const { return start >= 0; }
+};
+AidRecordSpan aid_record_span(const GameFile& f);
+
+// Position of the first aid record and their count, or -1 with count 0.
+// An array reaching past the data is reported (a consistency line and
+// internal error 1, through report_text) and taken as absent.
+int64_t find_aid_records(const GameFile& f, int& count);
+
+enum class AidState { on, unconfirmed, off, unset };
+const char* aid_state_text(AidState state);  // "on", "on?", "off", "---"
+
+// The aid words as the report reads them for `player`.
+struct AidWords {
+    uint16_t on = 0;
+    uint16_t confirmed = 0;
+};
+AidWords aid_words(const GameFile& f, CarRecord player);
+
+// Aid index 0 to 7 (F1 to F8).
+AidState aid_state(const AidWords& words, int aid);
+// True when one of the `count` records at `records` lacks the aid's bit.
+// F5 and F6 have no bit in the records and are never changed.
+bool aid_changed(const GameFile& f, int64_t records, int count, int aid);
+
+}  // namespace quelbix
