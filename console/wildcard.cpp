@@ -1,0 +1,29 @@
+#include "wildcard.h"
+
+#include <glob.h>
+
+namespace quelbix::console {
+
+std::vector<std::string> expand_wildcard(const std::string& arg) {
+    if (arg.empty() || arg[0] == '-' || arg.find_first_of("*?") == std::string::npos) return {arg};
+    glob_t matches{};
+    std::vector<std::string> names;
+    // GLOB_NOCHECK keeps a pattern that matches nothing as the only name.
+    if (glob(arg.c_str(), GLOB_NOCHECK, nullptr, &matches) == 0) {
+        for (std::size_t i = 0; i < matches.gl_pathc; ++i) names.emplace_back(matches.gl_pathv[i]);
+    }
+    globfree(&matches);
+    if (names.empty()) names.push_back(arg);
+    return names;
+}
+
+std::vector<std::string> expanded_arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::vector<std::string> names = expand_wildcard(argv[i]);
+        args.insert(args.end(), names.begin(), names.end());
+    }
+    return args;
+}
+
+}  // namespace quelbix::console
