@@ -1,5 +1,6 @@
 #include "sample_files.h"
 
+#include "car_part_writer.h"
 #include "gamefile_builder.h"
 
 namespace quelbix::builder {
@@ -30,6 +31,32 @@ void fill_field(GameState& state, int block, uint8_t player_id) {
     }
 }
 
+// The player's driver aids, controller and setup, as a careful league driver
+// leaves them: auto gear on, analog throttle and steering, a tuned setup with
+// a two-stop strategy.
+void car_part(GameState& state, int block, int slot, int car_id, int track_index, bool hotlap) {
+    aid_words(state, block, 0x0002, 0x0003);
+    Controller(state.car(block, slot)).modes(0xCC).lsz(0, 0, 35, 60).sh_percentage(20).max_lock_raw(128)
+        .rwcs_percentage(50);
+    const uint8_t all_aids = 0xF9;
+    if (hotlap) {
+        const uint8_t records[] = {all_aids, all_aids, all_aids};
+        hotlap_aid_records(state, records);
+    } else if (state.version() <= gp3_113) {
+        saved_game_aid_records(state, all_aids);
+    }
+    TrackSetupsWriter setups(state, car_id, track_index);
+    setups.selected(1);
+    CarSetupWriter setup = setups.setup(1);
+    setup.wings(14, 16).gears({28, 36, 43, 50, 56, 61}, state.version() >= gp4_100 ? 66 : 0).brake_balance(12);
+    setup.arb(4, 3).diff(0x35, 0x46, 1).tyre_type(0).stops(2, {33, 66, 0, 0}).auto_stops(1, {50, 0, 0, 0});
+    for (int wheel = 0; wheel < 4; ++wheel) {
+        const uint8_t front = wheel >= 2 ? 2 : 0;
+        setup.advanced(wheel, {static_cast<uint8_t>(30 + front), 4, 6, static_cast<uint8_t>(12 + front), 9, 45, 7});
+        plank_value(state, wheel, car_id, 563609600u - 852u * 65536u * static_cast<uint32_t>(2 + wheel));
+    }
+}
+
 SampleFile finish(std::string name, std::string description, const GameState& state, uint8_t type,
                   const ExtendedLog* log = nullptr) {
     const std::vector<uint8_t> data = log ? log->attach_to(state.bytes().span()) : state.bytes().vector();
@@ -44,6 +71,7 @@ SampleFile gp3_100_hotlap() {
     state.car(1, 4).id_byte(0x85).fuel(150).weight_lb(1305).power(16400).tyre_type(0);
     state.player_slot(0, 4);
     state.car(0, 4).id_byte(0x85).last_lap(25893, 50112, 82874).sector_phase(2);
+    car_part(state, 1, 4, 5, 13, true);
     return finish("gp3_100_hotlap.hot", "GP3 1.00 hotlap at Monza, car 5 (block 1 slot 4), lap 1:22.874", state,
                   hotlap_type);
 }
@@ -58,6 +86,7 @@ SampleFile gp3_113_race_failure() {
     state.car(0, 0).lap_counter(25);
     state.car(0, 4).race_time(2346678).lap_counter(23).race_position(5).state_flags_a(0x20).failure(22, 2, 2);
     state.qualify_lap_time(5, 84567);
+    car_part(state, 0, 4, 5, 7, false);
     state.race_order(rotated_ids(1, 0xC5)).grid_order(rotated_ids(17, 0xC5)).fastest_lap_order(0, rotated_ids(20, 0xC5));
     return finish("gp3_113_race_failure.gp3", "GP3 1.13 non-championship race, lap 23 of 72, car 5 out with a puncture",
                   state, non_championship_type);
@@ -68,6 +97,7 @@ SampleFile gp3_200_hotlap_log() {
     state.standard_field().track_index(16).level(2).frame_time(8).hotlap(true).session_started(true);
     state.player_slot(1, 10).car(1, 10).id_byte(0x4B).fuel(100).weight_lb(1290).power(15800);
     state.player_slot(0, 10).car(0, 10).id_byte(0x4B).last_lap(0x10000000, 0x10000000, 0xFFFFFFFF);
+    car_part(state, 1, 10, 11, 16, true);
     ExtendedLog log;
     log.log_version(1, 2).track_name("Sepang").append_record(simple_lap_record(31520, 68814, 97456));
     return finish("gp3_200_hotlap_log.hot", "GP3 2.00 hotlap at Sepang with extended lap log, lap 1:37.456", state,
@@ -91,6 +121,7 @@ SampleFile gp4_100_qualify() {
     state.weather(false, 0);
     fill_field(state, 0, 0x8E);
     state.player_slot(0, 13);
+    car_part(state, 0, 13, 14, 10, false);
     state.fastest_lap_order(0, rotated_ids(9, 0x8E));
     return finish("gp4_100_qualify.gp4", "GP4 1.00 quick race saved in qualifying, car 14 fifth fastest", state,
                   quick_race_type);
@@ -104,6 +135,7 @@ SampleFile gp4_100_race_searched() {
     state.car(0, 0).race_time(5025123).lap_counter(41);
     state.race_order(rotated_ids(1, 0x41)).grid_order(rotated_ids(2, 0x41)).fastest_lap_order(0, rotated_ids(1, 0x41));
     state.qualify_lap_time(1, 88123);
+    car_part(state, 0, 0, 1, 0, false);
     return finish("gp4_100_race_searched.gp4",
                   "GP4 1.00 championship race leader whose block names no player's car (found by its flag)", state,
                   championship_type);
@@ -114,6 +146,7 @@ SampleFile gp4_102_hotlap_log() {
     state.standard_field().track_index(5).level(4).frame_time(2048).hotlap(true).session_started(true);
     state.player_slot(1, 0).car(1, 0).id_byte(0x81).fuel(64).weight_lb(1331).power(16020).tyre_type(0);
     state.player_slot(0, 0).car(0, 0).id_byte(0x81);
+    car_part(state, 1, 0, 1, 5, true);
     ExtendedLog log;
     log.recorded_version(gp4_102).log_version(1, 3).track_name("A1-Ring")
         .append_record(simple_lap_record(21034, 44180, 71299));
