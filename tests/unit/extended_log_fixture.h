@@ -1,0 +1,83 @@
+// A saved game or hotlap with an extended lap log, described in a few lines,
+// and the part of its report that the log writes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_file.h"
+#include "gamefile_builder.h"
+#include "log_record_writer.h"
+#include "recording_sink.h"
+
+namespace quelbix::testing {
+
+namespace b = builder;
+
+constexpr uint8_t race = 0x80, qualify = 0x44;
+
+struct LogFile {
+    b::GameState state;
+    b::ExtendedLog log;
+    uint8_t file_type = 8;
+
+    explicit LogFile(uint8_t session = race, int version = b::gp4_100) : state(version) {
+        state.standard_field().session_code(session).session_started(true).frame_time(1092);
+        log.log_version(1, 15).recorded_version(version);
+        b::set_header(log, {.addon_major = 4, .addon_minor = 30});
+    }
+    LogFile& hotlap() {
+        state.hotlap(true);
+        file_type = 14;
+        return *this;
+    }
+    LogFile& add(const std::vector<uint8_t>& record) {
+        log.append_record(record);
+        return *this;
+    }
+    std::vector<uint8_t> bytes() const {
+        const std::vector<uint8_t> data = log.attach_to(state.bytes().span());
+        return b::make_game_file(data, b::container_for(state.version(), file_type));
+    }
+    GameFilePtr load() const {
+        char message[loader_message_size] = {};
+        GameFilePtr file = load_game_file_from_memory(bytes(), message);
+        EXPECT_TRUE(file) << message;
+        EXPECT_TRUE(file && file->log_records) << "log not accepted";
+        return file;
+    }
+};
+
+// What the log's report adds behind the session and car lines: the report
+// less the one the same file gives without its stream and summary.
+inline std::string log_report(GameFile& file, int verbosity, int keyed) {
+    const std::string full = report_of(file, verbosity, keyed);
+    const uint8_t* records = file.log_records;
+    file.log_records = nullptr;
+    const std::string before = report_of(file, verbosity, keyed);
+    file.log_records = records;
+    EXPECT_EQ(full.compare(0, before.size(), before), 0) << "the log changed the lines before it";
+    return full.substr(before.size());
+}
+
+inline std::string log_report(const LogFile& spec, int verbosity, int keyed = 0) {
+    GameFilePtr file = spec.load();
+    return file ? log_report(*file, verbosity, keyed) : std::string();
+}
+
+// The lines of `text` that start with `prefix`.
+inline std::string lines_starting(const std::string& text, const std::string& prefix) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(pos, prefix.size(), prefix) == 0) out.append(text, pos, end - pos);
+        pos = end;
+    }
+    return out;
+}
+
+}  // namespace quelbix::testing
