@@ -68,6 +68,13 @@ std::vector<uint8_t> ExtendedLog::attach_to(std::span<const uint8_t> game_data) 
     return std::move(out.vector());
 }
 
+std::vector<uint8_t> ExtendedLog::attach_to(const GameState& state) const {
+    if (has_recorded_version_) return attach_to(state.bytes().span());
+    ExtendedLog recorded = *this;
+    recorded.recorded_version(state.version());
+    return recorded.attach_to(state.bytes().span());
+}
+
 std::vector<uint8_t> simple_lap_record(uint32_t split1, uint32_t split2, uint32_t lap_time) {
     Bytes record(73);
     record.u8(0, 4).u32(13, split1).u32(17, split2).u32(21, lap_time);

@@ -207,6 +207,9 @@ public:
     // Game data + log + trailer; fills in both checksums (the game-data
     // checksum at header position 36 unless corrupted).
     std::vector<uint8_t> attach_to(std::span<const uint8_t> game_data) const;
+    // The same, recording the state's own version unless one was set (the
+    // version word alone cannot tell GP4 1.00 from GP3 1.00).
+    std::vector<uint8_t> attach_to(const GameState& state) const;
 
 private:
     Bytes header_, track_, session_, stream_;

@@ -2,6 +2,7 @@
 
 #include "car_part_writer.h"
 #include "gamefile_builder.h"
+#include "log_record_writer.h"
 
 namespace quelbix::builder {
 namespace {
@@ -59,7 +60,7 @@ void car_part(GameState& state, int block, int slot, int car_id, int track_index
 
 SampleFile finish(std::string name, std::string description, const GameState& state, uint8_t type,
                   const ExtendedLog* log = nullptr) {
-    const std::vector<uint8_t> data = log ? log->attach_to(state.bytes().span()) : state.bytes().vector();
+    const std::vector<uint8_t> data = log ? log->attach_to(state) : state.bytes().vector();
     return {std::move(name), std::move(description), make_game_file(data, container_for(state.version(), type))};
 }
 
@@ -99,7 +100,14 @@ SampleFile gp3_200_hotlap_log() {
     state.player_slot(0, 10).car(0, 10).id_byte(0x4B).last_lap(0x10000000, 0x10000000, 0xFFFFFFFF);
     car_part(state, 1, 10, 11, 16, true);
     ExtendedLog log;
-    log.log_version(1, 2).track_name("Sepang").append_record(simple_lap_record(31520, 68814, 97456));
+    log.log_version(1, 2);
+    set_header(log, {.addon_major = 3, .addon_minor = 30, .init_checksum = 0x5A17C0DE, .car_checksum = 0x0BADC0DE});
+    set_track(log, {.number = 16, .checksum = 0x3C1E55A7, .frame_time = 8, .name = "Sepang"});
+    log.append_record(lap_record({.lap = 1, .car = 0x4B, .rp = 1, .fp = 1, .session_time = 97456, .weight = 1290,
+                                  .fuel = 100, .split1 = 31520, .split2 = 68814, .lap_time = 97456,
+                                  .flags = lap_off_one_wheel, .counters = counters({1, 0, 2, 0, 0, 0, 0, 0}),
+                                  .tyre_wear = {1200, 1150, 1640, 1580}, .avg_percent = 14, .max_percent = 61,
+                                  .max_speed = 8530, .min_speed = 2140}));
     return finish("gp3_200_hotlap_log.hot", "GP3 2.00 hotlap at Sepang with extended lap log, lap 1:37.456", state,
                   hotlap_type, &log);
 }
@@ -136,9 +144,41 @@ SampleFile gp4_100_race_searched() {
     state.race_order(rotated_ids(1, 0x41)).grid_order(rotated_ids(2, 0x41)).fastest_lap_order(0, rotated_ids(1, 0x41));
     state.qualify_lap_time(1, 88123);
     car_part(state, 0, 0, 1, 0, false);
+    ExtendedLog log;
+    log.log_version(1, 3);
+    set_header(log, {.addon_major = 4, .addon_minor = 2});
+    set_track(log, {.number = 0, .checksum = 0x0E1B0B11, .frame_time = 2048, .name = "Melbourne"});
+    set_session(log, {.failures = 0x0B, .seed = {17, 4, 2201, 9, 77, 3}, .pitstop_ms = 7300});
+    // Three laps of the full field; car 3 pits at the end of lap 2, car 9
+    // crashes in lap 3.
+    for (uint8_t lap = 1; lap <= 3; ++lap) {
+        for (uint8_t id = 1; id <= 22; ++id) {
+            if (lap == 3 && id == 9) {
+                log.append_record(crash_record({.lap = 3, .car = 9, .rp = 9, .fp = 9,
+                                                .session_time = 2u * 90000u + 40000u, .segment = 0x2A5}));
+                continue;
+            }
+            const uint32_t lap_time = 84000u + 211u * id + (lap == 1 ? 4000u : 0u) + 37u * lap;
+            LapFields f{.lap = lap, .car = static_cast<uint8_t>(id == 1 ? 0x41 : id), .rp = id, .fp = id,
+                        .session_time = lap * 90000u + 300u * id, .weight = 1320,
+                        .fuel = static_cast<uint16_t>(1800 - 64 * lap), .split1 = lap_time * 32 / 100,
+                        .split2 = lap_time * 66 / 100, .lap_time = lap_time,
+                        .counters = counters({static_cast<uint8_t>(id % 3), 0, 1, 0, 0, 0, 0, 0}),
+                        .tyre_wear = {400u * lap, 410u * lap, 520u * lap, 515u * lap},
+                        .avg_percent = static_cast<uint16_t>(10 + id % 7), .max_percent = 55,
+                        .max_speed = static_cast<uint16_t>(8400 + 10 * id), .min_speed = 2200};
+            if (lap == 2 && id == 3) f.flags |= lap_pit_in;
+            log.append_record(lap_record(f));
+            if (lap == 2 && id == 3)
+                log.append_record(pit_out_record({.lap = 3, .car = 3, .rp = 12, .fp = 3,
+                                                  .session_time = 2u * 90000u + 31000u, .weight = 1320,
+                                                  .fuel = 900, .tyre_set = 2}));
+        }
+    }
     return finish("gp4_100_race_searched.gp4",
-                  "GP4 1.00 championship race leader whose block names no player's car (found by its flag)", state,
-                  championship_type);
+                  "GP4 1.00 championship race leader whose block names no player's car (found by its flag), "
+                  "with a log of three laps, a pit stop and a crash",
+                  state, championship_type, &log);
 }
 
 SampleFile gp4_102_hotlap_log() {
@@ -148,8 +188,13 @@ SampleFile gp4_102_hotlap_log() {
     state.player_slot(0, 0).car(0, 0).id_byte(0x81);
     car_part(state, 1, 0, 1, 5, true);
     ExtendedLog log;
-    log.recorded_version(gp4_102).log_version(1, 3).track_name("A1-Ring")
-        .append_record(simple_lap_record(21034, 44180, 71299));
+    log.recorded_version(gp4_102).log_version(1, 3);
+    set_header(log, {.addon_major = 4, .addon_minor = 2, .init_checksum = 0x11C0FFEE, .car_checksum = 0x2E77A1B4});
+    set_track(log, {.number = 5, .checksum = 0x7710AB3C, .flags = 1, .frame_time = 2048, .name = "A1-Ring"});
+    log.append_record(lap_record({.lap = 1, .car = 0x81, .rp = 1, .fp = 1, .session_time = 71299, .weight = 1331,
+                                  .fuel = 64, .split1 = 21034, .split2 = 44180, .lap_time = 71299,
+                                  .tyre_wear = {900, 880, 1320, 1290}, .avg_percent = 9, .max_percent = 48,
+                                  .max_speed = 8890, .min_speed = 2390}));
     return finish("gp4_102_hotlap_log.hot", "GP4 1.02 hotlap at the A1-Ring with extended lap log, lap 1:11.299",
                   state, hotlap_type, &log);
 }
