@@ -1,0 +1,18 @@
+// The About box: program icon, name and version, copyright and web address.
+#pragma once
+
+#include <QDialog>
+
+namespace quelbixw {
+
+inline constexpr char about_version_text[] = "QuelbixW Version 3.15";
+inline constexpr char about_copyright_text[] = "Copyright \u00a9 The Quelbix authors";
+inline constexpr char about_web_text[] = "https://quelbix.example.org/";
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};
+
+}  // namespace quelbixw

@@ -1,0 +1,534 @@
+#include "main_frame.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+#include "artwork.h"
+#include "child_frame.h"
+#include "command_ids.h"
+#include "lock_keys.h"
+#include "qbv_app.h"
+#include "qbv_doc.h"
+#include "qbv_view.h"
+#include "user_dialogs.h"
+
+namespace quelbixw {
+namespace {
+
+QString same_file_key(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+QLabel* make_indicator(const QString& widest, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 12);
+    return label;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CQBVApp& app) : m_app(app) {
+    setWindowTitle(QString::fromLatin1(app_title));
+    setWindowIcon(application_icon());
+    setAcceptDrops(true);
+
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdiArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnActiveFrameChanged);
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    LoadViewFont();
+
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &CMainFrame::UpdateCommandStates);
+    qApp->installEventFilter(this);
+
+    const QSize wanted(1024, 768);
+    if (const QScreen* s = screen())
+        resize(wanted.boundedTo(s->availableGeometry().size() * 0.9));
+    else
+        resize(wanted);
+
+    UpdateMenuSet();
+    UpdateCommandStates();
+}
+
+CMainFrame::~CMainFrame() {
+    qApp->removeEventFilter(this);
+    // Close the document windows (and so free their files) while the frame
+    // is still whole.
+    for (CChildFrame* frame : DocumentFrames()) {
+        disconnect(frame, nullptr, this, nullptr);
+        delete frame;
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+QAction* CMainFrame::AddCommand(int command, const QString& text, const QList<QKeySequence>& keys) {
+    auto* action = new QAction(text, this);
+    if (const char* strings = command_string(command)) {
+        const QString s = QString::fromLatin1(strings);
+        action->setStatusTip(s.section(u'\n', 0, 0));
+        const QString tip = s.section(u'\n', 1, 1);
+        action->setToolTip(tip.isEmpty() ? action->statusTip() : tip);
+    }
+    if (!keys.isEmpty()) {
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    addAction(action);  // the keys work whatever the menu set
+    m_actions.insert(command, action);
+    return action;
+}
+
+void CMainFrame::CreateActions() {
+    using K = QKeySequence;
+    AddCommand(ID_FILE_OPEN, QStringLiteral("&Open...\tCtrl+O"), {K(Qt::CTRL | Qt::Key_O)});
+    AddCommand(ID_FILE_CLOSE, QStringLiteral("&Close"));
+    AddCommand(ID_SAVE_CAR_SETUP_AS, QStringLiteral("Save Car Setup &As...\tCtrl+S"), {K(Qt::CTRL | Qt::Key_S)});
+    AddCommand(ID_FILE_PRINT, QStringLiteral("&Print...\tCtrl+P"), {K(Qt::CTRL | Qt::Key_P)});
+    AddCommand(ID_FILE_PRINT_PREVIEW, QStringLiteral("Print Pre&view"));
+    AddCommand(ID_FILE_PRINT_SETUP, QStringLiteral("P&rint Setup..."));
+    AddCommand(ID_APP_EXIT, QStringLiteral("E&xit"));
+    AddCommand(ID_EDIT_UNDO, QStringLiteral("&Undo\tCtrl+Z"),
+               {K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)});
+    AddCommand(ID_EDIT_CUT, QStringLiteral("Cu&t\tCtrl+X"), {K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)});
+    AddCommand(ID_EDIT_COPY, QStringLiteral("&Copy\tCtrl+C"),
+               {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)});
+    AddCommand(ID_EDIT_PASTE, QStringLiteral("&Paste\tCtrl+V"),
+               {K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)});
+    AddCommand(ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"))->setCheckable(true);
+    AddCommand(ID_VIEW_STATUS_BAR, QStringLiteral("&Status Bar"))->setCheckable(true);
+    AddCommand(ID_VIEW_SET_FONT, QStringLiteral("Set &Font..."));
+    AddCommand(ID_WINDOW_CASCADE, QStringLiteral("&Cascade"));
+    AddCommand(ID_WINDOW_TILE_HORZ, QStringLiteral("&Tile"));
+    AddCommand(ID_WINDOW_ARRANGE, QStringLiteral("&Arrange Icons"));
+    AddCommand(ID_NEXT_PANE, QStringLiteral("Next Window"), {K(Qt::Key_F6)});
+    AddCommand(ID_PREV_PANE, QStringLiteral("Previous Window"), {K(Qt::SHIFT | Qt::Key_F6)});
+    AddCommand(ID_APP_ABOUT, QStringLiteral("&About quelbixw..."));
+
+    Action(ID_FILE_OPEN)->setIcon(toolbar_icon(ToolbarImage::open));
+    Action(ID_SAVE_CAR_SETUP_AS)->setIcon(toolbar_icon(ToolbarImage::save_car_setup));
+    Action(ID_FILE_PRINT)->setIcon(toolbar_icon(ToolbarImage::print));
+    Action(ID_EDIT_CUT)->setIcon(toolbar_icon(ToolbarImage::cut));
+    Action(ID_EDIT_COPY)->setIcon(toolbar_icon(ToolbarImage::copy));
+    Action(ID_EDIT_PASTE)->setIcon(toolbar_icon(ToolbarImage::paste));
+    Action(ID_VIEW_SET_FONT)->setIcon(toolbar_icon(ToolbarImage::set_font));
+    Action(ID_APP_ABOUT)->setIcon(toolbar_icon(ToolbarImage::about));
+
+    const auto on = [this](int command, auto handler) {
+        connect(Action(command), &QAction::triggered, this, handler);
+    };
+    on(ID_FILE_OPEN, [this] { m_app.OnOpenGameFiles(); });
+    on(ID_FILE_CLOSE, [this] {
+        if (CChildFrame* frame = ActiveFrame()) frame->close();
+    });
+    on(ID_SAVE_CAR_SETUP_AS, [this] {
+        if (CChildFrame* frame = ActiveFrame()) frame->GetActiveDocument()->OnSaveCarSetupAs(this);
+    });
+    on(ID_FILE_PRINT, [this] {
+        if (CQBVView* view = ActiveView()) view->OnFilePrint(m_app.Printer());
+    });
+    on(ID_FILE_PRINT_PREVIEW, [this] {
+        if (CQBVView* view = ActiveView()) view->OnFilePrintPreview(m_app.Printer());
+    });
+    on(ID_FILE_PRINT_SETUP, [this] { m_app.OnFilePrintSetup(); });
+    on(ID_APP_EXIT, [this] { close(); });
+    on(ID_EDIT_UNDO, [this] {
+        if (CQBVView* view = ActiveView()) view->undo();
+    });
+    on(ID_EDIT_CUT, [this] {
+        if (CQBVView* view = ActiveView()) view->cut();
+    });
+    on(ID_EDIT_COPY, [this] {
+        if (CQBVView* view = ActiveView()) view->copy();
+    });
+    on(ID_EDIT_PASTE, [this] {
+        if (CQBVView* view = ActiveView()) view->paste();
+    });
+    connect(Action(ID_VIEW_TOOLBAR), &QAction::toggled, this, [this](bool shown) { m_toolBar->setVisible(shown); });
+    connect(Action(ID_VIEW_STATUS_BAR), &QAction::toggled, this,
+            [this](bool shown) { statusBar()->setVisible(shown); });
+    on(ID_VIEW_SET_FONT, [this] { OnViewSetFont(); });
+    on(ID_WINDOW_CASCADE, [this] { m_mdiArea->cascadeSubWindows(); });
+    on(ID_WINDOW_TILE_HORZ, [this] { m_mdiArea->tileSubWindows(); });
+    on(ID_WINDOW_ARRANGE, [this] { ArrangeIcons(); });
+    on(ID_NEXT_PANE, [this] { m_mdiArea->activateNextSubWindow(); });
+    on(ID_PREV_PANE, [this] { m_mdiArea->activatePreviousSubWindow(); });
+    on(ID_APP_ABOUT, [this] { m_app.OnAppAbout(); });
+
+    for (int i = 0; i < recent_file_count; ++i) {
+        auto* action = new QAction(this);
+        action->setStatusTip(QString::fromLatin1(command_string(ID_FILE_MRU_FILE1 + i)));
+        action->setVisible(false);
+        connect(action, &QAction::triggered, this, [this, i] { m_app.OpenRecentFile(i); });
+        m_recentActions.push_back(action);
+    }
+}
+
+void CMainFrame::CreateMenus() {
+    const auto file_menu = [this](bool document) {
+        auto* menu = new QMenu(QStringLiteral("&File"), this);
+        menu->addAction(Action(ID_FILE_OPEN));
+        if (document) {
+            menu->addAction(Action(ID_FILE_CLOSE));
+            menu->addSeparator();
+            menu->addAction(Action(ID_SAVE_CAR_SETUP_AS));
+            menu->addSeparator();
+            menu->addAction(Action(ID_FILE_PRINT));
+            menu->addAction(Action(ID_FILE_PRINT_PREVIEW));
+        } else {
+            menu->addSeparator();
+        }
+        menu->addAction(Action(ID_FILE_PRINT_SETUP));
+        menu->addSeparator();
+        QAction* placeholder = menu->addAction(QStringLiteral("Recent File"));
+        placeholder->setEnabled(false);
+        m_recentPlaceholders << placeholder;
+        for (QAction* recent : m_recentActions) menu->addAction(recent);
+        menu->addSeparator();
+        menu->addAction(Action(ID_APP_EXIT));
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateRecentFileMenu);
+        return menu;
+    };
+    const auto view_menu = [this] {
+        auto* menu = new QMenu(QStringLiteral("&View"), this);
+        menu->addAction(Action(ID_VIEW_TOOLBAR));
+        menu->addAction(Action(ID_VIEW_STATUS_BAR));
+        menu->addSeparator();
+        menu->addAction(Action(ID_VIEW_SET_FONT));
+        return menu;
+    };
+    const auto help_menu = [this] {
+        auto* menu = new QMenu(QStringLiteral("&Help"), this);
+        menu->addAction(Action(ID_APP_ABOUT));
+        return menu;
+    };
+
+    m_mainMenus = {file_menu(false), view_menu(), help_menu()};
+
+    auto* edit = new QMenu(QStringLiteral("&Edit"), this);
+    edit->addAction(Action(ID_EDIT_UNDO));
+    edit->addSeparator();
+    edit->addAction(Action(ID_EDIT_CUT));
+    edit->addAction(Action(ID_EDIT_COPY));
+    edit->addAction(Action(ID_EDIT_PASTE));
+    m_windowMenu = new QMenu(QStringLiteral("&Window"), this);
+    m_windowMenu->addAction(Action(ID_WINDOW_CASCADE));
+    m_windowMenu->addAction(Action(ID_WINDOW_TILE_HORZ));
+    m_windowMenu->addAction(Action(ID_WINDOW_ARRANGE));
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateWindowMenu);
+    m_documentMenus = {file_menu(true), edit, view_menu(), m_windowMenu, help_menu()};
+
+    for (QMenu* menu : m_mainMenus + m_documentMenus)
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    UpdateRecentFileMenu();
+}
+
+void CMainFrame::CreateToolBar() {
+    m_toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+    m_toolBar->setObjectName(QStringLiteral("toolbar"));
+    m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolBar->toggleViewAction()->setVisible(false);
+    m_toolBar->addAction(Action(ID_FILE_OPEN));
+    m_toolBar->addAction(Action(ID_SAVE_CAR_SETUP_AS));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(Action(ID_FILE_PRINT));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(Action(ID_EDIT_CUT));
+    m_toolBar->addAction(Action(ID_EDIT_COPY));
+    m_toolBar->addAction(Action(ID_EDIT_PASTE));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(Action(ID_VIEW_SET_FONT));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(Action(ID_APP_ABOUT));
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    Action(ID_VIEW_TOOLBAR)->setChecked(true);
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    auto* ready = new QLabel(QString::fromLatin1(idle_message), bar);
+    ready->setIndent(3);
+    bar->addWidget(ready, 1);
+    m_capsIndicator = make_indicator(QStringLiteral("CAP"), bar);
+    m_numIndicator = make_indicator(QStringLiteral("NUM"), bar);
+    m_scrollIndicator = make_indicator(QStringLiteral("SCRL"), bar);
+    bar->addPermanentWidget(m_capsIndicator);
+    bar->addPermanentWidget(m_numIndicator);
+    bar->addPermanentWidget(m_scrollIndicator);
+    Action(ID_VIEW_STATUS_BAR)->setChecked(true);
+    UpdateLockKeyIndicators();
+}
+
+// -------------------------------------------------------------- view font
+
+void CMainFrame::LoadViewFont() {
+    const QVariant stored =
+        m_app.Settings().value(QString::fromLatin1(view_font_group_key), QString::fromLatin1(default_view_font));
+    // A value written by hand without quotes reads back as a list.
+    const QString value = stored.typeId() == QMetaType::QStringList ? stored.toStringList().join(u',')
+                                                                    : stored.toString();
+    const std::optional<ViewFontRecord> record = parse_view_font(value);
+    if (!record) return;
+    if (const std::optional<QFont> font = font_from_record(*record)) m_pViewFont = std::make_unique<QFont>(*font);
+}
+
+void CMainFrame::OnViewSetFont() {
+    const std::optional<QFont> chosen = m_app.Dialogs().choose_font(this);
+    if (!chosen) return;
+    const ViewFontRecord record = record_from_font(*chosen, logicalDpiY());
+
+    m_pViewFont.reset();
+    ApplyFontToAllViews();
+
+    const std::optional<QFont> font = font_from_record(record);
+    if (!font) {
+        // Qt keeps no error code of its own for fonts.
+        m_app.Dialogs().error_box(this, QStringLiteral("Could not create font (last error = %1)").arg(0));
+        return;
+    }
+    m_pViewFont = std::make_unique<QFont>(*font);
+    m_app.Settings().setValue(QString::fromLatin1(view_font_group_key), format_view_font(record));
+    ApplyFontToAllViews();
+}
+
+void CMainFrame::ApplyFontToAllViews() {
+    for (CChildFrame* frame : DocumentFrames()) frame->GetActiveView()->ApplyViewFont(m_pViewFont.get());
+}
+
+// --------------------------------------------------------- document windows
+
+CChildFrame* CMainFrame::AddDocumentFrame(std::unique_ptr<CQBVDoc> document) {
+    auto* view = new CQBVView([this](const QStringList& files) { OpenDroppedFiles(files); });
+    view->ApplyViewFont(m_pViewFont.get());
+    view->setPlainText(document->ReportText());
+    auto* frame = new CChildFrame(std::move(document), view);
+    m_mdiArea->addSubWindow(frame);
+
+    connect(view, &QPlainTextEdit::copyAvailable, this, &CMainFrame::UpdateCommandStates);
+    connect(view, &QPlainTextEdit::undoAvailable, this, &CMainFrame::UpdateCommandStates);
+    connect(frame, &QObject::destroyed, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            UpdateMenuSet();
+            OnActiveFrameChanged();
+        });
+    });
+
+    PlaceNewFrame(frame);
+    frame->show();
+    ActivateFrame(frame);
+    UpdateMenuSet();
+    OnActiveFrameChanged();
+    return frame;
+}
+
+void CMainFrame::PlaceNewFrame(CChildFrame* frame) {
+    // Each new window one title bar lower and further right than the one
+    // before, starting again at the top left when the area runs out.
+    const int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame) + 2;
+    const QSize area = m_mdiArea->viewport()->size();
+    const int room = std::min(area.width() - frame->width(), area.height() - frame->height());
+    const int places = room > 0 ? room / step + 1 : 1;
+    const int place = static_cast<int>((DocumentFrames().size() - 1) % places);
+    frame->move(place * step, place * step);
+}
+
+CChildFrame* CMainFrame::FindDocumentFrame(const QString& path) const {
+    const QString key = same_file_key(path);
+    for (CChildFrame* frame : DocumentFrames())
+        if (same_file_key(frame->GetActiveDocument()->GetPathName()) == key) return frame;
+    return nullptr;
+}
+
+void CMainFrame::ActivateFrame(CChildFrame* frame) {
+    if (frame->isMinimized()) frame->showNormal();
+    m_mdiArea->setActiveSubWindow(frame);
+    frame->GetActiveView()->setFocus();
+}
+
+QList<CChildFrame*> CMainFrame::DocumentFrames() const {
+    QList<CChildFrame*> frames;
+    if (!m_mdiArea) return frames;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (auto* frame = qobject_cast<CChildFrame*>(window)) frames << frame;
+    return frames;
+}
+
+CChildFrame* CMainFrame::ActiveFrame() const { return qobject_cast<CChildFrame*>(m_mdiArea->currentSubWindow()); }
+
+CQBVView* CMainFrame::ActiveView() const {
+    CChildFrame* frame = ActiveFrame();
+    return frame ? frame->GetActiveView() : nullptr;
+}
+
+void CMainFrame::OnActiveFrameChanged() {
+    CChildFrame* frame = ActiveFrame();
+    setWindowTitle(frame ? QStringLiteral("%1 - %2").arg(QString::fromLatin1(app_title), frame->windowTitle())
+                         : QString::fromLatin1(app_title));
+    UpdateCommandStates();
+}
+
+void CMainFrame::ArrangeIcons() {
+    // Minimized windows in a row along the bottom of the area.
+    int x = 0;
+    const int bottom = m_mdiArea->viewport()->height();
+    for (CChildFrame* frame : DocumentFrames()) {
+        if (!frame->isMinimized()) continue;
+        frame->move(x, bottom - frame->height());
+        x += frame->width();
+    }
+}
+
+void CMainFrame::OpenDroppedFiles(const QStringList& files) {
+    // Opened after the drop has finished: an error box must not run inside
+    // the drag and drop.
+    QTimer::singleShot(0, this, [this, files] {
+        activateWindow();
+        for (const QString& file : files) m_app.OpenDocumentFile(file);
+    });
+}
+
+// ------------------------------------------------------------ menu states
+
+QList<QMenu*> CMainFrame::CurrentMenus() const { return m_showingDocumentMenus ? m_documentMenus : m_mainMenus; }
+
+void CMainFrame::UpdateMenuSet() {
+    const bool documents = !DocumentFrames().isEmpty();
+    if (documents == m_showingDocumentMenus && !menuBar()->actions().isEmpty()) return;
+    m_showingDocumentMenus = documents;
+    menuBar()->clear();
+    for (QMenu* menu : CurrentMenus()) menuBar()->addMenu(menu);
+}
+
+void CMainFrame::UpdateRecentFileMenu() {
+    const QStringList& entries = m_app.RecentFiles().entries();
+    for (QAction* placeholder : m_recentPlaceholders) placeholder->setVisible(entries.isEmpty());
+    for (int i = 0; i < static_cast<int>(m_recentActions.size()); ++i) {
+        QAction* action = m_recentActions[static_cast<std::size_t>(i)];
+        action->setVisible(i < entries.size());
+        if (i < entries.size()) action->setText(RecentFileList::menu_text(i, entries[i]));
+    }
+}
+
+void CMainFrame::UpdateWindowMenu() {
+    for (QAction* action : m_windowListActions) {
+        m_windowMenu->removeAction(action);
+        action->deleteLater();
+    }
+    m_windowListActions.clear();
+    const QList<CChildFrame*> frames = DocumentFrames();
+    if (frames.isEmpty()) return;
+    m_windowListActions << m_windowMenu->addSeparator();
+    CChildFrame* active = ActiveFrame();
+    for (int i = 0; i < frames.size(); ++i) {
+        CChildFrame* frame = frames[i];
+        QString title = frame->windowTitle();
+        title.replace(u'&', QStringLiteral("&&"));
+        QAction* action = m_windowMenu->addAction(
+            (i < 9 ? QStringLiteral("&%1 ").arg(i + 1) : QStringLiteral("%1 ").arg(i + 1)) + title);
+        action->setCheckable(true);
+        action->setChecked(frame == active);
+        action->setStatusTip(QStringLiteral("Activate this window"));
+        connect(action, &QAction::triggered, this, [this, frame] {
+            if (DocumentFrames().contains(frame)) ActivateFrame(frame);
+        });
+        m_windowListActions << action;
+    }
+}
+
+void CMainFrame::UpdateCommandStates() {
+    if (m_actions.isEmpty()) return;
+    CChildFrame* frame = ActiveFrame();
+    CQBVView* view = frame ? frame->GetActiveView() : nullptr;
+    const bool selection = view && view->textCursor().hasSelection();
+    Action(ID_FILE_CLOSE)->setEnabled(frame);
+    Action(ID_SAVE_CAR_SETUP_AS)->setEnabled(frame && frame->GetActiveDocument()->OnUpdateSaveCarSetupAs());
+    Action(ID_FILE_PRINT)->setEnabled(view);
+    Action(ID_FILE_PRINT_PREVIEW)->setEnabled(view);
+    Action(ID_EDIT_UNDO)->setEnabled(view && view->document()->isUndoAvailable());
+    Action(ID_EDIT_CUT)->setEnabled(selection);
+    Action(ID_EDIT_COPY)->setEnabled(selection);
+    Action(ID_EDIT_PASTE)->setEnabled(view && view->canPaste());
+    for (const int command : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, ID_NEXT_PANE, ID_PREV_PANE})
+        Action(command)->setEnabled(frame);
+    if (m_toolBar) {
+        const QSignalBlocker block(Action(ID_VIEW_TOOLBAR));
+        Action(ID_VIEW_TOOLBAR)->setChecked(!m_toolBar->isHidden());
+    }
+    const QSignalBlocker block(Action(ID_VIEW_STATUS_BAR));
+    Action(ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
+}
+
+void CMainFrame::UpdateLockKeyIndicators() {
+    const LockKeys keys = query_lock_keys();
+    m_capsIndicator->setText(keys.caps ? QStringLiteral("CAP") : QString());
+    m_numIndicator->setText(keys.num ? QStringLiteral("NUM") : QString());
+    m_scrollIndicator->setText(keys.scroll ? QStringLiteral("SCRL") : QString());
+}
+
+// ----------------------------------------------------------------- events
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)
+                UpdateLockKeyIndicators();
+            break;
+        }
+        case QEvent::ApplicationStateChange:
+            UpdateLockKeyIndicators();
+            break;
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Documents are never saved, so closing asks nothing.
+    m_mdiArea->closeAllSubWindows();
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (!dropped_local_files(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QStringList files = dropped_local_files(event->mimeData());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    OpenDroppedFiles(files);
+}
+
+}  // namespace quelbixw

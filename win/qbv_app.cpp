@@ -1,0 +1,92 @@
+#include "qbv_app.h"
+
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QSettings>
+#include <clocale>
+
+#include "about_dialog.h"
+#include "artwork.h"
+#include "child_frame.h"
+#include "command_ids.h"
+#include "main_frame.h"
+#include "open_filters.h"
+#include "qbv_doc.h"
+#include "user_dialogs.h"
+
+namespace quelbixw {
+
+std::unique_ptr<QApplication> make_application(int& argc, char** argv) {
+    auto app = std::make_unique<QApplication>(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(QString::fromLatin1(app_title));
+    QApplication::setApplicationDisplayName(QStringLiteral("QuelbixW"));
+    QApplication::setApplicationVersion(QStringLiteral("3.1.5.1"));
+    QApplication::setOrganizationName(QStringLiteral("Quelbix"));
+    QApplication::setWindowIcon(application_icon());
+    return app;
+}
+
+CQBVApp::CQBVApp(QSettings& settings, UserDialogs& dialogs)
+    : m_settings(settings), m_dialogs(dialogs), m_recentFiles(settings, recent_file_count) {}
+
+CQBVApp::~CQBVApp() = default;
+
+bool CQBVApp::InitInstance(const QStringList& files) {
+    m_mainFrame = std::make_unique<CMainFrame>(*this);
+    // Shown first, so that documents are laid out in the visible area and
+    // error boxes have the frame behind them.
+    m_mainFrame->show();
+    bool opened_any = false;
+    for (const QString& file : files)
+        if (OpenDocumentFile(file)) opened_any = true;
+    return files.isEmpty() || opened_any;
+}
+
+CQBVDoc* CQBVApp::OpenDocumentFile(const QString& path) {
+    if (!m_mainFrame) return nullptr;
+    if (CChildFrame* open = m_mainFrame->FindDocumentFrame(path)) {
+        m_mainFrame->ActivateFrame(open);
+        return open->GetActiveDocument();
+    }
+    auto document = std::make_unique<CQBVDoc>(m_dialogs);
+    if (!document->OnOpenDocument(path, m_mainFrame.get())) return nullptr;
+    CQBVDoc* opened = document.get();
+    m_mainFrame->AddDocumentFrame(std::move(document));
+    m_recentFiles.add(opened->GetPathName());
+    return opened;
+}
+
+void CQBVApp::OpenRecentFile(int index) {
+    const QString path = m_recentFiles.entries().value(index);
+    if (path.isEmpty()) return;
+    if (!OpenDocumentFile(path)) m_recentFiles.remove(path);
+}
+
+void CQBVApp::OnOpenGameFiles() {
+    const std::vector<OpenFilter> filters = game_file_filters();
+    const auto choice =
+        m_dialogs.open_files(m_mainFrame.get(), QStringLiteral("Open"), dialog_name_filters(filters), open_filter_index);
+    if (!choice) return;
+    open_filter_index = choice->filter_index;
+    for (const QString& path : choice->paths) OpenDocumentFile(path);
+}
+
+void CQBVApp::OnAppAbout() {
+    CAboutDlg about(m_mainFrame.get());
+    about.exec();
+}
+
+QPrinter& CQBVApp::Printer() {
+    if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+void CQBVApp::OnFilePrintSetup() {
+    QPageSetupDialog dialog(&Printer(), m_mainFrame.get());
+    dialog.setWindowTitle(QStringLiteral("Print Setup"));
+    dialog.exec();
+}
+
+}  // namespace quelbixw

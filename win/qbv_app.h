@@ -1,0 +1,63 @@
+// The application: start-up, the main frame, the open command with its game
+// filters, opening a file as a document, About and Print Setup.
+#pragma once
+
+#include <QApplication>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+#include "recent_files.h"
+
+class QPrinter;
+class QSettings;
+
+namespace quelbixw {
+
+class CMainFrame;
+class CQBVDoc;
+class UserDialogs;
+
+// Creates the application object and pins number formatting to the C
+// locale, which the object has just replaced by the user's: the report's
+// numbers never get a decimal comma.
+std::unique_ptr<QApplication> make_application(int& argc, char** argv);
+
+class CQBVApp : public QObject {
+    Q_OBJECT
+public:
+    // `settings` is the per-user store (the view font and recent files).
+    CQBVApp(QSettings& settings, UserDialogs& dialogs);
+    ~CQBVApp() override;
+
+    // Builds and shows the main frame and opens the files named on the
+    // command line. False when files were named and none could be opened:
+    // the program then ends.
+    bool InitInstance(const QStringList& files);
+
+    CMainFrame* GetMainWnd() const { return m_mainFrame.get(); }
+
+    // Activates the document already open for `path`, or opens it as a new
+    // document with its own window; null when it cannot be opened.
+    CQBVDoc* OpenDocumentFile(const QString& path);
+    // Opens a file from the recent-file list; one that fails leaves the list.
+    void OpenRecentFile(int index);
+
+    void OnOpenGameFiles();
+    void OnAppAbout();
+    void OnFilePrintSetup();
+
+    QSettings& Settings() { return m_settings; }
+    UserDialogs& Dialogs() { return m_dialogs; }
+    RecentFileList& RecentFiles() { return m_recentFiles; }
+    QPrinter& Printer();
+
+private:
+    QSettings& m_settings;
+    UserDialogs& m_dialogs;
+    RecentFileList m_recentFiles;
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<CMainFrame> m_mainFrame;
+};
+
+}  // namespace quelbixw

@@ -1,0 +1,75 @@
+#include "qbv_doc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "car_setup_export.h"
+#include "open_filters.h"
+#include "report.h"
+#include "user_dialogs.h"
+#include "window_sink.h"
+
+namespace quelbixw {
+namespace {
+
+constexpr int window_verbosity = 4;
+
+}  // namespace
+
+CQBVDoc::CQBVDoc(UserDialogs& dialogs) : m_dialogs(dialogs) {}
+
+CQBVDoc::~CQBVDoc() = default;
+
+QString CQBVDoc::GetTitle() const { return QFileInfo(m_strPathName).fileName(); }
+
+bool CQBVDoc::OnOpenDocument(const QString& path, QWidget* dialog_parent) {
+    m_pGameFile.reset();
+    m_reportText.clear();
+
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            m_dialogs.error_box(dialog_parent, QStringLiteral("Cannot open %1.\n%2")
+                                                   .arg(QDir::toNativeSeparators(path), probe.errorString()));
+            return false;
+        }
+    }
+
+    char message[quelbix::loader_message_size] = {};
+    report_buffer.clear();
+    m_pGameFile = quelbix::load_game_file(QFile::encodeName(path).constData(), message);
+    if (m_pGameFile) {
+        WindowSink sink;
+        quelbix::run_report(m_pGameFile.get(), window_verbosity, 0, sink);
+        m_reportText = report_display_text(report_buffer);
+    }
+    if (message[0] != '\0') {
+        message[sizeof message - 1] = '\0';
+        m_dialogs.error_box(dialog_parent,
+                            QStringLiteral("Error: ") + QString::fromLocal8Bit(message).trimmed());
+    }
+    if (!m_pGameFile) return false;
+    m_strPathName = QFileInfo(path).absoluteFilePath();
+    return true;
+}
+
+bool CQBVDoc::OnUpdateSaveCarSetupAs() const {
+    return m_pGameFile && reported_car_setup(*m_pGameFile) && !m_strPathName.isEmpty();
+}
+
+void CQBVDoc::OnSaveCarSetupAs(QWidget* dialog_parent) {
+    if (!OnUpdateSaveCarSetupAs()) return;
+    const QString extension = car_setup_extension(m_pGameFile->track_index);
+    const QString proposed = proposed_car_setup_path(m_strPathName, extension);
+    // The dialog lists the filter by its name; the pattern takes both cases.
+    const QString filter = QStringLiteral("Car Setup Files (*.CS?) (%1)").arg(dialog_pattern(QStringLiteral("*.CS?")));
+    const QString chosen = m_dialogs.save_file(dialog_parent, proposed, extension, filter);
+    if (chosen.isEmpty()) return;
+
+    const auto bytes = car_setup_file_bytes(*m_pGameFile);
+    QString error;
+    if (!write_car_setup_file(chosen, bytes, error)) m_dialogs.message_box(dialog_parent, error);
+}
+
+}  // namespace quelbixw

@@ -1,0 +1,43 @@
+// One opened game file: loads it, has it reported into its text and exports
+// its car setup. Holds no widgets, so tests drive it directly.
+#pragma once
+
+#include <QString>
+
+#include "game_file.h"
+
+class QWidget;
+
+namespace quelbixw {
+
+class UserDialogs;
+
+class CQBVDoc {
+public:
+    explicit CQBVDoc(UserDialogs& dialogs);
+    ~CQBVDoc();
+    CQBVDoc(const CQBVDoc&) = delete;
+    CQBVDoc& operator=(const CQBVDoc&) = delete;
+
+    // Loads and reports `path`. On failure tells the user why (when the
+    // loader gave a reason) and returns false.
+    bool OnOpenDocument(const QString& path, QWidget* dialog_parent = nullptr);
+
+    // Save Car Setup As: enabled with a reported setup and a path.
+    bool OnUpdateSaveCarSetupAs() const;
+    void OnSaveCarSetupAs(QWidget* dialog_parent = nullptr);
+
+    const QString& GetPathName() const { return m_strPathName; }
+    QString GetTitle() const;
+    // The report as the view shows it.
+    const QString& ReportText() const { return m_reportText; }
+
+    quelbix::GameFilePtr m_pGameFile;
+
+private:
+    UserDialogs& m_dialogs;
+    QString m_strPathName;
+    QString m_reportText;
+};
+
+}  // namespace quelbixw
