@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "checksum.h"
+#include "extended_log_trailer.h"
 #include "game_file.h"
 #include "gamefile_builder.h"
 #include "lz_expand.h"
@@ -101,6 +102,16 @@ void BM_GameChecksum(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.expanded.size()));
 }
 BENCHMARK(BM_GameChecksum);
+
+// The extended log's checksum runs over the whole game data of every file
+// that carries a log.
+void BM_LogChecksum(benchmark::State& state) {
+    const Packed& p = packed();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(log_checksum(p.expanded.data(), static_cast<int32_t>(p.expanded.size())));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.expanded.size()));
+}
+BENCHMARK(BM_LogChecksum);
 
 class NullSink : public ReportSink {
 public:

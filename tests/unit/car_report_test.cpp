@@ -7,25 +7,20 @@
 #include "game_file.h"
 #include "gamefile_builder.h"
 #include "recording_sink.h"
+#include "report_lines.h"
 
 namespace quelbix {
 namespace {
 
 namespace b = builder;
+using testing::lines_with;
+using testing::value_of;
 
 std::string report(const std::vector<uint8_t>& data, int version, int keyed, uint8_t type = 14) {
     char message[loader_message_size];
     GameFilePtr file = load_game_file_from_memory(b::make_game_file(data, b::container_for(version, type)), message);
     EXPECT_TRUE(file) << message;
     return file ? testing::report_of(*file, 3, keyed) : std::string();
-}
-
-// Keyed values are one per line: the line of `key`.
-std::string value_of(const std::string& keyed, const std::string& key) {
-    const std::size_t at = keyed.find("\n" + key + ": ");
-    if (at == std::string::npos) return "<missing>";
-    const std::size_t start = at + key.size() + 3;
-    return keyed.substr(start, keyed.find('\n', start) - start);
 }
 
 b::GameState hotlap_state(uint8_t phase, uint32_t last_lap) {

@@ -14,11 +14,14 @@
 #include "gamefile_builder.h"
 #include "golden.h"
 #include "recording_sink.h"
+#include "report_lines.h"
 
 namespace quelbix {
 namespace {
 
 namespace b = builder;
+using testing::lines_with;
+using testing::value_of;
 
 // ------------------------------------------------- values of a setup ---
 
@@ -156,18 +159,6 @@ struct SetupFile {
     b::GameState state;
 };
 
-std::string lines_with(const std::string& out, const std::string& prefix) {
-    std::string found;
-    std::size_t pos = 0;
-    while (pos < out.size()) {
-        std::size_t end = out.find('\n', pos);
-        end = end == std::string::npos ? out.size() : end + 1;
-        if (out.compare(pos, prefix.size(), prefix) == 0) found += out.substr(pos, end - pos);
-        pos = end;
-    }
-    return found;
-}
-
 // The setup part of a text report: from "  Setup:" to the blank line that
 // ends the car part.
 std::string setup_lines(const std::string& out) {
@@ -183,11 +174,6 @@ std::string wheel_lines(const std::string& out) {
     for (int skip = 0; skip < 3 && start != std::string::npos; ++skip) start = setup.find('\n', start) + 1;
     const std::size_t end = setup.find('\n', setup.find('\n', start) + 1);
     return setup.substr(start, end + 1 - start);
-}
-
-std::string value_of(const std::string& keyed, const std::string& key) {
-    const std::string line = lines_with(keyed, key + ": ");
-    return line.empty() ? "<none>" : line.substr(key.size() + 2, line.size() - key.size() - 3);
 }
 
 // The neighbours of the player's setup (other cars, other tracks) carry

@@ -12,11 +12,14 @@
 #include "gamefile_builder.h"
 #include "golden.h"
 #include "recording_sink.h"
+#include "report_lines.h"
 
 namespace quelbix {
 namespace {
 
 namespace b = builder;
+using testing::lines_with;
+using testing::value_of;
 
 constexpr int player_slot = 3;
 
@@ -44,19 +47,6 @@ struct CarFile {
     b::GameState state;
     bool hotlap;
 };
-
-// Every line of `out` that begins with `prefix`, each with its line feed.
-std::string lines_with(const std::string& out, const std::string& prefix) {
-    std::string found;
-    std::size_t pos = 0;
-    while (pos < out.size()) {
-        std::size_t end = out.find('\n', pos);
-        end = end == std::string::npos ? out.size() : end + 1;
-        if (out.compare(pos, prefix.size(), prefix) == 0) found += out.substr(pos, end - pos);
-        pos = end;
-    }
-    return found;
-}
 
 // The driver-aid and controller part of a text report.
 std::string controller_lines(const std::string& out) {
