@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   qt6-base-dev
   clang libclang-rt-14-dev
-  xvfb xauth imagemagick time
+  xvfb xauth imagemagick time locales
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -16,4 +16,8 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# A comma-decimal locale, so the windowed program's number-format test runs.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "note: could not generate de_DE.UTF-8; that test will be skipped"
 fi
