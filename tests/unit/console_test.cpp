@@ -166,6 +166,30 @@ TEST_F(ConsoleTest, ExitStatusTellsWhetherEveryFileLoaded) {
     EXPECT_EQ(run({"-a", "text.gp3"}).status, 1);
 }
 
+// A folder of damaged files from strangers: every run ends normally with 0 or
+// 1 and writes each file's header.
+TEST_F(ConsoleTest, DamagedFilesEndWithStatusZeroOrOne) {
+    const std::vector<uint8_t> good = saved_game_bytes();
+    std::vector<std::string> names;
+    for (std::size_t cut : {40u, 1000u, 20000u}) {
+        const std::vector<uint8_t> stored(good.begin() + 32, good.begin() + static_cast<std::ptrdiff_t>(cut));
+        names.push_back("cut" + std::to_string(cut) + ".gp3");
+        write(names.back(), builder::make_container(stored, builder::container_for(builder::gp3_200, 5, true)));
+    }
+    std::vector<uint8_t> garbage(5000, 0xEE);
+    garbage[0] = 181;
+    garbage[1] = 0;
+    names.push_back("garbage.gp3");
+    write(names.back(), builder::make_game_file(garbage, builder::container_for(builder::gp3_200, 14, false)));
+    for (const char* mode : {"-v5", "-a"}) {
+        std::vector<std::string> args = {mode};
+        args.insert(args.end(), names.begin(), names.end());
+        const ConsoleRun r = run(args);
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
+        for (const std::string& name : names) EXPECT_NE(r.out.find(name), std::string::npos) << name;
+    }
+}
+
 // Names in game files are Windows-1252; the console writes UTF-8, in the
 // text and in keyed values alike.
 TEST_F(ConsoleTest, NamesAreWrittenAsUtf8) {
