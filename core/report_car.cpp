@@ -18,6 +18,9 @@ struct LapSource {
     uint32_t split2 = 0;
     uint32_t lap_time = NO_TIME;
     int phase = 2;
+    // The lap's own split 1 was recorded (before the phase hid it): only
+    // then does the text form show the split bracket.
+    bool has_split1 = false;
 };
 
 // Offsets in the first record of the log's stream, where a lap record keeps
@@ -46,6 +49,7 @@ LapSource lap_source(const GameFile& f, CarRecord timing) {
         lap.lap_time = car_u32(f, timing, car::last_lap_time);
         lap.phase = car_u8(f, timing, car::sector_phase) % 3;
     }
+    lap.has_split1 = lap.split1 != 0;
     // The sector phase tells which splits of the lap are already valid.
     const int k = (lap.phase + 1) % 3;
     if (k != 0) lap.split1 = NO_TIME;
@@ -122,7 +126,7 @@ void write_text(const GameFile& f, const CarSelection& cars, const CarFacts& c) 
                 weight_kg(f, cars.player), c.fuel_tenths / 10, c.fuel_tenths % 10);
     if (f.is_hotlap) {
         report_text("  Lap time: %s", lap_time_text(nullptr, c.lap.lap_time));
-        if (c.lap.split1 != 0) {
+        if (c.lap.has_split1) {
             report_text(" (split1 %s", lap_time_text(nullptr, c.lap.split1));
             report_text(", split2 %s)", lap_time_text(nullptr, c.lap.split2));
         }

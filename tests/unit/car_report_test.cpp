@@ -23,11 +23,11 @@ std::string report(const std::vector<uint8_t>& data, int version, int keyed, uin
     return file ? testing::report_of(*file, 3, keyed) : std::string();
 }
 
-b::GameState hotlap_state(uint8_t phase, uint32_t last_lap) {
+b::GameState hotlap_state(uint8_t phase, uint32_t last_lap, uint32_t last_split1 = 30000) {
     b::GameState state(b::gp3_200);
     state.standard_field().hotlap(true).session_started(true);
     state.player_slot(1, 2).car(1, 2).id_byte(0x83);
-    state.player_slot(0, 2).car(0, 2).id_byte(0x83).last_lap(30000, 60000, last_lap).sector_phase(phase);
+    state.player_slot(0, 2).car(0, 2).id_byte(0x83).last_lap(last_split1, 60000, last_lap).sector_phase(phase);
     state.car(0, 2).best_lap(29000, 58000, 88000);
     return state;
 }
@@ -37,6 +37,7 @@ TEST(CarReport, SectorPhaseDecidesWhichSplitsOfTheLastLapShow) {
         uint8_t phase;
         uint32_t last_lap;
         const char* line;
+        uint32_t last_split1 = 30000;
     };
     const Case cases[] = {
         {2, 90000, "  Lap time: 1:30.000 (split1 0:30.000, split2 1:00.000)"},
@@ -44,9 +45,14 @@ TEST(CarReport, SectorPhaseDecidesWhichSplitsOfTheLastLapShow) {
         {0, 90000, "  Lap time: 1:30.000 (split1 -:--.---, split2 1:00.000)"},
         {1, 90000, "  Lap time: 1:30.000 (split1 -:--.---, split2 -:--.---)"},
         {1, 0x20000000, "  Lap time: 1:28.000 (split1 0:29.000, split2 0:58.000)"},  // no last lap: best lap
+        // A lap whose split 1 is 0 has no bracket, even where the phase
+        // hides split 1 behind the no-time text.
+        {0, 90000, "  Lap time: 1:30.000", 0},
+        {1, 90000, "  Lap time: 1:30.000", 0},
     };
     for (const Case& c : cases) {
-        const std::string text = report(hotlap_state(c.phase, c.last_lap).bytes().vector(), b::gp3_200, 0);
+        const std::string text =
+            report(hotlap_state(c.phase, c.last_lap, c.last_split1).bytes().vector(), b::gp3_200, 0);
         EXPECT_NE(text.find(std::string(c.line) + "\n"), std::string::npos) << int(c.phase) << "\n" << text;
     }
 }
@@ -122,6 +128,28 @@ TEST(SessionReport, QuickRaceTypesAndMinutesLeftInHex) {
         const std::string keyed = report(state.bytes().vector(), b::gp3_113, 1, type);
         EXPECT_EQ(value_of(keyed, "session_mins_left"), "2d");
         EXPECT_EQ(value_of(keyed, "car_nr"), "0");
+    }
+}
+
+// The qualifying length shows before the session starts, and afterwards
+// only in the warm-up and the race of a race type other than quick race.
+TEST(SessionReport, QualifyLengthLineByStartSessionAndRaceType) {
+    struct Case {
+        bool started;
+        uint8_t session;
+        uint8_t file_type;  // 5 makes the effective race type 0
+        bool shown;
+    };
+    const Case cases[] = {
+        {false, 0x03, 7, true}, {false, 0x03, 5, true}, {true, 0x02, 7, true}, {true, 0x80, 7, true},
+        {true, 0x02, 5, false}, {true, 0x80, 5, false}, {true, 0x44, 7, false}, {true, 0x03, 7, false},
+    };
+    for (const Case& c : cases) {
+        b::GameState state(b::gp3_113);
+        state.race_type(3).session_code(c.session).session_started(c.started).qualify_minutes(45);
+        const std::string text = report(state.bytes().vector(), b::gp3_113, 0, c.file_type);
+        EXPECT_EQ(text.find("  Qualify length: 45 mins\n") != std::string::npos, c.shown)
+            << c.started << " " << int(c.session) << " " << int(c.file_type) << "\n" << text;
     }
 }
 

@@ -111,6 +111,18 @@ TEST(LapTable, DriverNamesAsColumnAndAsLine) {
                        "Aron Vestergaard:\n  1  1  0  0");
 }
 
+// The game's tables hold 22 cars; a log may name higher ids, which are read
+// where the tables' arithmetic puts them.
+TEST(LapTable, CarIdsPastTheTablesReadOnFromThem) {
+    LogFile spec;
+    spec.state.driver_name(23, "Guest Driver").car_number(23, 42).car_number(63, 7);
+    spec.add(b::lap_record({.lap = 2, .car = 23, .lap_time = 90000}))
+        .add(b::lap_record({.lap = 2, .car = 63, .lap_time = 90000}));
+    const std::string out = log_report(spec, 2);
+    EXPECT_CONTAINS(out, "\nGuest Driver        42  1  0  0  0.0 ");
+    EXPECT_CONTAINS(out, "  7  1  0  0  0.0 ");
+}
+
 TEST(LapTable, ColumnsFollowTheVersions) {
     struct Case {
         uint8_t log_minor, addon_major, addon_minor;
@@ -219,6 +231,16 @@ TEST(LapSummary, OpeningLapOfARaceShowsNoStatistics) {
     EXPECT_CONTAINS(out, "0h00m00.000s   0%  0.0");
     EXPECT_CONTAINS(out, "0h00m00.000s  20%  1.0");
     EXPECT_CONTAINS(out, "0h00m00.000s  20%  30%");  // the summary row
+
+    // A summary whose latest lap is a race's first shows none either, in
+    // text and keyed form, whatever the laps before it added up to.
+    LogFile late;
+    late.add(b::lap_record({.lap = 2, .car = 0x41, .avg_percent = 20, .max_percent = 30, .slowmo = 100}))
+        .add(b::lap_record({.lap = 1, .car = 0x41, .avg_percent = 50, .max_percent = 90, .slowmo = 300}));
+    EXPECT_CONTAINS(log_report(late, 3), "0h00m00.000s   0%   0%");
+    const std::string s = stats(late);
+    EXPECT_EQ(stat(s, "avgpo") + stat(s, "maxpo") + stat(s, "avgslomodur"),
+              "vornak_stat_avgpo: 0\nvornak_stat_maxpo: 0\nvornak_stat_avgslomodur: 0.0\n");
 }
 
 TEST(LapSummary, SumsWrapAtSixteenBits) {

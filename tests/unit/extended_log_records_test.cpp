@@ -243,10 +243,13 @@ TEST(LogSession, PitstopBugFixedExactlyAtLogVersionOneFourteen) {
         uint8_t minor;
         uint32_t flags;
         const char* expected;
+        int version = b::gp4_100;
     };
-    const Case cases[] = {{14, 0, "yes"}, {15, 0, "no"}, {15, 0x20, "yes"}, {13, 0x20, "yes"}, {13, 0, "no"}};
+    // GP3 files get the value too, though their text has no remark.
+    const Case cases[] = {{14, 0, "yes"}, {15, 0, "no"},  {15, 0x20, "yes"}, {13, 0x20, "yes"},
+                          {13, 0, "no"},  {14, 0, "yes", b::gp3_200},        {15, 0x20, "yes", b::gp3_100}};
     for (const Case& c : cases) {
-        LogFile spec;
+        LogFile spec(race, c.version);
         spec.log.log_version(1, c.minor);
         b::set_session(spec.log, {.flags = c.flags});
         EXPECT_CONTAINS(log_report(spec, 0, 1), std::string("vornak_session_pitstopbugfix: ") + c.expected + "\n");

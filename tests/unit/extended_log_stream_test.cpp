@@ -157,6 +157,9 @@ TEST(LogSummary, UnusedCarByteAndCarIdZeroLeaveNoEntry) {
                          "*** invalid car id 255 (64)\n"
                          "Summary:\n");
     EXPECT_TRUE(out.ends_with("Summary:\n")) << out;
+    // The message belongs to the text report only.
+    EXPECT_LACKS(log_report(spec, 2, 1), "invalid car id");
+    EXPECT_EQ(log_report(spec, 2, 2), "");
 }
 
 TEST(LogSummary, HotlapTextHasNoSummaryButKeyedHas) {
