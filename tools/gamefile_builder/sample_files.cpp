@@ -131,7 +131,7 @@ SampleFile gp4_100_qualify() {
     state.player_slot(0, 13);
     car_part(state, 0, 13, 14, 10, false);
     state.fastest_lap_order(0, rotated_ids(9, 0x8E));
-    return finish("gp4_100_qualify.gp4", "GP4 1.00 quick race saved in qualifying, car 14 fifth fastest", state,
+    return finish("gp4_100_qualify.gp4", "GP4 1.00 quick race saved in qualifying, car 14 sixth fastest", state,
                   quick_race_type);
 }
 
