@@ -7,6 +7,21 @@
 #include "command_ids.h"
 
 namespace quelbixw {
+namespace {
+
+// 1-based number of the filter in use, 0 when it is none of `name_filters`.
+// With the patterns hidden, Qt 6.4 gives the filter as the dialog shows it:
+// its name without the pattern in parentheses.
+int name_filter_number(const QStringList& name_filters, const QString& in_use) {
+    for (qsizetype i = 0; i < name_filters.size(); ++i) {
+        const QString& filter = name_filters[i];
+        if (filter == in_use || filter.left(filter.lastIndexOf(QStringLiteral(" ("))) == in_use)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 std::optional<OpenFilesChoice> QtDialogs::open_files(QWidget* parent, const QString& title,
                                                      const QStringList& name_filters, int start_filter) {
@@ -23,7 +38,7 @@ std::optional<OpenFilesChoice> QtDialogs::open_files(QWidget* parent, const QStr
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     OpenFilesChoice choice;
     choice.paths = dialog.selectedFiles();
-    choice.filter_index = static_cast<int>(name_filters.indexOf(dialog.selectedNameFilter())) + 1;
+    choice.filter_index = name_filter_number(name_filters, dialog.selectedNameFilter());
     return choice;
 }
 

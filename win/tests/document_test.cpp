@@ -131,6 +131,29 @@ private slots:
         QCOMPARE(filters[std::size_t(number - 1)].pattern, pattern);
     }
 
+    // Every per-track filter: the sixteen GP3 tracks by letter a to p.
+    void open_dialog_filters_name_every_track() {
+        const char* const tracks[16] = {
+            "Melbourne", "Interlagos", "Buenos Aires", "Imola",  "Barcelona",         "Monte Carlo",
+            "Montreal",  "Magny-Cours", "Silverstone", "A1-Ring", "Hockenheim",        "Hungaroring",
+            "Spa-Francorchamps", "Monza", "N\u00FCrburgring", "Suzuka"};
+        const std::vector<OpenFilter> filters = game_file_filters();
+        QCOMPARE(int(filters.size()), open_filter_count);
+        for (int i = 0; i < 16; ++i) {
+            const QString name = QString::fromUtf8(tracks[i]);
+            const QChar c(u'a' + i);
+            const OpenFilter& all = filters[std::size_t(3 + i)];
+            const OpenFilter& saved = filters[std::size_t(19 + i)];
+            const OpenFilter& hotlaps = filters[std::size_t(35 + i)];
+            QCOMPARE(all.name, "All GP3 Games " + name);
+            QCOMPARE(all.pattern, QStringLiteral("*.hl%1;*.up%1;*.ra%1;*.qr%1;*.ch%1").arg(c));
+            QCOMPARE(saved.name, "GP3 Saved Games " + name);
+            QCOMPARE(saved.pattern, QStringLiteral("*.up%1;*.ra%1;*.qr%1;*.ch%1").arg(c));
+            QCOMPARE(hotlaps.name, "GP3 Hotlaps " + name);
+            QCOMPARE(hotlaps.pattern, QStringLiteral("*.hl%1").arg(c));
+        }
+    }
+
     void dialog_filters_match_extensions_in_either_case() {
         const QStringList filters = dialog_name_filters(game_file_filters());
         QCOMPARE(filters.size(), open_filter_count);

@@ -1,15 +1,23 @@
-// The program with its windows, offscreen: start-up, opening files through
-// the open dialog, activation of open files, menus and command states, the
-// view font in the settings store, closing without prompts, and number
-// formatting under a comma-decimal locale.
+// The program with its windows, offscreen: start-up, menus, toolbar, keys and
+// prompts, opening files through the open dialog (scripted, and the real one
+// answered as a user would), activation of open files, command states, the
+// save dialog's overwrite question, the view font in the settings store,
+// closing without prompts, and number formatting under a comma-decimal locale.
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +34,7 @@
 #include "qbv_view.h"
 #include "scripted_dialogs.h"
 #include "test_files.h"
+#include "user_dialogs.h"
 
 using namespace quelbixw;
 using namespace quelbixw::testing;
@@ -70,6 +79,27 @@ public:
     std::unique_ptr<CQBVApp> app;
 };
 
+// A menu as "title: item | item | - | ..." with each item's text and, in
+// brackets, the command it runs ("-" for a separator).
+QString menu_layout(CMainFrame& frame, QMenu* menu) {
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            items << "-";
+            continue;
+        }
+        if (!action->isVisible()) continue;
+        int command = 0;
+        for (int id : {ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_PRINT_SETUP, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
+                       ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE,
+                       ID_WINDOW_TILE_HORZ, ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
+                       ID_VIEW_SET_FONT, ID_SAVE_CAR_SETUP_AS})
+            if (frame.Action(id) == action) command = id;
+        items << QStringLiteral("%1 [%2%3]").arg(action->text()).arg(command).arg(action->isEnabled() ? "" : " grayed");
+    }
+    return menu->title() + ": " + items.join(" | ");
+}
+
 QString first_line(const CChildFrame* frame) {
     return frame->GetActiveView()->toPlainText().section(u'\n', 0, 0);
 }
@@ -102,6 +132,73 @@ private slots:
         QCOMPARE(s.menu_titles(), (QStringList{"&File", "&View", "&Help"}));
         QVERIFY(!s.frame().Action(ID_SAVE_CAR_SETUP_AS)->isEnabled());
         QVERIFY(!s.frame().Action(ID_FILE_PRINT)->isEnabled());
+    }
+
+    void menus_toolbar_keys_and_prompts() {
+        Session s(settings_path());
+        QVERIFY(s.start());
+        CMainFrame& f = s.frame();
+        const auto layouts = [&] {
+            QStringList out;
+            for (QMenu* menu : f.CurrentMenus()) {
+                Q_EMIT menu->aboutToShow();  // as when it opens
+                out << menu_layout(f, menu);
+            }
+            return out;
+        };
+        const QString recent = "Recent File [0 grayed]";
+        QCOMPARE(layouts(), (QStringList{
+            "&File: &Open...\tCtrl+O [57601] | - | P&rint Setup... [57606] | - | " + recent + " | - | E&xit [57665]",
+            "&View: &Toolbar [59392] | &Status Bar [59393] | - | Set &Font... [32771]",
+            "&Help: &About quelbixw... [57664]"}));
+
+        QVERIFY(s.app->OpenDocumentFile(hotlap("mylap.hla")));
+        QCOMPARE(layouts(), (QStringList{
+            "&File: &Open...\tCtrl+O [57601] | &Close [57602] | - | Save Car Setup &As...\tCtrl+S [32773] | - | "
+            "&Print...\tCtrl+P [57607] | Print Pre&view [57609] | P&rint Setup... [57606] | - | "
+            "&1 " + QDir::toNativeSeparators(dir()) + "/mylap.hla [0] | - | E&xit [57665]",
+            "&Edit: &Undo\tCtrl+Z [57643 grayed] | - | Cu&t\tCtrl+X [57635 grayed] | &Copy\tCtrl+C [57634 grayed] | "
+            "&Paste\tCtrl+V [57637" + QString(f.Action(ID_EDIT_PASTE)->isEnabled() ? "" : " grayed") + "]",
+            "&View: &Toolbar [59392] | &Status Bar [59393] | - | Set &Font... [32771]",
+            "&Window: &Cascade [57650] | &Tile [57651] | &Arrange Icons [57649] | - | &1 mylap.hla [0]",
+            "&Help: &About quelbixw... [57664]"}));
+
+        // Toolbar 128: buttons and separators in order, each with its tool tip.
+        auto* toolbar = f.findChild<QToolBar*>();
+        QVERIFY(toolbar);
+        QStringList buttons;
+        for (QAction* action : toolbar->actions()) buttons << (action->isSeparator() ? "-" : action->toolTip());
+        QCOMPARE(buttons, (QStringList{"Open", "Save Car Setup As", "-", "Print", "-", "Cut", "Copy", "Paste", "-",
+                                       "Set Font", "-", "About"}));
+
+        // Status-bar prompts of the program's own commands and some of the
+        // framework's.
+        const std::pair<int, const char*> prompts[] = {
+            {ID_VIEW_SET_FONT, "Change the font for all views"},
+            {ID_SAVE_CAR_SETUP_AS,
+             "Extracts the car setup from the saved game or hotlap and saves it as a .CSx file"},
+            {ID_FILE_OPEN, "Open an existing document"},
+            {ID_FILE_PRINT_PREVIEW, "Display full pages"},
+            {ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles"},
+            {ID_APP_EXIT, "Quit the application; prompts to save documents"},
+            {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
+        };
+        for (const auto& [command, prompt] : prompts) QCOMPARE(f.Action(command)->statusTip(), QString(prompt));
+        QCOMPARE(f.Action(ID_VIEW_STATUS_BAR)->toolTip(), QStringLiteral("Toggle StatusBar"));
+
+        // Accelerator table 128, and no other keys.
+        const std::pair<const char*, int> keys[] = {
+            {"Ctrl+C", ID_EDIT_COPY},        {"Ctrl+O", ID_FILE_OPEN},       {"Ctrl+P", ID_FILE_PRINT},
+            {"Ctrl+S", ID_SAVE_CAR_SETUP_AS}, {"Ctrl+V", ID_EDIT_PASTE},      {"Alt+Backspace", ID_EDIT_UNDO},
+            {"Shift+Del", ID_EDIT_CUT},       {"F6", ID_NEXT_PANE},           {"Shift+F6", ID_PREV_PANE},
+            {"Ctrl+Ins", ID_EDIT_COPY},       {"Shift+Ins", ID_EDIT_PASTE},   {"Ctrl+X", ID_EDIT_CUT},
+            {"Ctrl+Z", ID_EDIT_UNDO},
+        };
+        for (const auto& [key, command] : keys)
+            QVERIFY2(f.Action(command)->shortcuts().contains(QKeySequence(QString(key))), key);
+        qsizetype bound = 0;
+        for (QAction* action : f.actions()) bound += action->shortcuts().size();
+        QCOMPARE(bound, qsizetype(std::size(keys)));
     }
 
     void a_named_file_that_cannot_be_opened_ends_the_program() {
@@ -159,6 +256,82 @@ private slots:
         s.app->OnOpenGameFiles();
         QCOMPARE(s.dialogs.open_start_filter, 20);
         QCOMPARE(open_filter_index, 20);
+    }
+
+    // The program's own open dialog, answered as a user would: it starts on
+    // the filter it is given and reports the one in use at OK by number.
+    void the_open_dialog_counts_its_filters_as_the_program_does_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("chosen");  // 0: left as it started
+        QTest::addColumn<int>("reported");
+        QTest::newRow("first use") << 0 << 0 << 1;
+        QTest::newRow("kept") << 20 << 0 << 20;
+        QTest::newRow("Hotlaps Nuerburgring chosen") << 1 << 50 << 50;
+        QTest::newRow("all files chosen") << 3 << 52 << 52;
+    }
+    void the_open_dialog_counts_its_filters_as_the_program_does() {
+        QFETCH(int, start);
+        QFETCH(int, chosen);
+        QFETCH(int, reported);
+        const QString lap = hotlap("mylap.hla");
+        const QStringList filters = dialog_name_filters(game_file_filters());
+        bool answered = false;
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            answer.stop();
+            if (chosen > 0) dialog->selectNameFilter(filters[chosen - 1]);
+            // Typed into the name field, as a user would.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                dialog->reject();
+                return;
+            }
+            name->setText(lap);
+            answered = true;
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        answer.start();
+        QtDialogs dialogs;
+        const std::optional<OpenFilesChoice> choice = dialogs.open_files(nullptr, "Open", filters, start);
+        QVERIFY(answered);
+        QVERIFY(choice);
+        QCOMPARE(choice->paths, QStringList{QFileInfo(lap).absoluteFilePath()});
+        QCOMPARE(choice->filter_index, reported);
+    }
+
+    // The program's own save dialog: it shows the proposed name and asks
+    // before an existing file is replaced.
+    void the_save_dialog_asks_before_overwriting() {
+        const QString existing = write_file(dir(), "mylap.csa", std::vector<uint8_t>(10, 0xEE));
+        QString shown_name, question;
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                answer.stop();
+                question = box->text();
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->reject();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && shown_name.isNull()) {
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                shown_name = name ? name->text() : QString("");
+                // Queued: the question it asks must find this timer free.
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+        });
+        answer.start();
+        QtDialogs dialogs;
+        const QString chosen = dialogs.save_file(nullptr, existing, "csa", "Car Setup Files (*.CS?) (*.[cC][sS]?)");
+        answer.stop();
+        QCOMPARE(shown_name, QStringLiteral("mylap.csa"));
+        QVERIFY2(question.contains("mylap.csa"), qPrintable(question));
+        QCOMPARE(QFileInfo(chosen).absoluteFilePath(), QFileInfo(existing).absoluteFilePath());
     }
 
     void an_open_file_is_activated_not_analysed_again() {
