@@ -14,15 +14,21 @@
 
 namespace quelbix {
 
+// The fields every stream record begins with, behind its type byte.
+struct RecordHead {
+    uint8_t lap_byte = 0;  // bits 0-6 the lap number
+    uint8_t car_byte = 0;  // bits 0-5 car id, 0xC0 player flags
+    uint8_t byte3 = 0;     // RP
+    uint8_t byte4 = 0;     // FP
+    uint32_t session_time = 0;
+
+    int lap_number() const { return lap_byte & 0x7F; }
+};
+
 // One lap of one car as the stream records it; a car's summary keeps its
 // totals in the same form so that one row writer serves both.
-struct LapRecord {
+struct LapRecord : RecordHead {
     uint8_t type = log_layout::type_lap;
-    uint8_t lap_byte = 0;   // bits 0-6 the lap number
-    uint8_t car_byte = 0;   // bits 0-5 car id, 0xC0 player flags
-    uint8_t byte3 = 0;      // RP
-    uint8_t byte4 = 0;      // FP
-    uint32_t session_time = 0;
     uint16_t weight = 0;
     uint16_t fuel = 0;
     uint32_t split1 = 0;
@@ -36,27 +42,15 @@ struct LapRecord {
     uint16_t slowmo_duration = 0;         // SDur, hundredths
     uint16_t max_speed = 0;
     uint16_t min_speed = 0;
-
-    int lap_number() const { return lap_byte & 0x7F; }
 };
 
-struct PitOutRecord {
-    uint8_t lap_byte = 0;
-    uint8_t car_byte = 0;
-    uint8_t byte3 = 0;
-    uint8_t byte4 = 0;
-    uint32_t session_time = 0;
+struct PitOutRecord : RecordHead {
     uint16_t weight = 0;
     uint16_t fuel = 0;
     uint8_t tyre_set = 0;  // 0-based
 };
 
-struct CrashRecord {
-    uint8_t lap_byte = 0;
-    uint8_t car_byte = 0;
-    uint8_t byte3 = 0;
-    uint8_t byte4 = 0;
-    uint32_t session_time = 0;
+struct CrashRecord : RecordHead {
     uint16_t segment = 0;
 };
 

@@ -170,15 +170,27 @@ void write_summary_values(const LapRecord& lap) {
 
 }  // namespace
 
+namespace {
+
+// Pit-out and crash records share the lap record's leading fields.
+RecordHead read_record_head(const ByteView& b, int64_t pos) {
+    namespace P = L::lap;
+    RecordHead h;
+    h.lap_byte = b.u8(pos + P::lap_byte);
+    h.car_byte = b.u8(pos + P::car_byte);
+    h.byte3 = b.u8(pos + P::byte3);
+    h.byte4 = b.u8(pos + P::byte4);
+    h.session_time = b.u32(pos + P::session_time);
+    return h;
+}
+
+}  // namespace
+
 LapRecord read_lap_record(const ByteView& b, int64_t pos) {
     namespace P = L::lap;
     LapRecord r;
+    static_cast<RecordHead&>(r) = read_record_head(b, pos);
     r.type = b.u8(pos);
-    r.lap_byte = b.u8(pos + P::lap_byte);
-    r.car_byte = b.u8(pos + P::car_byte);
-    r.byte3 = b.u8(pos + P::byte3);
-    r.byte4 = b.u8(pos + P::byte4);
-    r.session_time = b.u32(pos + P::session_time);
     r.weight = b.u16(pos + P::weight);
     r.fuel = b.u16(pos + P::fuel);
     r.split1 = b.u32(pos + P::split1);
@@ -198,11 +210,7 @@ LapRecord read_lap_record(const ByteView& b, int64_t pos) {
 PitOutRecord read_pit_out_record(const ByteView& b, int64_t pos) {
     namespace P = L::lap;
     PitOutRecord r;
-    r.lap_byte = b.u8(pos + P::lap_byte);
-    r.car_byte = b.u8(pos + P::car_byte);
-    r.byte3 = b.u8(pos + P::byte3);
-    r.byte4 = b.u8(pos + P::byte4);
-    r.session_time = b.u32(pos + P::session_time);
+    static_cast<RecordHead&>(r) = read_record_head(b, pos);
     r.weight = b.u16(pos + P::weight);
     r.fuel = b.u16(pos + P::fuel);
     r.tyre_set = b.u8(pos + L::pit_out::tyre_set);
@@ -212,11 +220,7 @@ PitOutRecord read_pit_out_record(const ByteView& b, int64_t pos) {
 CrashRecord read_crash_record(const ByteView& b, int64_t pos) {
     namespace P = L::lap;
     CrashRecord r;
-    r.lap_byte = b.u8(pos + P::lap_byte);
-    r.car_byte = b.u8(pos + P::car_byte);
-    r.byte3 = b.u8(pos + P::byte3);
-    r.byte4 = b.u8(pos + P::byte4);
-    r.session_time = b.u32(pos + P::session_time);
+    static_cast<RecordHead&>(r) = read_record_head(b, pos);
     r.segment = b.u16(pos + L::crash::segment) & L::crash::segment_mask;
     return r;
 }
