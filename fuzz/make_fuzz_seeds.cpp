@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     }
     namespace fs = std::filesystem;
     const fs::path root(argv[1]);
-    for (const char* sub : {"files", "lz"}) fs::create_directories(root / sub);
+    for (const char* sub : {"files", "lz", "patches"}) fs::create_directories(root / sub);
     bool ok = true;
     for (const auto& sample : quelbix::builder::sample_files()) {
         ok &= write(root / "files" / sample.name, sample.bytes);
@@ -36,6 +36,15 @@ int main(int argc, char** argv) {
                     std::vector<uint8_t>(sample.bytes.begin() + 32, sample.bytes.end() - 4));
     }
     ok &= write(root / "lz" / "overlap.lz", {0x02, 0x58, 0x00, 0x20});
+    // Patch inputs: each sample unchanged, and each with its player's flag
+    // byte region and log start touched.
+    const auto samples = quelbix::builder::sample_files();
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const uint8_t pick = static_cast<uint8_t>(i);
+        ok &= write(root / "patches" / ("plain_" + std::to_string(i)), {pick});
+        ok &= write(root / "patches" / ("touched_" + std::to_string(i)),
+                    {pick, 0x7C, 0x79, 0x01, 0xC3, 0x10, 0x00, 0x05, 0x07});
+    }
     ok &= write(root / "lz" / "before_start.lz", {0x01, 0xFF, 0xFF});
     return ok ? 0 : 1;
 }
