@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console_driver.h"
-#include "game_file.h"
+#include "container/game_file.h"
 #include "sample_files.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "command_line.h"
 #include "console_sink.h"
-#include "game_file.h"
+#include "container/game_file.h"
 #include "keyed_framing.h"
-#include "report.h"
+#include "report/report.h"
 
 namespace quelbix::console {
 namespace {

@@ -1,6 +1,6 @@
 #include "console_sink.h"
 
-#include "cp1252.h"
+#include "output/cp1252.h"
 
 namespace quelbix::console {
 

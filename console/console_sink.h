@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "keyed_framing.h"
-#include "report.h"
+#include "report/report.h"
 
 namespace quelbix::console {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "checksum.h"
+#include "container/checksum.h"
 #include "fuzz_support.h"
-#include "game_file.h"
+#include "container/game_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char message[quelbix::loader_message_size];

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "lz_expand.h"
+#include "container/lz_expand.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t count = quelbix::lz_expand(data, nullptr, static_cast<int64_t>(size));

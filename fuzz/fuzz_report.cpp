@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "game_file.h"
-#include "report.h"
+#include "container/game_file.h"
+#include "report/report.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <cstring>
 #include <vector>
 
-#include "checksum.h"
-#include "game_file.h"
+#include "container/checksum.h"
+#include "container/game_file.h"
 #include "gamefile_builder.h"
-#include "lz_expand.h"
-#include "report.h"
+#include "container/lz_expand.h"
+#include "report/report.h"
 #include "sample_files.h"
 
 namespace {

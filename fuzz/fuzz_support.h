@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "checksum.h"
+#include "container/checksum.h"
 
 namespace quelbix::fuzz {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-#include "checksum.h"
+#include "container/checksum.h"
 
 namespace quelbixw {
 namespace {

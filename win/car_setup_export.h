@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "game_file.h"
+#include "container/game_file.h"
 
 namespace quelbixw {
 

@@ -1,6 +1,6 @@
 #include "open_filters.h"
 
-#include "names.h"
+#include "state/names.h"
 #include "window_sink.h"
 
 namespace quelbixw {

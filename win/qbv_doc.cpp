@@ -6,7 +6,7 @@
 
 #include "car_setup_export.h"
 #include "open_filters.h"
-#include "report.h"
+#include "report/report.h"
 #include "user_dialogs.h"
 #include "window_sink.h"
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "game_file.h"
+#include "container/game_file.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "report.h"
+#include "report/report.h"
 
 namespace quelbixw {
 

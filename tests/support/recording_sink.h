@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "game_file.h"
-#include "report.h"
+#include "container/game_file.h"
+#include "report/report.h"
 
 namespace quelbix::testing {
 

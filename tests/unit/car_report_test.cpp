@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game_file.h"
+#include "container/game_file.h"
 #include "gamefile_builder.h"
 #include "recording_sink.h"
 #include "report_lines.h"

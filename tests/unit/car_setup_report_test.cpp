@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "car_part_writer.h"
-#include "car_setup.h"
-#include "game_file.h"
+#include "state/car_setup.h"
+#include "container/game_file.h"
 #include "gamefile_builder.h"
 #include "golden.h"
 #include "recording_sink.h"

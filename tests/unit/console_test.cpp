@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "game_file.h"
+#include "container/game_file.h"
 #include "gamefile_builder.h"
 #include "recording_sink.h"
 

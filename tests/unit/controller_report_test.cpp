@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "car_part_writer.h"
-#include "driver_aids.h"
-#include "game_file.h"
+#include "state/driver_aids.h"
+#include "container/game_file.h"
 #include "gamefile_builder.h"
 #include "golden.h"
 #include "recording_sink.h"

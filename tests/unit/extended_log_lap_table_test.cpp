@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "extended_log_fixture.h"
-#include "extended_log_state.h"
+#include "log/extended_log_state.h"
 
 namespace quelbix::testing {
 namespace {

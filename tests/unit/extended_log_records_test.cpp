@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "extended_log_fixture.h"
-#include "extended_log_state.h"
+#include "log/extended_log_state.h"
 
 namespace quelbix::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "extended_log_fixture.h"
-#include "extended_log_state.h"
+#include "log/extended_log_state.h"
 
 namespace quelbix::testing {
 namespace {

@@ -1,8 +1,8 @@
 // Per-version positions of the game state, state blocks and player records.
 #include <gtest/gtest.h>
 
-#include "game_file.h"
-#include "game_state.h"
+#include "container/game_file.h"
+#include "state/game_state.h"
 #include "gamefile_builder.h"
 
 namespace quelbix {

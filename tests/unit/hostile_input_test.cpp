@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "game_file.h"
+#include "container/game_file.h"
 #include "gamefile_builder.h"
 #include "recording_sink.h"
 #include "sample_files.h"

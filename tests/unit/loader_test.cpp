@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "game_file.h"
+#include "container/game_file.h"
 #include "gamefile_builder.h"
 
 namespace quelbix {

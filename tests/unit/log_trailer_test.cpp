@@ -1,8 +1,8 @@
 // Finding and validating the extended lap log behind the game data.
 #include <gtest/gtest.h>
 
-#include "extended_log_trailer.h"
-#include "game_file.h"
+#include "log/extended_log_trailer.h"
+#include "container/game_file.h"
 #include "gamefile_builder.h"
 
 namespace quelbix {

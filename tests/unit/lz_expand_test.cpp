@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gamefile_builder.h"
-#include "lz_expand.h"
+#include "container/lz_expand.h"
 
 namespace quelbix {
 namespace {

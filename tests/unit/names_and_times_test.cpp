@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "game_file.h"
-#include "names.h"
-#include "time_text.h"
+#include "container/game_file.h"
+#include "state/names.h"
+#include "state/time_text.h"
 
 namespace quelbix {
 namespace {

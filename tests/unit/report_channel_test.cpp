@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "game_file.h"
+#include "container/game_file.h"
 #include "recording_sink.h"
-#include "report.h"
+#include "report/report.h"
 
 namespace quelbix {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "game_file.h"
+#include "container/game_file.h"
 #include "golden.h"
 #include "recording_sink.h"
 #include "sample_files.h"

@@ -27,7 +27,7 @@
 #include "command_ids.h"
 #include "gamefile_builder.h"
 #include "main_frame.h"
-#include "names.h"
+#include "state/names.h"
 #include "open_filters.h"
 #include "qbv_app.h"
 #include "qbv_doc.h"

@@ -1,4 +1,4 @@
-#include "time_text.h"
+#include "state/time_text.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "driver_aids.h"
+#include "state/driver_aids.h"
 
-#include "controller_layout.h"
-#include "report.h"
+#include "state/controller_layout.h"
+#include "report/report.h"
 
 namespace quelbix {
 namespace {

@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdint>
 
-#include "byte_view.h"
-#include "extended_log_layout.h"
-#include "game_file.h"
-#include "game_state.h"
+#include "container/byte_view.h"
+#include "log/extended_log_layout.h"
+#include "container/game_file.h"
+#include "state/game_state.h"
 
 namespace quelbix {
 

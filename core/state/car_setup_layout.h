@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game_state_layout.h"
+#include "state/game_state_layout.h"
 
 namespace quelbix::layout {
 // clang-format off

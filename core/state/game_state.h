@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "byte_view.h"
-#include "game_file.h"
-#include "game_state_layout.h"
+#include "container/byte_view.h"
+#include "container/game_file.h"
+#include "state/game_state_layout.h"
 
 namespace quelbix {
 

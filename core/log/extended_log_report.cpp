@@ -3,9 +3,9 @@
 // logged car.
 #include <iterator>
 
-#include "extended_log_state.h"
-#include "report.h"
-#include "report_sections.h"
+#include "log/extended_log_state.h"
+#include "report/report.h"
+#include "report/report_sections.h"
 
 namespace quelbix {
 

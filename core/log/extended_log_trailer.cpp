@@ -1,6 +1,6 @@
-#include "extended_log_trailer.h"
+#include "log/extended_log_trailer.h"
 
-#include "byte_view.h"
+#include "container/byte_view.h"
 
 namespace quelbix {
 

@@ -1,11 +1,11 @@
 // The car report: the player's car with its number, driver, team, engine,
 // power, weight and fuel, and its lap, race, qualifying and fastest-lap
 // results.
-#include "byte_view.h"
-#include "names.h"
-#include "report.h"
-#include "report_sections.h"
-#include "time_text.h"
+#include "container/byte_view.h"
+#include "state/names.h"
+#include "report/report.h"
+#include "report/report_sections.h"
+#include "state/time_text.h"
 
 namespace quelbix {
 namespace {

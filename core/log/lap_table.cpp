@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "extended_log_state.h"
-#include "report.h"
-#include "time_text.h"
+#include "log/extended_log_state.h"
+#include "report/report.h"
+#include "state/time_text.h"
 
 namespace quelbix {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "game_file.h"
+#include "container/game_file.h"
 
 namespace quelbix {
 

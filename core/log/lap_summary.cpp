@@ -2,8 +2,8 @@
 // into its car's totals, and at the end each car gets one row, in
 // classification order (most laps first; on the same lap, the car whose
 // latest lap ended earliest).
-#include "extended_log_state.h"
-#include "report.h"
+#include "log/extended_log_state.h"
+#include "report/report.h"
 
 namespace quelbix {
 namespace {

@@ -4,11 +4,11 @@
 // pit-stop strategy. Also records where the setup lies, for export.
 #include <cstdio>
 
-#include "car_setup.h"
-#include "car_setup_layout.h"
-#include "names.h"
-#include "report.h"
-#include "report_sections.h"
+#include "state/car_setup.h"
+#include "state/car_setup_layout.h"
+#include "state/names.h"
+#include "report/report.h"
+#include "report/report_sections.h"
 
 namespace quelbix {
 namespace {

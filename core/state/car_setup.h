@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "byte_view.h"
-#include "game_file.h"
+#include "container/byte_view.h"
+#include "container/game_file.h"
 
 namespace quelbix {
 

@@ -1,4 +1,4 @@
-#include "game_file.h"
+#include "container/game_file.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -9,9 +9,9 @@
 
 #include <sys/stat.h>
 
-#include "checksum.h"
-#include "extended_log_trailer.h"
-#include "lz_expand.h"
+#include "container/checksum.h"
+#include "log/extended_log_trailer.h"
+#include "container/lz_expand.h"
 
 namespace quelbix {
 namespace {

@@ -1,9 +1,9 @@
-#include "car_setup.h"
+#include "state/car_setup.h"
 
 #include <cstdio>
 
-#include "car_setup_layout.h"
-#include "game_state.h"
+#include "state/car_setup_layout.h"
+#include "state/game_state.h"
 
 namespace quelbix {
 namespace {

@@ -1,4 +1,4 @@
-#include "lz_expand.h"
+#include "container/lz_expand.h"
 
 #include <cstring>
 

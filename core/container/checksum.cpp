@@ -1,4 +1,4 @@
-#include "checksum.h"
+#include "container/checksum.h"
 
 namespace quelbix {
 

@@ -1,6 +1,6 @@
-#include "names.h"
+#include "state/names.h"
 
-#include "byte_view.h"
+#include "container/byte_view.h"
 
 namespace quelbix {
 namespace {

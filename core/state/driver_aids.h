@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "game_file.h"
-#include "game_state.h"
+#include "container/game_file.h"
+#include "state/game_state.h"
 
 namespace quelbix {
 

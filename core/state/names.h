@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "game_file.h"
+#include "container/game_file.h"
 
 namespace quelbix {
 

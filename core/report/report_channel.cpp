@@ -1,8 +1,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "report.h"
-#include "report_sections.h"
+#include "report/report.h"
+#include "report/report_sections.h"
 
 namespace quelbix {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game_file.h"
+#include "container/game_file.h"
 
 namespace quelbix {
 

@@ -4,10 +4,10 @@
 // random seed, pit-stop rules, how the session was started).
 #include <cstdio>
 
-#include "extended_log_state.h"
-#include "names.h"
-#include "report.h"
-#include "time_text.h"
+#include "log/extended_log_state.h"
+#include "state/names.h"
+#include "report/report.h"
+#include "state/time_text.h"
 
 namespace quelbix {
 namespace {
