@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "log/extended_log_state.h"
+#include "output/keyed_text.h"
 #include "state/names.h"
 #include "report/report.h"
 #include "state/time_text.h"
@@ -36,12 +37,17 @@ constexpr uint8_t track_rate_changed = 1u << 2;
 
 }  // namespace
 
+// The six start-time bytes: years since 1900, month, day, hour, minute, second.
+StartTime read_start_time(const ByteView& block, int64_t pos) {
+    StartTime t;
+    for (int i = 0; i < 6; ++i) t.fields[i] = block.u8(pos + H::start_time + i);
+    return t;
+}
+
 const char* format_start_time(const ByteView& block, int64_t pos) {
-    static char text[32];
-    const int64_t t = pos + H::start_time;
-    std::snprintf(text, sizeof text, "%2d-%02d-%04d %2d:%02d:%02d", block.u8(t + 2), block.u8(t + 1),
-                  block.u8(t) + 1900, block.u8(t + 3), block.u8(t + 4), block.u8(t + 5));
-    return text;
+    thread_local KeyedText text;
+    text = keyed_text(ValueType::start_time, read_start_time(block, pos).value());
+    return text.text;
 }
 
 int pit_lane_speed_limit(uint32_t raw) {
@@ -82,16 +88,19 @@ void report_log_header(const GameFile&, int64_t pos) {
         if (v.log_at_least(1, 11)) report_text("  free practice cars: %d\n", b.u8(pos + H::free_practice));
         report_text("  save/restore car state: %s\n", save_restore ? "enabled" : "disabled");
     } else if (s.keyed()) {
-        report_value("vornak_gpxstart", "%s", format_start_time(b, pos));
-        report_value("vornak_version_log", "%d.%02d", v.log_major, v.log_minor);
-        report_value("vornak_version", "%d.%02d", addon_major, addon_minor);
-        report_value("vornak_checksum_init", "%08lxh", init);
-        report_value("vornak_checksum_car", "%08lxh", car);
-        report_value("vornak_checksum_damage", "%08lxh", damage);
-        report_value("vornak_checksum_cc", "%08lxh", static_cast<unsigned long>(cc));
-        report_value("vornak_pitspeedlimit", "%d", speed_raw != 0 ? pit_lane_speed_limit(speed_raw) : -1);
-        report_value("vornak_freepracticecars", "%d", b.u8(pos + H::free_practice));
-        report_value("vornak_saverestore_enabled", "%s", yes_no(save_restore));
+        char version[16];
+        report_value("vornak_gpxstart", read_start_time(b, pos).value());
+        std::snprintf(version, sizeof version, "%d.%02d", v.log_major, v.log_minor);
+        report_value("vornak_version_log", version);
+        std::snprintf(version, sizeof version, "%d.%02d", addon_major, addon_minor);
+        report_value("vornak_version", version);
+        report_value("vornak_checksum_init", init);
+        report_value("vornak_checksum_car", car);
+        report_value("vornak_checksum_damage", damage);
+        report_value("vornak_checksum_cc", cc);
+        report_value("vornak_pitspeedlimit", speed_raw != 0 ? pit_lane_speed_limit(speed_raw) : -1);
+        report_value("vornak_freepracticecars", b.u8(pos + H::free_practice));
+        report_value("vornak_saverestore_enabled", save_restore);
     }
 }
 
@@ -118,13 +127,13 @@ void report_log_track(const GameFile& file, int64_t pos) {
             report_text("Frame rate: %.1f FPS%s\n", rate,
                         (flags & track_rate_changed) ? " (changed after track was loaded)" : "");
     } else if (s.keyed()) {
-        report_value("vornak_track_custom", "%s", yes_no(flags & track_custom));
-        report_value("vornak_track_nr", "%d", number);
-        report_value("vornak_track_name", "%s", name.c_str());
-        report_value("vornak_track_checksum", "%08lxh", checksum);
-        report_value("vornak_track_sorvane", "%s", yes_no(flags & track_sorvane));
-        report_value("vornak_track_frame_rate", "%.1f", rate);
-        report_value("vornak_track_frame_rate_changed", "%s", yes_no(flags & track_rate_changed));
+        report_value("vornak_track_custom", (flags & track_custom) != 0);
+        report_value("vornak_track_nr", number);
+        report_value("vornak_track_name", name.c_str());
+        report_value("vornak_track_checksum", checksum);
+        report_value("vornak_track_sorvane", (flags & track_sorvane) != 0);
+        report_value("vornak_track_frame_rate", rate);
+        report_value("vornak_track_frame_rate_changed", (flags & track_rate_changed) != 0);
     }
 }
 
@@ -182,7 +191,8 @@ void report_log_session(const GameFile& file, int64_t pos) {
     const uint32_t flags = b.u32(pos + S::flags);
     const uint32_t failures = b.u32(pos + S::failures);
     int seed[6];
-    for (int i = 0; i < 6; ++i) seed[i] = b.u16(pos + S::random_seed + 2 * i);
+    double seed_values[6];
+    for (int i = 0; i < 6; ++i) seed_values[i] = seed[i] = b.u16(pos + S::random_seed + 2 * i);
     const int incar = b.u8(pos + S::incar_setup);
     const bool has_pitstop_time = v.log_at_least(1, 14);
     const uint32_t pitstop_time = has_pitstop_time ? b.u32(pos + S::pitstop_time) : unrecorded_pitstop_time;
@@ -207,19 +217,16 @@ void report_log_session(const GameFile& file, int64_t pos) {
         }
         if (s.log_verbosity >= 3) write_session_origin(flags);
     } else if (s.keyed()) {
-        report_value("vornak_session_failures", "%d", static_cast<int>(failures));
-        report_value("vornak_session_randomseed", "%d,%d,%d,%d,%d,%d", seed[0], seed[1], seed[2], seed[3], seed[4],
-                     seed[5]);
-        report_value("vornak_session_incarsetupchanges", "%d", incar);
-        report_value("vornak_session_pitstoptime", "%d", static_cast<int>(pitstop_time));
-        report_value("vornak_session_pitstopbugfix", "%s", yes_no(bug_fixed));
-        report_value("vornak_session_incompatible", "%s", yes_no(flags & session_incompatible));
-        report_value("vornak_session_loaded", "%s", yes_no(flags & session_loaded));
-        report_value("vornak_session_loaded_extended", "%s",
-                     yes_no(!(flags & session_loaded) || (flags & session_loaded_log)));
-        report_value("vornak_session_loaded_laps", "%s",
-                     yes_no((flags & session_loaded_log) && (flags & session_had_laps)));
-        report_value("vornak_session_loaded_valid", "%s", yes_no(!(flags & session_file_invalid)));
+        report_value("vornak_session_failures", static_cast<int>(failures));
+        report_value("vornak_session_randomseed", std::span<const double>(seed_values));
+        report_value("vornak_session_incarsetupchanges", incar);
+        report_value("vornak_session_pitstoptime", pitstop_time);
+        report_value("vornak_session_pitstopbugfix", bug_fixed);
+        report_value("vornak_session_incompatible", (flags & session_incompatible) != 0);
+        report_value("vornak_session_loaded", (flags & session_loaded) != 0);
+        report_value("vornak_session_loaded_extended", !(flags & session_loaded) || (flags & session_loaded_log));
+        report_value("vornak_session_loaded_laps", (flags & session_loaded_log) && (flags & session_had_laps));
+        report_value("vornak_session_loaded_valid", !(flags & session_file_invalid));
     }
 }
 

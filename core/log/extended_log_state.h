@@ -10,6 +10,7 @@
 #include "container/byte_view.h"
 #include "log/extended_log_layout.h"
 #include "container/game_file.h"
+#include "output/value.h"
 #include "state/game_state.h"
 
 namespace quelbix {
@@ -96,17 +97,14 @@ struct LogVersions {
     bool has_no_kerbs() const { return addon_at_least(4, 30); }
 };
 
+using CarSummaries = std::array<CarSummary, summary_count>;
+
 struct LogReportState {
     int log_keyed = 0;           // 0 text, 1 keyed values, else silent
     uint8_t log_verbosity = 0;
     uint8_t log_session_code = 0;  // bit 7 set only for the race
     LogVersions versions;
     ByteView block;              // the whole expanded data block
-    int64_t stream_cursor = 0;   // position of the record being walked in `block`
-    int32_t stream_length = 0;
-    int32_t stream_processed = 0;
-    int32_t record_type = 0;
-    int32_t record_length = 0;
     uint8_t current_type = 0;
     uint8_t previous_type = 0;
     bool summary_mode = false;
@@ -117,8 +115,11 @@ struct LogReportState {
     bool keyed() const { return log_keyed == 1; }
 };
 
-extern LogReportState log_state;
-extern std::array<CarSummary, summary_count> car_summaries;
+// The report of one file at a time on each thread.
+extern thread_local LogReportState log_state;
+extern thread_local CarSummaries car_summaries;
+
+LogVersions read_log_versions(const ByteView& block, int64_t header_pos);
 
 // Position of `p` (a pointer into the file's data) in the whole block.
 inline int64_t block_pos(const GameFile& file, const uint8_t* p) { return p - file.data; }
@@ -126,16 +127,87 @@ inline int64_t block_pos(const GameFile& file, const uint8_t* p) { return p - fi
 // Size of a record of `type`, 0 for an unknown type.
 int record_size(unsigned type);
 
+// How a walk over the record stream ended; anything but `complete` is
+// damage the report names.
+struct StreamEnd {
+    enum Kind : uint8_t { complete, invalid_type, unknown_type, incorrect_size };
+    Kind kind = complete;
+    int type = 0;            // the unknown type
+    int32_t processed = 0;   // bytes walked
+    int32_t length = 0;      // bytes in the stream
+};
+
+// Walks the stream of `length` bytes from `start` in `block`, calling
+// visit(type, position) for each record that lies inside the block, in
+// order. A record that reaches into the trailer is still visited; one that
+// would run past the end of the data is not, and ends the walk as
+// incorrect_size.
+template <typename Visit>
+StreamEnd walk_log_stream(const ByteView& block, int64_t start, int32_t length, Visit&& visit) {
+    StreamEnd end;
+    end.length = length;
+    int64_t cursor = start;
+    while (end.processed < length) {
+        const int type = block.u8(cursor);
+        if (type == 0) {
+            end.kind = StreamEnd::invalid_type;
+            return end;
+        }
+        const int32_t size = record_size(static_cast<unsigned>(type));
+        if (size == 0) {
+            end.kind = StreamEnd::unknown_type;
+            end.type = type;
+            return end;
+        }
+        if (block.contains(cursor, size)) visit(static_cast<uint8_t>(type), cursor);
+        cursor += size;
+        end.processed += size;
+        if (end.processed > length) {
+            end.kind = StreamEnd::incorrect_size;
+            return end;
+        }
+    }
+    return end;
+}
+
+// The report's line for a damaged stream ("*** ...\n"); empty when complete.
+struct StreamEndText {
+    char text[96] = {};
+};
+StreamEndText stream_end_text(const StreamEnd& end);
+
 // Fixed records.
+struct StartTime {
+    std::array<double, 6> fields{};  // years since 1900, month, day, hour, minute, second
+    Value value() const { return Value(std::span<const double>(fields)); }
+};
+StartTime read_start_time(const ByteView& block, int64_t header_pos);
+// "%2d-%02d-%04d %2d:%02d:%02d" of the header's start time; the text lives
+// in this thread's buffer until the next call.
 const char* format_start_time(const ByteView& block, int64_t pos);
 int pit_lane_speed_limit(uint32_t raw);
 void report_log_header(const GameFile& file, int64_t pos);
 void report_log_track(const GameFile& file, int64_t pos);
 void report_log_session(const GameFile& file, int64_t pos);
 
-// The lap table.
+// Unit conversions of the lap table.
+constexpr double kg_per_raw_weight = 0.45359;
+constexpr double kmh_per_raw_speed = 0.036;
+constexpr double laps_per_raw_fuel = 1.0 / 64;
+
+inline bool is_marked(uint8_t car_byte) { return (car_byte & 0xC0) != 0; }
+inline int lap_counter(uint32_t counters, int n) { return (counters >> (4 * n)) & 0xF; }
 double tyre_wear(uint32_t count);
 int off_track_wheels(uint32_t flags);
+
+// What a row shows of a lap record (or of a summary in its form).
+struct RowValues {
+    double max_speed = 0, min_speed = 0;
+    int avg_percent = 0, max_percent = 0, slowmo_duration = 0;
+    int wheels = 0;
+};
+RowValues row_values(const LapRecord& lap, const LogVersions& versions, bool is_race);
+
 // The driver column's text: the name cut to 23 characters, then, when still
 // 18 or longer, only what follows its first blank, cut to 18.
 FieldText driver_column(FieldText name);
@@ -145,11 +217,48 @@ void report_pit_out(const GameFile& file, const PitOutRecord& record);
 void report_crash(const GameFile& file, const CrashRecord& record);
 
 // The summary.
-void reset_car_summaries();
+void reset_car_summaries(CarSummaries& summaries);
 int add_counters(uint32_t addend, uint32_t* counters);
-void accumulate_lap(const LapRecord& lap);
+// Folds a lap into its car's summary; a lap of car id 0 changes nothing.
+void accumulate_lap(CarSummaries& summaries, const LapRecord& lap, bool is_race);
 // Index of the entry the next summary row is for, or -1.
-int next_summary_entry();
+int next_summary_entry(const CarSummaries& summaries);
+// Marks the entry written and turns its AvPO and SDur sums into averages.
+void finish_summary_entry(CarSummary& summary);
 void report_summary(const GameFile& file);
+
+// The keyed statistics of a marked car's finished summary, in the keyed
+// form's order: emit(key, value) for each.
+template <typename Emit>
+void car_statistics(const CarSummary& summary, const LogVersions& versions, bool is_race, Emit&& emit) {
+    namespace L = log_layout;
+    const LapRecord& lap = summary.lap;
+    const RowValues r = row_values(lap, versions, is_race);
+    emit("vornak_stat_avgpo", Value(r.avg_percent));
+    emit("vornak_stat_maxpo", Value(r.max_percent));
+    emit("vornak_stat_avgslomodur", Value(r.slowmo_duration * 0.01));
+    emit("vornak_stat_f1", Value(lap_counter(lap.counters, 0)));
+    emit("vornak_stat_f4", Value(lap_counter(lap.counters, 3)));
+    emit("vornak_stat_f7", Value(lap_counter(lap.counters, 4)));
+    emit("vornak_stat_offtrack", Value((lap.flags & L::lap_flag_off_all) != 0));
+    emit("vornak_stat_offtrack_wheels", Value(r.wheels));
+    emit("vornak_stat_offtrack_nokerbs", Value((lap.flags & L::lap_flag_no_kerbs) != 0));
+    emit("vornak_stat_weight", Value(lap.weight * kg_per_raw_weight));
+    emit("vornak_stat_fast_laptime", Value(lap.lap_time));
+    emit("vornak_stat_fast_laptime_s1", Value(lap.split1));
+    emit("vornak_stat_fast_laptime_s2", Value(lap.split2));
+    emit("vornak_stat_fast_lap", Value(summary.fastest_lap));
+    emit("vornak_stat_numpitstops", Value(summary.pit_stop_count));
+    std::array<double, max_stored_pit_stops> laps{};
+    const int stored = summary.pit_stop_count < max_stored_pit_stops ? summary.pit_stop_count : max_stored_pit_stops;
+    for (int i = 0; i < stored; ++i) laps[i] = summary.pit_stop_laps[i];
+    emit("vornak_stat_pitstop_laps", Value(std::span<const double>(laps.data(), stored)));
+    emit("vornak_stat_minspeed", Value(r.min_speed));
+    emit("vornak_stat_maxspeed", Value(r.max_speed));
+    static constexpr const char* tyre_keys[4] = {"vornak_stat_tyrewear_lr", "vornak_stat_tyrewear_rr",
+                                                 "vornak_stat_tyrewear_lf", "vornak_stat_tyrewear_rf"};
+    for (int i = 0; i < 4; ++i)
+        emit(tyre_keys[i], Value(versions.has_tyre_wear() ? tyre_wear(lap.tyre_wear[i]) : 0.0));
+}
 
 }  // namespace quelbix

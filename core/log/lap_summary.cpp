@@ -23,9 +23,9 @@ CarSummary fresh_summary() {
 
 }  // namespace
 
-void reset_car_summaries() {
+void reset_car_summaries(CarSummaries& summaries) {
     static const CarSummary fresh = fresh_summary();
-    car_summaries.fill(fresh);
+    summaries.fill(fresh);
 }
 
 int add_counters(uint32_t addend, uint32_t* counters) {
@@ -48,10 +48,10 @@ int add_counters(uint32_t addend, uint32_t* counters) {
     return saturated;
 }
 
-void accumulate_lap(const LapRecord& lap) {
+void accumulate_lap(CarSummaries& summaries, const LapRecord& lap, bool is_race) {
     const unsigned index = static_cast<uint8_t>((lap.car_byte & 0x3F) - 1);
     if (index >= summary_count) return;
-    CarSummary& c = car_summaries[index];
+    CarSummary& c = summaries[index];
     LapRecord& e = c.lap;
     const uint8_t lap_minus_one = static_cast<uint8_t>(lap.lap_byte - 1);
 
@@ -79,7 +79,7 @@ void accumulate_lap(const LapRecord& lap) {
         if (lap.tyre_wear[i] > e.tyre_wear[i]) e.tyre_wear[i] = lap.tyre_wear[i];
 
     // A race's opening lap starts from the grid: it is not counted.
-    if (lap.lap_number() >= 2 || !log_state.is_race()) {
+    if (lap.lap_number() >= 2 || !is_race) {
         ++c.counted_laps;
         if (lap.avg_percent != 0) {
             ++c.sampled_laps;
@@ -91,16 +91,16 @@ void accumulate_lap(const LapRecord& lap) {
     if (lap.max_speed > e.max_speed) e.max_speed = lap.max_speed;
 }
 
-int next_summary_entry() {
+int next_summary_entry(const CarSummaries& summaries) {
     int best = -1;
     for (int i = 0; i < summary_count; ++i) {
-        const CarSummary& c = car_summaries[i];
+        const CarSummary& c = summaries[i];
         if (!c.used() || c.written) continue;
         if (best < 0) {
             best = i;
             continue;
         }
-        const LapRecord& b = car_summaries[best].lap;
+        const LapRecord& b = summaries[best].lap;
         if (c.lap.lap_byte > b.lap_byte ||
             (c.lap.lap_byte == b.lap_byte && c.lap.session_time < b.session_time))
             best = i;
@@ -108,22 +108,26 @@ int next_summary_entry() {
     return best;
 }
 
+void finish_summary_entry(CarSummary& c) {
+    c.written = true;
+    if (c.sampled_laps != 0 && c.counted_laps > 0) {
+        c.lap.avg_percent = static_cast<uint16_t>(c.lap.avg_percent / c.sampled_laps);
+        c.lap.slowmo_duration = static_cast<uint16_t>(c.lap.slowmo_duration / c.sampled_laps);
+    } else {
+        c.lap.avg_percent = 0;
+        c.lap.slowmo_duration = 0;
+    }
+}
+
 void report_summary(const GameFile& file) {
     LogReportState& s = log_state;
     // The first row opens the summary under its own column header line.
     s.previous_type = 0xFF;
     for (int pass = 0; pass < summary_count; ++pass) {
-        const int index = next_summary_entry();
+        const int index = next_summary_entry(car_summaries);
         if (index < 0 || s.log_verbosity == 0) continue;
         CarSummary& c = car_summaries[index];
-        c.written = true;
-        if (c.sampled_laps != 0 && c.counted_laps > 0) {
-            c.lap.avg_percent = static_cast<uint16_t>(c.lap.avg_percent / c.sampled_laps);
-            c.lap.slowmo_duration = static_cast<uint16_t>(c.lap.slowmo_duration / c.sampled_laps);
-        } else {
-            c.lap.avg_percent = 0;
-            c.lap.slowmo_duration = 0;
-        }
+        finish_summary_entry(c);
         s.summary_mode = true;
         s.summary_car = static_cast<uint8_t>(index);
         s.current_type = c.lap.type;

@@ -15,39 +15,11 @@ namespace {
 namespace L = log_layout;
 
 constexpr int driver_width = 18;
-constexpr double kg_per_raw_weight = 0.45359;
-constexpr double kmh_per_raw_speed = 0.036;
 
 char car_mark(uint8_t car_byte) {
     if (car_byte & 0x40) return '%';
     if (car_byte & 0x80) return '#';
     return ' ';
-}
-bool is_marked(uint8_t car_byte) { return (car_byte & 0xC0) != 0; }
-int counter(uint32_t counters, int n) { return (counters >> (4 * n)) & 0xF; }
-
-// What a row shows of a lap record (or of a summary in its form).
-struct RowValues {
-    double max_speed = 0, min_speed = 0;
-    int avg_percent = 0, max_percent = 0, slowmo_duration = 0;
-    int wheels = 0;
-};
-
-RowValues row_values(const LapRecord& lap) {
-    const LogReportState& s = log_state;
-    RowValues r;
-    r.max_speed = lap.max_speed * kmh_per_raw_speed;
-    r.min_speed = lap.min_speed * kmh_per_raw_speed;
-    if (r.min_speed > r.max_speed) r.min_speed = 0;
-    // Add-on 3.30 recorded these wrongly, and a race's opening lap has none.
-    const bool no_statistics = s.versions.addon_is(3, 30) || (lap.lap_number() < 2 && s.is_race());
-    if (!no_statistics) {
-        r.avg_percent = lap.avg_percent;
-        r.max_percent = lap.max_percent;
-        r.slowmo_duration = lap.slowmo_duration;
-    }
-    r.wheels = off_track_wheels(lap.flags);
-    return r;
 }
 
 void write_column_header() {
@@ -87,10 +59,10 @@ void write_lap_text(const GameFile& file, const LapRecord& lap) {
     // A lap row right after a pit-out row continues the table.
     if (s.previous_type != s.current_type && s.previous_type != L::type_pit_out) write_column_header();
 
-    const RowValues r = row_values(lap);
+    const RowValues r = row_values(lap, s.versions, s.is_race());
     write_driver(file, lap.car_byte, lap.lap_number(), true);
     report_text("%c%2d %2d %2d %2d %4.1f", car_mark(lap.car_byte), car_number(file, lap.car_byte),
-                lap.lap_number() - 1, lap.byte3, lap.byte4, lap.fuel / 64.0);
+                lap.lap_number() - 1, lap.byte3, lap.byte4, lap.fuel * laps_per_raw_fuel);
     if (v >= 3) report_text(" %4.0f", lap.weight * kg_per_raw_weight);
     if (lap.flags & L::lap_flag_pit_in) {
         report_text(" Pit In  %*s", v == 3 ? 0 : 18, "");
@@ -111,7 +83,7 @@ void write_lap_text(const GameFile& file, const LapRecord& lap) {
                 report_text("%5s", "???");
             else
                 report_text("%5.1f", r.slowmo_duration * 0.01);
-            for (int n : {0, 3, 4}) report_text(" %2ld", static_cast<long>(counter(lap.counters, n)));
+            for (int n : {0, 3, 4}) report_text(" %2ld", static_cast<long>(lap_counter(lap.counters, n)));
             report_text(" %dw", r.wheels);
         } else {
             report_text("%25s", "");
@@ -131,41 +103,8 @@ void write_lap_text(const GameFile& file, const LapRecord& lap) {
 void write_summary_values(const LapRecord& lap) {
     const LogReportState& s = log_state;
     if (!is_marked(lap.car_byte)) return;
-    const CarSummary& summary = car_summaries[s.summary_car];
-    const RowValues r = row_values(lap);
-    report_value("vornak_stat_avgpo", "%d", r.avg_percent);
-    report_value("vornak_stat_maxpo", "%d", r.max_percent);
-    report_value("vornak_stat_avgslomodur", "%.1f", r.slowmo_duration * 0.01);
-    char key[32];
-    for (int n : {0, 3, 4}) {
-        std::snprintf(key, sizeof key, "vornak_stat_f%d", n == 0 ? 1 : (n == 3 ? 4 : 7));
-        report_value(key, "%d", counter(lap.counters, n));
-    }
-    report_value("vornak_stat_offtrack", "%s", (lap.flags & L::lap_flag_off_all) ? "yes" : "no");
-    report_value("vornak_stat_offtrack_wheels", "%d", r.wheels);
-    report_value("vornak_stat_offtrack_nokerbs", "%s", (lap.flags & L::lap_flag_no_kerbs) ? "yes" : "no");
-    report_value("vornak_stat_weight", "%.0f", lap.weight * kg_per_raw_weight);
-    report_value("vornak_stat_fast_laptime", "%d", static_cast<int>(lap.lap_time));
-    report_value("vornak_stat_fast_laptime_s1", "%d", static_cast<int>(lap.split1));
-    report_value("vornak_stat_fast_laptime_s2", "%d", static_cast<int>(lap.split2));
-    report_value("vornak_stat_fast_lap", "%d", summary.fastest_lap);
-    report_value("vornak_stat_numpitstops", "%d", summary.pit_stop_count);
-    // At most 100 laps of up to three digits and a comma each.
-    char laps[max_stored_pit_stops * 4 + 1];
-    int length = 0;
-    const int stored = summary.pit_stop_count < max_stored_pit_stops ? summary.pit_stop_count : max_stored_pit_stops;
-    laps[0] = '\0';
-    for (int i = 0; i < stored; ++i)
-        length += std::snprintf(laps + length, sizeof laps - length, "%s%d", i > 0 ? "," : "",
-                                summary.pit_stop_laps[i]);
-    report_value("vornak_stat_pitstop_laps", "%s", laps);
-    report_value("vornak_stat_minspeed", "%.2f", r.min_speed);
-    report_value("vornak_stat_maxspeed", "%.2f", r.max_speed);
-    static constexpr const char* wheels[4] = {"lr", "rr", "lf", "rf"};
-    for (int i = 0; i < 4; ++i) {
-        std::snprintf(key, sizeof key, "vornak_stat_tyrewear_%s", wheels[i]);
-        report_value(key, "%.2f", s.versions.has_tyre_wear() ? tyre_wear(lap.tyre_wear[i]) : 0.0);
-    }
+    car_statistics(car_summaries[s.summary_car], s.versions, s.is_race(),
+                   [](const char* key, const Value& value) { report_value(key, value); });
 }
 
 }  // namespace
@@ -235,6 +174,22 @@ int off_track_wheels(uint32_t flags) {
     return 0;
 }
 
+RowValues row_values(const LapRecord& lap, const LogVersions& versions, bool is_race) {
+    RowValues r;
+    r.max_speed = lap.max_speed * kmh_per_raw_speed;
+    r.min_speed = lap.min_speed * kmh_per_raw_speed;
+    if (r.min_speed > r.max_speed) r.min_speed = 0;
+    // Add-on 3.30 recorded these wrongly, and a race's opening lap has none.
+    const bool no_statistics = versions.addon_is(3, 30) || (lap.lap_number() < 2 && is_race);
+    if (!no_statistics) {
+        r.avg_percent = lap.avg_percent;
+        r.max_percent = lap.max_percent;
+        r.slowmo_duration = lap.slowmo_duration;
+    }
+    r.wheels = off_track_wheels(lap.flags);
+    return r;
+}
+
 FieldText driver_column(FieldText name) {
     constexpr int name_limit = 23;
     if (name.length > name_limit) name.length = name_limit;
@@ -277,7 +232,7 @@ void report_lap(const GameFile& file, const LapRecord& lap) {
         if (s.text()) report_text("*** invalid car id %d (%d)\n", 255, lap.car_byte);
         return;
     }
-    accumulate_lap(lap);
+    accumulate_lap(car_summaries, lap, s.is_race());
 }
 
 void report_pit_out(const GameFile& file, const PitOutRecord& r) {
@@ -287,7 +242,7 @@ void report_pit_out(const GameFile& file, const PitOutRecord& r) {
     const int lap = (r.lap_byte & 0x7F) - 1;
     write_driver(file, r.car_byte, lap, false);
     report_text("%c%2d %2d %2d %2d %4.1f", car_mark(r.car_byte), car_number(file, r.car_byte), lap, r.byte3, r.byte4,
-                r.fuel / 64.0);
+                r.fuel * laps_per_raw_fuel);
     if (v >= 3) report_text(" %4.0f", r.weight * kg_per_raw_weight);
     report_text(" Pit Out  %*s", v == 3 ? 12 : 30, race_time_text(nullptr, r.session_time));
     if (v >= 3) report_text(" tyre set %d", r.tyre_set + 1);

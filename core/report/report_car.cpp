@@ -153,35 +153,32 @@ void write_text(const GameFile& f, const CarSelection& cars, const CarFacts& c) 
 }
 
 void write_values(const GameFile& f, const CarSelection& cars, const CarFacts& c) {
-    // Times go out as the game stores them, read as signed: an absent race
-    // time is -1073741824.
-    auto ms = [](uint32_t value) { return static_cast<int>(value); };
-    report_value("car_nr", "%d", car_number(f, c.id_byte));
-    report_value("car_null", "%s", cars.car_searched ? "yes" : "no");
-    report_value("car_driver", "%s", driver_name(f, c.id_byte).c_str());
-    report_value("car_team", "%s", team_name(f, c.team_index).c_str());
-    report_value("car_engine", "%s", engine_name(f, c.team_index).c_str());
-    report_value("car_power", "%d", power_bhp(f, cars.player));
-    report_value("car_weight", "%.0f", weight_kg(f, cars.player));
-    report_value("car_fuel_laps", "%d.%1d", c.fuel_tenths / 10, c.fuel_tenths % 10);
-    report_value("car_tyretype", "%d", car_u8(f, cars.player, car::tyre_type));
-    report_value("car_laptime", "%d", ms(c.lap.lap_time));
-    report_value("car_laptime_s1", "%d", ms(c.lap.split1));
-    report_value("car_laptime_s2", "%d", ms(c.lap.split2));
-    report_value("car_race_time", "%d", ms(c.race_time));
-    report_value("car_race_pos", "%d", c.race_position);
-    report_value("car_laps_done", "%d", c.laps_done);
-    report_value("car_out_of_race", "%s", c.out_of_race ? "yes" : "no");
-    report_value("car_failure", "%s", c.failure ? "yes" : "no");
-    report_value("car_failure_lap", "%d", c.failure ? c.failure_lap : -1);
-    report_value("car_failure_type", "%d", c.failure ? c.failure_type : -1);
-    report_value("car_failure_wheel", "%d", c.failure ? c.failure_wheel : -1);
-    report_value("car_qual_laptime", "%d", ms(c.qualify_time));
-    report_value("car_grid_pos", "%d", c.grid_position);
-    report_value("car_fast_laptime", "%d", ms(c.best_lap_time));
-    report_value("car_fast_laptime_s1", "%d", ms(c.best_split1));
-    report_value("car_fast_laptime_s2", "%d", ms(c.best_split2));
-    report_value("car_fast_pos", "%d", c.fastest_position);
+    report_value("car_nr", car_number(f, c.id_byte));
+    report_value("car_null", cars.car_searched);
+    report_value("car_driver", driver_name(f, c.id_byte).c_str());
+    report_value("car_team", team_name(f, c.team_index).c_str());
+    report_value("car_engine", engine_name(f, c.team_index).c_str());
+    report_value("car_power", power_bhp(f, cars.player));
+    report_value("car_weight", weight_kg(f, cars.player));
+    report_value("car_fuel_laps", c.fuel_tenths / 10.0);
+    report_value("car_tyretype", car_u8(f, cars.player, car::tyre_type));
+    report_value("car_laptime", c.lap.lap_time);
+    report_value("car_laptime_s1", c.lap.split1);
+    report_value("car_laptime_s2", c.lap.split2);
+    report_value("car_race_time", c.race_time);
+    report_value("car_race_pos", c.race_position);
+    report_value("car_laps_done", c.laps_done);
+    report_value("car_out_of_race", c.out_of_race);
+    report_value("car_failure", c.failure);
+    report_value("car_failure_lap", c.failure ? c.failure_lap : -1);
+    report_value("car_failure_type", c.failure ? c.failure_type : -1);
+    report_value("car_failure_wheel", c.failure ? c.failure_wheel : -1);
+    report_value("car_qual_laptime", c.qualify_time);
+    report_value("car_grid_pos", c.grid_position);
+    report_value("car_fast_laptime", c.best_lap_time);
+    report_value("car_fast_laptime_s1", c.best_split1);
+    report_value("car_fast_laptime_s2", c.best_split2);
+    report_value("car_fast_pos", c.fastest_position);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // gears, differential, anti-roll bars, tyre type, per-wheel advanced
 // settings (with plank values at higher verbosity) and, in a race, the
 // pit-stop strategy. Also records where the setup lies, for export.
+#include <array>
 #include <cstdio>
 
 #include "state/car_setup.h"
 #include "state/car_setup_layout.h"
 #include "state/names.h"
+#include "output/keyed_text.h"
 #include "report/report.h"
 #include "report/report_sections.h"
 
@@ -52,15 +54,34 @@ SetupFacts gather(const GameFile& f, CarRecord player) {
 double front_share(const SetupFacts& s) { return 50 + s.at(setup::brake_balance) * 0.125; }
 double rear_share(const SetupFacts& s) { return 50 - s.at(setup::brake_balance) * 0.125; }
 
-// The wheel's seven advanced values; value 6 is shown in tens, value 7 in halves.
-struct AdvancedText {
-    char text[96];
+// The wheel's seven advanced values as the report shows them: value 6 in
+// tens, value 7 in halves.
+struct AdvancedValues {
+    std::array<double, 7> shown{};
+    Value value() const { return Value(std::span<const double>(shown)); }
 };
-AdvancedText advanced_text(const SetupFacts& s, int wheel) {
-    AdvancedText out;
-    std::snprintf(out.text, sizeof out.text, "%02d/%d/%d/%02d/%02d/%04d/%03.1f", s.advanced(wheel, 1),
-                  s.advanced(wheel, 2), s.advanced(wheel, 3), s.advanced(wheel, 4), s.advanced(wheel, 5),
-                  s.advanced(wheel, 6) * 10, s.advanced(wheel, 7) * 0.5);
+AdvancedValues advanced_values(const SetupFacts& s, int wheel) {
+    AdvancedValues out;
+    for (int k = 1; k <= 5; ++k) out.shown[k - 1] = s.advanced(wheel, k);
+    out.shown[5] = s.advanced(wheel, 6) * 10;
+    out.shown[6] = s.advanced(wheel, 7) * 0.5;
+    return out;
+}
+
+// Gears 1 to 6, and for GP4 files the seventh, absent when the setup has none.
+struct GearValues {
+    std::array<double, 7> gears{};
+    std::size_t count = 6;
+    Value value() const { return Value(std::span<const double>(gears.data(), count)); }
+};
+GearValues gear_values(const SetupFacts& s, int32_t version) {
+    GearValues out;
+    for (int g = 1; g <= 6; ++g) out.gears[g - 1] = gear_value(s.data, s.setup, g);
+    if (version >= gp4_100) {
+        const uint8_t seventh = gear_value(s.data, s.setup, 7);
+        out.gears[6] = seventh != 0 ? seventh : absent_number;
+        out.count = 7;
+    }
     return out;
 }
 
@@ -79,7 +100,7 @@ void write_text(const GameFile& f, const SetupFacts& s, int verbosity) {
     if (s.current_tyre != s.at(setup::tyre_type)) report_text(" (current: %s)", tyre_name(s.current_tyre));
     report_text("\n");
     for (const int wheel : wheel_order) {
-        report_text("  %s", advanced_text(s, wheel).text);
+        report_text("  %s", keyed_text(ValueType::advanced_setup, advanced_values(s, wheel).value()).text);
         if (verbosity >= 4) report_text(" [%4.2f]", plank_value(f, wheel, s.id_byte));
         if (wheel == 3 || wheel == 1) report_text("\n");
     }
@@ -97,22 +118,22 @@ void write_text(const GameFile& f, const SetupFacts& s, int verbosity) {
 }
 
 void write_values(const GameFile& f, const SetupFacts& s) {
-    report_value("car_setup_stops", "%d", s.stop_count);
-    report_value("car_setup_fw", "%d", s.at(setup::front_wing));
-    report_value("car_setup_rw", "%d", s.at(setup::rear_wing));
-    report_value("car_setup_brakebias", "%.3f", front_share(s));
-    report_value("car_setup_gears", "%s", gears_text(s.data, s.setup, f.version));
-    report_value("car_setup_diff", "%s", diff_text(s.data, s.setup, f.version));
-    report_value("car_setup_farb", "%d", front_arb_value(s.at(setup::front_arb)));
-    report_value("car_setup_rarb", "%d", rear_arb_value(s.at(setup::rear_arb)));
-    report_value("car_setup_tyretype", "%s", tyre_name(s.at(setup::tyre_type)));
-    report_value("car_setup_tyretype_current", "%s", tyre_name(s.current_tyre));
+    report_value("car_setup_stops", s.stop_count);
+    report_value("car_setup_fw", s.at(setup::front_wing));
+    report_value("car_setup_rw", s.at(setup::rear_wing));
+    report_value("car_setup_brakebias", front_share(s));
+    report_value("car_setup_gears", gear_values(s, f.version).value());
+    report_value("car_setup_diff", diff_text(s.data, s.setup, f.version));
+    report_value("car_setup_farb", front_arb_value(s.at(setup::front_arb)));
+    report_value("car_setup_rarb", rear_arb_value(s.at(setup::rear_arb)));
+    report_value("car_setup_tyretype", tyre_name(s.at(setup::tyre_type)));
+    report_value("car_setup_tyretype_current", tyre_name(s.current_tyre));
     char key[64];
     for (const int wheel : wheel_order) {
         std::snprintf(key, sizeof key, "car_setup_advanced_%s", wheel_keys[wheel]);
-        report_value(key, "%s", advanced_text(s, wheel).text);
+        report_value(key, advanced_values(s, wheel).value());
         std::snprintf(key, sizeof key, "car_setup_advanced_plankwear_%s", wheel_keys[wheel]);
-        report_value(key, "%.2f", plank_value(f, wheel, s.id_byte));
+        report_value(key, plank_value(f, wheel, s.id_byte));
     }
 }
 

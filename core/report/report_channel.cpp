@@ -1,16 +1,19 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "output/key_types.h"
+#include "output/keyed_text.h"
 #include "report/report.h"
 #include "report/report_sections.h"
 
 namespace quelbix {
 
-const GameFile* current_file = nullptr;
+thread_local const GameFile* current_file = nullptr;
 
 namespace {
 
-ReportSink* current_sink = nullptr;
+// Each thread reports one file at a time into its own sink.
+thread_local ReportSink* current_sink = nullptr;
 
 // Formats into `buffer` and gives the length kept (at most the limit).
 int format_cut(char (&buffer)[report_line_limit + 1], const char* format, va_list args) {
@@ -52,14 +55,13 @@ int report_text(const char* format, ...) {
     return length;
 }
 
-int report_value(const char* key, const char* format, ...) {
-    char buffer[report_line_limit + 1];
-    va_list args;
-    va_start(args, format);
-    const int length = format_cut(buffer, format, args);
-    va_end(args);
-    if (current_sink) current_sink->value(key, std::string_view(buffer, length));
-    return length;
+void ReportSink::typed_value(std::string_view key, ValueType type, const Value& value) {
+    const KeyedText keyed = keyed_text(type, value);
+    this->value(key, keyed.view());
+}
+
+void report_value(std::string_view key, const Value& value) {
+    if (current_sink) current_sink->typed_value(key, key_type(key), value);
 }
 
 void report_internal_error(int code) {

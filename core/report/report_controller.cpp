@@ -81,18 +81,18 @@ void write_values(const GameFile& f, CarRecord player, const AidReport& aids) {
     char key[40];
     for (int i = 0; i < 8; ++i) {
         std::snprintf(key, sizeof key, "car_help_f%d", i + 1);
-        report_value(key, "%s", aid_state_text(aids.state[i]));
+        report_value(key, aid_state_text(aids.state[i]));
         std::snprintf(key, sizeof key, "car_help_f%d_chg", i + 1);
-        report_value(key, "%s", aids.changed[i] ? "yes" : "no");
+        report_value(key, aids.changed[i]);
     }
     const int modes = car_u8(f, player, ctrl::modes);
     for (int k = 0; k < 4; ++k) {
         std::snprintf(key, sizeof key, "car_ctrl_%s_device", controls[k].key);
-        report_value(key, "%s", analog_device(modes, k) ? "analog" : "digital");
+        report_value(key, analog_device(modes, k) ? "analog" : "digital");
         std::snprintf(key, sizeof key, "car_ctrl_%s_mode", controls[k].key);
-        report_value(key, "%s", analog_mode(modes, k) ? "analog" : "switched");
+        report_value(key, analog_mode(modes, k) ? "analog" : "switched");
     }
-    report_value("car_ctrl_sh", "%d", car_u8(f, player, ctrl::sh_percentage));
+    report_value("car_ctrl_sh", car_u8(f, player, ctrl::sh_percentage));
 }
 
 }  // namespace

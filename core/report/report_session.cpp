@@ -70,27 +70,27 @@ void write_session_text(const GameFile& f, const SessionFacts& session, const Ca
 }
 
 void write_session_values(const GameFile& f, const SessionFacts& session) {
-    report_value("gpx_version", "%s", game_version_name(f.version));
-    report_value("file_type", "%s", f.is_hotlap ? "hotlap" : "game");
-    report_value("track", "%s", track_name(f, static_cast<int32_t>(f.track_index)));
-    report_value("slot", "%d", static_cast<int>(f.track_index + 1));
-    report_value("level", "%s", level_name(level(f)));
-    report_value("spread", "%c", spread_marks[spread(f) & 3]);
-    report_value("frame_rate", "%.1f", frame_rate(f));
-    report_value("mins_prac_fri", "%d", practice_friday_minutes(f));
-    report_value("mins_prac_sat", "%d", practice_saturday_minutes(f));
-    report_value("mins_qual", "%d", qualify_minutes(f));
-    report_value("mins_warmup", "%d", warmup_minutes(f));
-    report_value("race_type", "%s", race_type_name(session.race_type));
-    report_value("session", "%s", session_name(session.code));
-    report_value("session_started", "%s", session.started ? "yes" : "no");
-    report_value("session_mins", "%d", session_minutes(f));
-    report_value("session_mins_left", "%x", session_minutes_left(f));
-    report_value("race_dist_perc", "%d", race_distance_percent(f));
-    report_value("race_laps", "%d", race_laps(f));
-    report_value("race_laps_done", "%d", race_laps_done(f));
-    report_value("weather_type", "%s", weather_custom(f) ? "Custom" : "Realistic");
-    report_value("weather_prob_perc", "%d", rain_probability(f));
+    report_value("gpx_version", game_version_name(f.version));
+    report_value("file_type", f.is_hotlap ? "hotlap" : "game");
+    report_value("track", track_name(f, static_cast<int32_t>(f.track_index)));
+    report_value("slot", static_cast<int>(f.track_index + 1));
+    report_value("level", level_name(level(f)));
+    report_value("spread", std::string_view(&spread_marks[spread(f) & 3], 1));
+    report_value("frame_rate", frame_rate(f));
+    report_value("mins_prac_fri", practice_friday_minutes(f));
+    report_value("mins_prac_sat", practice_saturday_minutes(f));
+    report_value("mins_qual", qualify_minutes(f));
+    report_value("mins_warmup", warmup_minutes(f));
+    report_value("race_type", race_type_name(session.race_type));
+    report_value("session", session_name(session.code));
+    report_value("session_started", session.started);
+    report_value("session_mins", session_minutes(f));
+    report_value("session_mins_left", session_minutes_left(f));
+    report_value("race_dist_perc", race_distance_percent(f));
+    report_value("race_laps", race_laps(f));
+    report_value("race_laps_done", race_laps_done(f));
+    report_value("weather_type", weather_custom(f) ? "Custom" : "Realistic");
+    report_value("weather_prob_perc", rain_probability(f));
 }
 
 void write_car_sections(GameFile& f, const CarSelection& cars, int verbosity, int keyed) {
@@ -127,7 +127,7 @@ void report_session(GameFile& f, int verbosity, int keyed) {
     } else if (keyed == 1) {
         write_session_values(f, session);
         if (!cars.player.exists())
-            report_value("car_nr", "0");
+            report_value("car_nr", 0);
         else
             write_car_sections(f, cars, verbosity, keyed);
     }

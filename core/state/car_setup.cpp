@@ -52,7 +52,7 @@ uint8_t gear_value(ByteView data, int64_t setup, int g) {
 }
 
 const char* gears_text(ByteView data, int64_t setup, int32_t version) {
-    static char buffer[48];
+    thread_local char buffer[48];
     int n = std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d,%d,%d", gear_value(data, setup, 1),
                           gear_value(data, setup, 2), gear_value(data, setup, 3), gear_value(data, setup, 4),
                           gear_value(data, setup, 5), gear_value(data, setup, 6));
@@ -67,7 +67,7 @@ const char* gears_text(ByteView data, int64_t setup, int32_t version) {
 }
 
 const char* diff_text(ByteView data, int64_t setup, int32_t version) {
-    static char buffer[32];
+    thread_local char buffer[32];
     int a = data.u8(setup + setup::diff_a);
     int b = data.u8(setup + setup::diff_b);
     bool detailed = a >= 17 && b >= 17;

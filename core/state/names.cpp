@@ -65,7 +65,7 @@ const char* session_name(int code) {
 
 const char* track_name(const GameFile& file, int32_t track_index) {
     if (file.log_track) {
-        static FieldText recorded;
+        thread_local FieldText recorded;
         recorded = field_text(ByteView{file.log_track, log_track_name_pos + log_track_name_size},
                               log_track_name_pos, log_track_name_size);
         return recorded.c_str();

@@ -23,7 +23,7 @@ bool split_time(unsigned* hours, unsigned* minutes, unsigned* seconds, unsigned*
 }
 
 const char* lap_time_text(char* buffer, uint32_t ms) {
-    static char own[time_text_size];
+    thread_local char own[time_text_size];
     char* out = buffer ? buffer : own;
     unsigned m, s, t;
     if (split_time(nullptr, &m, &s, &t, ms))
@@ -34,7 +34,7 @@ const char* lap_time_text(char* buffer, uint32_t ms) {
 }
 
 const char* race_time_text(char* buffer, uint32_t ms) {
-    static char own[time_text_size];
+    thread_local char own[time_text_size];
     char* out = buffer ? buffer : own;
     unsigned h, m, s, t;
     if (split_time(&h, &m, &s, &t, ms))

@@ -42,14 +42,13 @@ std::string channel_output(std::function<void()> during) {
 
 TEST(ReportChannel, OneCallIsCutAt1023Characters) {
     const std::string long_text(2000, 'x');
-    int text_length = 0, value_length = 0;
+    int text_length = 0;
     const std::string out = channel_output([&] {
         text_length = report_text("%s", long_text.c_str());
-        value_length = report_value("driver", "%s", long_text.c_str());
+        report_value("car_driver", long_text.c_str());
     });
-    EXPECT_EQ(out, std::string(1023, 'x') + "driver: " + std::string(1023, 'x') + "\n");
+    EXPECT_EQ(out, std::string(1023, 'x') + "car_driver: " + std::string(1023, 'x') + "\n");
     EXPECT_EQ(text_length, 1023);
-    EXPECT_EQ(value_length, 1023);
 }
 
 TEST(ReportChannel, InternalErrorIsPlainTextWithItsCodeEndingTheFirstLine) {
