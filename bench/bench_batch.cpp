@@ -73,10 +73,11 @@ void BM_Batch_LoadOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_Batch_LoadOnly)->Unit(benchmark::kMillisecond);
 
-// The whole console run, verbosity 4, text or keyed, report into /dev/null.
+// The whole console run at verbosity 4, report into /dev/null, in each
+// output form: 0 text, 1 keyed, 2 JSON.
 void BM_Batch_ConsoleReport(benchmark::State& state) {
-    std::vector<std::string> args = {state.range(0) ? "-a" : "-v4"};
-    if (state.range(0)) args.push_back("-v4");
+    static const std::vector<std::string> form_options[] = {{"-v4"}, {"-a", "-v4"}, {"--json", "-v4"}};
+    std::vector<std::string> args = form_options[state.range(0)];
     args.insert(args.end(), batch().paths.begin(), batch().paths.end());
     std::FILE* null_out = std::fopen("/dev/null", "w");
     std::FILE* null_err = std::fopen("/dev/null", "w");
@@ -85,7 +86,7 @@ void BM_Batch_ConsoleReport(benchmark::State& state) {
     std::fclose(null_err);
     count(state);
 }
-BENCHMARK(BM_Batch_ConsoleReport)->Arg(0)->Arg(1)->ArgName("keyed")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Batch_ConsoleReport)->Arg(0)->Arg(1)->Arg(2)->ArgName("form")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "container/checksum.h"
-#include "log/extended_log_trailer.h"
 #include "container/game_file.h"
-#include "gamefile_builder.h"
 #include "container/lz_expand.h"
+#include "gamefile_builder.h"
+#include "log/extended_log_trailer.h"
 #include "report/report.h"
 #include "sample_files.h"
 

@@ -30,6 +30,26 @@ int decimal_value(const std::string& s, std::size_t pos) {
 // Only '-' starts an option: on this system absolute paths begin with '/'.
 bool is_option(const std::string& arg) { return char_at(arg, 0) == '-'; }
 
+// A long option: "--name" or "--name=value".
+void apply_long_option(const std::string& arg, ConsoleOptions& options) {
+    const std::string name = arg.substr(0, arg.find('='));
+    const bool has_value = name.size() < arg.size();
+    auto no_value = [&](bool& flag) {
+        if (!has_value)
+            flag = true;
+        else if (options.usage_error.empty())
+            options.usage_error = "option '" + name + "' doesn't allow an argument";
+    };
+    if (name == "--json")
+        no_value(options.json);
+    else if (name == "--help")
+        no_value(options.help);
+    else if (name == "--version")
+        no_value(options.version);
+    else if (options.usage_error.empty())
+        options.usage_error = "unrecognized option '" + arg + "'";
+}
+
 void apply_option(const std::string& arg, ConsoleOptions& options) {
     switch (char_at(arg, 1)) {
         case '?':
@@ -54,11 +74,15 @@ ConsoleOptions parse_command_line(std::span<const std::string> args) {
     ConsoleOptions options;
     if (args.empty()) options.usage = true;
     for (const std::string& arg : args) {
-        if (is_option(arg))
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0)
+            apply_long_option(arg, options);
+        else if (is_option(arg))
             apply_option(arg, options);
         else
             options.files.push_back(arg);
     }
+    if (options.usage_error.empty() && options.json && options.keyed)
+        options.usage_error = "--json and -a choose different output forms; use one of them";
     return options;
 }
 

@@ -1,5 +1,7 @@
 // The console program's command line:
-//   quelbix [-a[<alt_cfgfile>]] [-v<verbosity>] <file> [<file> ...]
+//   quelbix [-a[<alt_cfgfile>]] [-v<verbosity>] [--json] <file> [<file> ...]
+// Options begin with '-'; long options with "--". Every other argument is a
+// file.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +18,11 @@ struct ConsoleOptions {
     int verbosity = 3;
     int keyed = 0;               // 1: keyed output for the whole run
     std::string config_path;     // empty: built-in framing only
-    bool usage = false;          // usage text requested
+    bool json = false;           // --json: one JSON object per file
+    bool usage = false;          // -h, -?: banner and usage line
+    bool help = false;           // --help
+    bool version = false;        // --version
+    std::string usage_error;     // non-empty: the command line is wrong, nothing runs
     std::vector<std::string> files;
 };
 

@@ -1,50 +1,46 @@
 #include "console_driver.h"
 
-#include <array>
-
 #include "command_line.h"
-#include "console_sink.h"
-#include "container/game_file.h"
+#include "file_report.h"
 #include "keyed_framing.h"
-#include "report/report.h"
+#include "option_help.h"
+#include "quelbix_version.h"
 
 namespace quelbix::console {
 namespace {
 
 // The build date as "Mmm dd yyyy", day right-aligned.
-constexpr const char* banner = "Quelbix 3.15 " __DATE__ " by the Quelbix developers, https://quelbix.example.org\n";
+std::string banner() {
+    return std::string("Quelbix ") + program_version + " " __DATE__ " by the Quelbix developers, https://quelbix.example.org\n";
+}
 constexpr const char* usage = "Usage: Quelbix [-a[<alt_cfgfile>]] [-v<verbosity>] <file> [<file> ...]\n";
 
-void write_file_header(std::FILE* out, const std::string& name, int keyed, const KeyedFraming& framing) {
-    if (keyed)
-        std::fprintf(out, "%s%sfile%s%s%s", framing.file_start.c_str(), framing.value_prefix.c_str(),
-                     framing.value_separator.c_str(), name.c_str(), framing.value_suffix.c_str());
-    else
-        std::fprintf(out, "\n*** %s:\n", name.c_str());
-}
+void write(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
-// Reports one file; false when it could not be loaded.
-bool report_file(const std::string& name, const ConsoleOptions& options, const KeyedFraming& framing,
-                 ConsoleSink& sink, std::FILE* out, std::FILE* err) {
-    std::array<char, loader_message_size> message{};
-    write_file_header(out, name, options.keyed, framing);
-    GameFilePtr file = load_game_file(name.c_str(), message.data());
-    if (file) run_report(file.get(), options.verbosity, options.keyed, sink);
-    if (options.keyed) std::fputs(framing.file_end.c_str(), out);
-    if (message[0] != '\0') {
-        // Keep the error line after the file's header when both streams
-        // go to one terminal or file.
+// Writes one file's output; its error line follows its header even when
+// both streams go to one terminal or file.
+void write_file_output(const FileOutput& file, std::FILE* out, std::FILE* err) {
+    write(out, file.out);
+    if (!file.err.empty()) {
         std::fflush(out);
-        std::fprintf(err, "*** %s\n", message.data());
+        write(err, file.err);
     }
-    return file != nullptr;
 }
 
 }  // namespace
 
 int run_console(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
     const ConsoleOptions options = parse_command_line(args);
-    std::fputs(banner, err);
+    if (!options.usage_error.empty()) {
+        write(err, usage_error_text(options.usage_error));
+        return 2;
+    }
+    if (options.help || options.version) {
+        write(out, options.help ? help_text() : version_text());
+        std::fflush(out);
+        return 0;
+    }
+    write(err, banner());
     if (options.usage) {
         std::fputs(usage, err);
         return 0;
@@ -52,11 +48,14 @@ int run_console(std::span<const std::string> args, std::FILE* out, std::FILE* er
 
     // The framing is read only for keyed output; plain text never uses it.
     const KeyedFraming framing = options.keyed ? read_keyed_framing(options.config_path) : KeyedFraming{};
-    if (options.keyed) std::fputs(framing.output_start.c_str(), out);
-    ConsoleSink sink(out, framing);
+    if (options.keyed) write(out, framing.output_start);
     bool all_loaded = true;
-    for (const std::string& name : options.files) all_loaded &= report_file(name, options, framing, sink, out, err);
-    if (options.keyed) std::fputs(framing.output_end.c_str(), out);
+    for (const std::string& name : options.files) {
+        const FileOutput file = report_file(name, options, framing);
+        write_file_output(file, out, err);
+        all_loaded &= file.loaded;
+    }
+    if (options.keyed) write(out, framing.output_end);
     std::fflush(out);
     // A batch script must see that a file failed.
     return all_loaded ? 0 : 1;

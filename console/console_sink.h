@@ -1,10 +1,9 @@
-// The console's end of the report channel: report text goes to the output
-// stream, keyed values between the framing strings. Report texts and values
+// The console's end of the report channel: report text goes to the file's
+// output, keyed values between the framing strings. Report texts and values
 // are Windows-1252 (the games' names and the name tables) and are written as
 // UTF-8; framing strings and keys are written as they are.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -15,18 +14,15 @@ namespace quelbix::console {
 
 class ConsoleSink : public ReportSink {
 public:
-    ConsoleSink(std::FILE* out, const KeyedFraming& framing) : out_(out), framing_(framing) {}
+    // Appends to `out`.
+    ConsoleSink(std::string& out, const KeyedFraming& framing) : out_(out), framing_(framing) {}
 
     void text(std::string_view text) override;
     // value_prefix, key, value_separator, value, value_suffix.
     void value(std::string_view key, std::string_view value) override;
 
 private:
-    void write(std::string_view text);
-    void write_utf8(std::string_view text);
-
-    std::FILE* out_;
-    std::string converted_;  // reused for every text
+    std::string& out_;
     const KeyedFraming& framing_;
 };
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "container/checksum.h"
-#include "fuzz_support.h"
 #include "container/game_file.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char message[quelbix::loader_message_size];

@@ -14,9 +14,9 @@
 
 #include "container/checksum.h"
 #include "container/game_file.h"
-#include "gamefile_builder.h"
 #include "container/lz_expand.h"
-#include "report/report.h"
+#include "fuzz_support.h"
+#include "gamefile_builder.h"
 #include "sample_files.h"
 
 namespace {
@@ -44,12 +44,6 @@ const std::vector<Base>& bases() {
     return all;
 }
 
-class CountingSink : public quelbix::ReportSink {
-public:
-    void text(std::string_view t) override { bytes += t.size(); }
-    void value(std::string_view k, std::string_view v) override { bytes += k.size() + v.size(); }
-    size_t bytes = 0;
-};
 
 }  // namespace
 
@@ -77,8 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     char message[quelbix::loader_message_size];
     quelbix::GameFilePtr file = quelbix::load_game_file_from_memory(image, message);
     if (!file) return 0;
-    CountingSink sink;
-    for (int keyed = 0; keyed <= 1; ++keyed)
-        for (int verbosity = 0; verbosity <= 5; ++verbosity) quelbix::run_report(file.get(), verbosity, keyed, sink);
+    quelbix::fuzz::report_every_form(*file);
     return 0;
 }

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "container/checksum.h"
+#include "container/game_file.h"
+#include "output/json_report.h"
+#include "report/report.h"
 
 namespace quelbix::fuzz {
 
@@ -20,6 +24,22 @@ inline bool fix_checksum(std::vector<uint8_t>& image) {
     image[end - 2] = static_cast<uint8_t>(b);
     image[end - 1] = static_cast<uint8_t>(b >> 8);
     return true;
+}
+
+class CountingSink : public ReportSink {
+public:
+    void text(std::string_view t) override { bytes += t.size(); }
+    void value(std::string_view k, std::string_view v) override { bytes += k.size() + v.size(); }
+    size_t bytes = 0;
+};
+
+// Every output form of a loaded file: text and keyed at verbosities 0 to 5,
+// and the JSON form with the lap log's records.
+inline void report_every_form(GameFile& file) {
+    CountingSink sink;
+    for (int keyed = 0; keyed <= 1; ++keyed)
+        for (int verbosity = 0; verbosity <= 5; ++verbosity) run_report(&file, verbosity, keyed, sink);
+    sink.bytes += json_line(file_json("fuzz", analyse_as_json(file))).size();
 }
 
 }  // namespace quelbix::fuzz

@@ -15,7 +15,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* icon = new QLabel(this);
     icon->setPixmap(application_icon().pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    auto* version = new QLabel(QString::fromUtf8(about_version_text), this);
+    auto* version = new QLabel(QString::fromStdString(about_version_text), this);
     auto* copyright = new QLabel(QString::fromUtf8(about_copyright_text), this);
     auto* web = new QLabel(QString::fromUtf8(about_web_text), this);
     web->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
+
+#include "quelbix_version.h"
 
 namespace quelbixw {
 
-inline constexpr char about_version_text[] = "QuelbixW Version 3.15";
+inline const std::string about_version_text = std::string("QuelbixW Version ") + quelbix::program_version;
 inline constexpr char about_copyright_text[] = "Copyright \u00a9 The Quelbix authors";
 inline constexpr char about_web_text[] = "https://quelbix.example.org/";
 

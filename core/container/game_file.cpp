@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 
 #include "container/checksum.h"
-#include "log/extended_log_trailer.h"
 #include "container/lz_expand.h"
+#include "log/extended_log_trailer.h"
 
 namespace quelbix {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "log/extended_log_state.h"
 #include "output/keyed_text.h"
-#include "state/names.h"
 #include "report/report.h"
+#include "state/names.h"
 #include "state/time_text.h"
 
 namespace quelbix {

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "container/byte_view.h"
-#include "log/extended_log_layout.h"
 #include "container/game_file.h"
+#include "log/extended_log_layout.h"
 #include "output/value.h"
 #include "state/game_state.h"
 

@@ -9,7 +9,9 @@
 #include <concepts>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quelbix {
 
@@ -67,6 +69,31 @@ private:
     bool flag_ = false;
     std::string_view text_;
     std::span<const double> list_;
+};
+
+// A Value that owns its text or list, to keep beyond the report call.
+class OwnedValue {
+public:
+    OwnedValue(const Value& v) : kind_(v.kind()), integer_(v.integer()), real_(v.real()), flag_(v.flag()),
+                                 text_(v.text()), list_(v.list().begin(), v.list().end()) {}
+    Value view() const {
+        switch (kind_) {
+            case Value::Kind::integer: return Value(integer_);
+            case Value::Kind::real: return Value(real_);
+            case Value::Kind::flag: return Value(flag_);
+            case Value::Kind::text: return Value(std::string_view(text_));
+            case Value::Kind::list: break;
+        }
+        return Value(std::span<const double>(list_));
+    }
+
+private:
+    Value::Kind kind_;
+    int64_t integer_;
+    double real_;
+    bool flag_;
+    std::string text_;
+    std::vector<double> list_;
 };
 
 }  // namespace quelbix

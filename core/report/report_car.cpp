@@ -2,9 +2,9 @@
 // power, weight and fuel, and its lap, race, qualifying and fastest-lap
 // results.
 #include "container/byte_view.h"
-#include "state/names.h"
 #include "report/report.h"
 #include "report/report_sections.h"
+#include "state/names.h"
 #include "state/time_text.h"
 
 namespace quelbix {

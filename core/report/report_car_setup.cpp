@@ -5,12 +5,12 @@
 #include <array>
 #include <cstdio>
 
-#include "state/car_setup.h"
-#include "state/car_setup_layout.h"
-#include "state/names.h"
 #include "output/keyed_text.h"
 #include "report/report.h"
 #include "report/report_sections.h"
+#include "state/car_setup.h"
+#include "state/car_setup_layout.h"
+#include "state/names.h"
 
 namespace quelbix {
 namespace {

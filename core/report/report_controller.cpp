@@ -4,11 +4,11 @@
 // maximum steering lock and rwcs percentage.
 #include <cstdio>
 
+#include "report/report.h"
+#include "report/report_sections.h"
 #include "state/controller_layout.h"
 #include "state/driver_aids.h"
 #include "state/names.h"
-#include "report/report.h"
-#include "report/report_sections.h"
 
 namespace quelbix {
 namespace {

@@ -1,9 +1,9 @@
 // The report driver: fills the file's hotlap flag and track number, selects
 // the cars the report is about, writes the session lines and hands over to
 // the car sections and the extended lap log.
-#include "state/names.h"
 #include "report/report.h"
 #include "report/report_sections.h"
+#include "state/names.h"
 
 namespace quelbix {
 namespace {

@@ -1,7 +1,7 @@
 #include "state/driver_aids.h"
 
-#include "state/controller_layout.h"
 #include "report/report.h"
+#include "state/controller_layout.h"
 
 namespace quelbix {
 namespace {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "console_fixture.h"
 #include "container/game_file.h"
 #include "gamefile_builder.h"
 #include "recording_sink.h"
@@ -27,45 +28,10 @@
 namespace quelbix {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::ConsoleRun;
+using testing::ConsoleTest;
 
 const std::string usage_line = "Usage: Quelbix [-a[<alt_cfgfile>]] [-v<verbosity>] <file> [<file> ...]\n";
-
-struct ConsoleRun {
-    int status = -1;
-    std::string out;
-    std::string err;           // without the banner line
-    std::string banner;
-};
-
-// "Quelbix 3.15 ", the build date as "Mmm dd yyyy" with the day
-// right-aligned, then the credit, on one line.
-bool is_banner(const std::string& line) {
-    const std::string head = "Quelbix 3.15 ";
-    if (line.size() < head.size() + 14 || line.compare(0, head.size(), head) != 0 || line.back() != '\n' ||
-        line.find('\n') != line.size() - 1)
-        return false;
-    const std::string date = line.substr(head.size(), 12);
-    const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    const std::size_t month = months.find(date.substr(0, 3));
-    return month != std::string::npos && month % 3 == 0 && date[3] == ' ' && (date[4] == ' ' || digit(date[4])) &&
-           digit(date[5]) && date[6] == ' ' && digit(date[7]) && digit(date[8]) && digit(date[9]) &&
-           digit(date[10]) && date[11] == ' ' && line.size() > head.size() + 13;
-}
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A saved game in a race with the player's car, its setup and an extended
 // lap log holding one lap: a file whose report differs between verbosity
@@ -87,54 +53,6 @@ std::string saved_game_report(int verbosity, int keyed) {
     if (!file) return std::string("load failed: ") + message;
     return testing::report_of(*file, verbosity, keyed);
 }
-
-// Each test gets a scratch directory: `work/` is the program's working
-// directory, the captured streams lie beside it.
-class ConsoleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("quelbix_console_") + info->name() + "_" + std::to_string(getpid());
-        for (char& c : name)
-            if (c == '/') c = '_';
-        root_ = fs::temp_directory_path() / name;
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "work");
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    fs::path work() const { return root_ / "work"; }
-
-    void write(const std::string& name, const std::string& text) {
-        const fs::path path = work() / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    void write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        write(name, std::string(bytes.begin(), bytes.end()));
-    }
-
-    ConsoleRun run(const std::vector<std::string>& args) {
-        std::string command = "cd " + quoted(work().string()) + " && " + quoted(QUELBIX_CONSOLE_BINARY);
-        for (const std::string& a : args) command += " " + quoted(a);
-        command += " >" + quoted((root_ / "stdout").string()) + " 2>" + quoted((root_ / "stderr").string());
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status));
-
-        ConsoleRun r;
-        r.status = WEXITSTATUS(status);
-        r.out = read_all(root_ / "stdout");
-        const std::string err = read_all(root_ / "stderr");
-        const std::size_t eol = err.find('\n');
-        r.banner = err.substr(0, eol == std::string::npos ? err.size() : eol + 1);
-        r.err = err.substr(r.banner.size());
-        // The banner comes first on standard error, every time.
-        EXPECT_TRUE(is_banner(r.banner)) << r.banner;
-        return r;
-    }
-
-    fs::path root_;
-};
 
 std::string plain_header(const std::string& name) { return "\n*** " + name + ":\n"; }
 

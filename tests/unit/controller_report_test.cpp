@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "car_part_writer.h"
-#include "state/driver_aids.h"
 #include "container/game_file.h"
 #include "gamefile_builder.h"
 #include "golden.h"
 #include "recording_sink.h"
 #include "report_lines.h"
+#include "state/driver_aids.h"
 
 namespace quelbix {
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "container/game_file.h"
-#include "state/game_state.h"
 #include "gamefile_builder.h"
+#include "state/game_state.h"
 
 namespace quelbix {
 namespace {

@@ -1,9 +1,9 @@
 // Finding and validating the extended lap log behind the game data.
 #include <gtest/gtest.h>
 
-#include "log/extended_log_trailer.h"
 #include "container/game_file.h"
 #include "gamefile_builder.h"
+#include "log/extended_log_trailer.h"
 
 namespace quelbix {
 namespace {

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "gamefile_builder.h"
 #include "container/lz_expand.h"
+#include "gamefile_builder.h"
 
 namespace quelbix {
 namespace {

@@ -27,12 +27,12 @@
 #include "command_ids.h"
 #include "gamefile_builder.h"
 #include "main_frame.h"
-#include "state/names.h"
 #include "open_filters.h"
 #include "qbv_app.h"
 #include "qbv_doc.h"
 #include "qbv_view.h"
 #include "scripted_dialogs.h"
+#include "state/names.h"
 #include "test_files.h"
 #include "user_dialogs.h"
 

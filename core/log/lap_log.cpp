@@ -1,0 +1,179 @@
+// The log's stream and summary as typed records, walked and accumulated by
+// the same code as the lap table, so both always agree.
+#include "log/lap_log.h"
+
+#include "log/extended_log_state.h"
+
+namespace quelbix {
+namespace {
+
+namespace L = log_layout;
+
+struct LogContext {
+    const GameFile& file;
+    ByteView block;
+    LogVersions versions;
+    bool is_race = false;
+};
+
+LogCar log_car(const GameFile& file, uint8_t car_byte) {
+    LogCar car;
+    car.car_byte = car_byte;
+    car.car_number = car_number(file, car_byte);
+    const FieldText name = driver_name(file, car_byte);
+    car.driver.assign(name.text, name.length);
+    return car;
+}
+
+LaterColumns later_columns(const LapRecord& lap, const RowValues& r, const LogVersions& v) {
+    LaterColumns later;
+    if (v.has_no_kerbs()) later.off_track_no_kerbs = (lap.flags & L::lap_flag_no_kerbs) != 0;
+    if (v.has_speeds()) {
+        later.min_speed = r.min_speed;
+        later.max_speed = r.max_speed;
+    }
+    if (v.has_tyre_wear()) {
+        std::array<double, 4> wear{};
+        for (int i = 0; i < 4; ++i) wear[i] = tyre_wear(lap.tyre_wear[i]);
+        later.tyre_wear = wear;
+    }
+    return later;
+}
+
+MarkedCarColumns marked_columns(const LapRecord& lap, const RowValues& r) {
+    MarkedCarColumns m;
+    m.avg_percent = r.avg_percent;
+    m.max_percent = r.max_percent;
+    m.slowmo_duration = r.slowmo_duration * 0.01;
+    m.f1 = lap_counter(lap.counters, 0);
+    m.f4 = lap_counter(lap.counters, 3);
+    m.f7 = lap_counter(lap.counters, 4);
+    m.off_track_wheels = r.wheels;
+    return m;
+}
+
+LogEntry lap_entry(const LogContext& c, const LapRecord& lap) {
+    LogEntry e;
+    static_cast<LogCar&>(e) = log_car(c.file, lap.car_byte);
+    e.kind = (lap.flags & L::lap_flag_pit_in) ? LogEntryKind::pit_in : LogEntryKind::lap;
+    e.lap = lap.lap_number() - 1;
+    e.rp = lap.byte3;
+    e.fp = lap.byte4;
+    e.session_time = lap.session_time;
+    e.fuel = lap.fuel * laps_per_raw_fuel;
+    e.weight = lap.weight * kg_per_raw_weight;
+    e.split1 = lap.split1;
+    e.split2 = lap.split2;
+    e.lap_time = lap.lap_time;
+    const RowValues r = row_values(lap, c.versions, c.is_race);
+    if (e.marked()) {
+        e.marked_columns = marked_columns(lap, r);
+        // Add-on 3.00 recorded no usable slow-motion duration.
+        if (c.versions.addon_is(3, 0)) e.marked_columns->slowmo_duration.reset();
+    }
+    e.later = later_columns(lap, r, c.versions);
+    return e;
+}
+
+LogEntry pit_out_entry(const LogContext& c, const PitOutRecord& record) {
+    LogEntry e;
+    static_cast<LogCar&>(e) = log_car(c.file, record.car_byte);
+    e.kind = LogEntryKind::pit_out;
+    e.lap = record.lap_number() - 1;
+    e.rp = record.byte3;
+    e.fp = record.byte4;
+    e.session_time = record.session_time;
+    e.fuel = record.fuel * laps_per_raw_fuel;
+    e.weight = record.weight * kg_per_raw_weight;
+    e.tyre_set = record.tyre_set + 1;
+    return e;
+}
+
+LogEntry crash_entry(const LogContext& c, const CrashRecord& record) {
+    LogEntry e;
+    static_cast<LogCar&>(e) = log_car(c.file, record.car_byte);
+    e.kind = LogEntryKind::crash;
+    e.lap = record.lap_number();
+    e.rp = record.byte3;
+    e.fp = record.byte4;
+    e.session_time = record.session_time;
+    e.segment = record.segment;
+    return e;
+}
+
+SummaryEntry summary_entry(const LogContext& c, const CarSummary& summary) {
+    const LapRecord& lap = summary.lap;
+    SummaryEntry e;
+    static_cast<LogCar&>(e) = log_car(c.file, lap.car_byte);
+    e.lap = lap.lap_number() - 1;
+    e.rp = lap.byte3;
+    e.fp = lap.byte4;
+    e.session_time = lap.session_time;
+    e.fuel = lap.fuel * laps_per_raw_fuel;
+    e.weight = lap.weight * kg_per_raw_weight;
+    e.fast_split1 = lap.split1;
+    e.fast_split2 = lap.split2;
+    e.fast_lap_time = lap.lap_time;
+    const RowValues r = row_values(lap, c.versions, c.is_race);
+    if (e.marked()) {
+        e.marked_columns = marked_columns(lap, r);
+        car_statistics(summary, c.versions, c.is_race,
+                       [&e](const char* key, const Value& value) { e.statistics.push_back({key, value}); });
+    }
+    e.later = later_columns(lap, r, c.versions);
+    e.pit_stops = summary.pit_stop_count;
+    return e;
+}
+
+}  // namespace
+
+const char* log_entry_kind_name(LogEntryKind kind) {
+    switch (kind) {
+        case LogEntryKind::lap: return "lap";
+        case LogEntryKind::pit_in: return "pit_in";
+        case LogEntryKind::pit_out: return "pit_out";
+        case LogEntryKind::crash: return "crash";
+    }
+    return "lap";
+}
+
+LapLog read_lap_log(const GameFile& file) {
+    LapLog log;
+    if (!file.log_records) return log;
+    log.present = true;
+
+    const ByteView block{file.data, file.expanded_length};
+    LogContext c{file, block, {}, (session_code(file) & 0x80) != 0};
+    if (file.log_header) c.versions = read_log_versions(block, block_pos(file, file.log_header));
+
+    CarSummaries summaries;
+    reset_car_summaries(summaries);
+    walk_log_stream(block, block_pos(file, file.log_records), file.log_records_length,
+                    [&](uint8_t type, int64_t pos) {
+                        switch (type) {
+                            case L::type_lap: {
+                                const LapRecord lap = read_lap_record(block, pos);
+                                log.entries.push_back(lap_entry(c, lap));
+                                accumulate_lap(summaries, lap, c.is_race);
+                                break;
+                            }
+                            case L::type_pit_out:
+                                log.entries.push_back(pit_out_entry(c, read_pit_out_record(block, pos)));
+                                break;
+                            case L::type_crash:
+                                log.entries.push_back(crash_entry(c, read_crash_record(block, pos)));
+                                break;
+                            default: break;
+                        }
+                    });
+
+    for (int pass = 0; pass < summary_count; ++pass) {
+        const int index = next_summary_entry(summaries);
+        if (index < 0) break;
+        finish_summary_entry(summaries[index]);
+        log.summary.push_back(summary_entry(c, summaries[index]));
+    }
+    return log;
+}
+
+}  // namespace quelbix

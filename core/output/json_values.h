@@ -1,0 +1,29 @@
+// The JSON form of typed values: numbers as numbers, flags as booleans,
+// absent markers as null, texts converted from Windows-1252 to UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "output/value.h"
+
+namespace quelbix {
+
+using Json = nlohmann::ordered_json;
+
+// The value in the JSON form its key's type declares.
+Json json_value(ValueType type, const Value& value);
+
+// `value` rounded to `decimals` places exactly as printf's "%.*f" shows it.
+double shown_decimal(double value, int decimals);
+// A millisecond count, null when the game marks it absent (above 0x0FFFFFFF).
+Json json_time(uint32_t ms);
+// A Windows-1252 text as a UTF-8 JSON string.
+Json json_text(std::string_view cp1252);
+// `value` rounded as shown, or null when there is none.
+Json json_decimal(std::optional<double> value, int decimals);
+
+}  // namespace quelbix
