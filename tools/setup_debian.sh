@@ -5,6 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  nlohmann-json3-dev
   qt6-base-dev fonts-dejavu-core
   clang libclang-rt-14-dev
   xvfb xauth imagemagick time locales
