@@ -24,7 +24,7 @@ using namespace quelbix;
 const std::vector<uint8_t>& saved_race_file() {
     static const std::vector<uint8_t> file = [] {
         for (auto& sample : builder::sample_files())
-            if (sample.name == "gp3_113_race_failure.gp3") return sample.bytes;
+            if (sample.name == "gp3_113_race_failure.rah") return sample.bytes;
         return std::vector<uint8_t>{};
     }();
     return file;
@@ -33,7 +33,7 @@ const std::vector<uint8_t>& saved_race_file() {
 const std::vector<uint8_t>& gp4_saved_game() {
     static const std::vector<uint8_t> file = [] {
         for (auto& sample : builder::sample_files())
-            if (sample.name == "gp4_100_race_searched.gp4") return sample.bytes;
+            if (sample.name == "gp4_100_race_searched.cha") return sample.bytes;
         return std::vector<uint8_t>{};
     }();
     return file;

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "league/results.h"
+
 namespace quelbix::console {
 namespace {
 
@@ -30,24 +32,51 @@ int decimal_value(const std::string& s, std::size_t pos) {
 // Only '-' starts an option: on this system absolute paths begin with '/'.
 bool is_option(const std::string& arg) { return char_at(arg, 0) == '-'; }
 
+void set_error(ConsoleOptions& options, const std::string& error) {
+    if (options.usage_error.empty()) options.usage_error = error;
+}
+
+// A thread count: decimal digits only; 0 means one per core.
+void set_jobs(ConsoleOptions& options, const std::string& digits, const std::string& arg) {
+    const bool valid = !digits.empty() && digits.size() <= 4 &&
+                       digits.find_first_not_of("0123456789") == std::string::npos;
+    if (valid)
+        options.jobs = std::stoi(digits);
+    else
+        set_error(options, "invalid number of jobs in '" + arg + "'");
+}
+
 // A long option: "--name" or "--name=value".
 void apply_long_option(const std::string& arg, ConsoleOptions& options) {
     const std::string name = arg.substr(0, arg.find('='));
     const bool has_value = name.size() < arg.size();
+    const std::string value = has_value ? arg.substr(name.size() + 1) : std::string();
+    auto needs_value = [&](std::string& target) {
+        if (has_value && !value.empty())
+            target = value;
+        else
+            set_error(options, "option '" + name + "' requires an argument: " + name + "=...");
+    };
     auto no_value = [&](bool& flag) {
         if (!has_value)
             flag = true;
-        else if (options.usage_error.empty())
-            options.usage_error = "option '" + name + "' doesn't allow an argument";
+        else
+            set_error(options, "option '" + name + "' doesn't allow an argument");
     };
     if (name == "--json")
         no_value(options.json);
+    else if (name == "--check")
+        needs_value(options.rules_path);
+    else if (name == "--results")
+        needs_value(options.results_path);
+    else if (name == "--jobs")
+        set_jobs(options, value, arg);
     else if (name == "--help")
         no_value(options.help);
     else if (name == "--version")
         no_value(options.version);
-    else if (options.usage_error.empty())
-        options.usage_error = "unrecognized option '" + arg + "'";
+    else
+        set_error(options, "unrecognized option '" + arg + "'");
 }
 
 void apply_option(const std::string& arg, ConsoleOptions& options) {
@@ -62,6 +91,12 @@ void apply_option(const std::string& arg, ConsoleOptions& options) {
             break;
         case 'v':
             options.verbosity = decimal_value(arg, is_path_separator_char(char_at(arg, 2)) ? 3 : 2);
+            break;
+        case 'j':
+            if (arg.size() == 2)
+                options.jobs = 0;
+            else
+                set_jobs(options, arg.substr(2), arg);
             break;
         default:  // unknown options are ignored without a word
             break;
@@ -81,8 +116,14 @@ ConsoleOptions parse_command_line(std::span<const std::string> args) {
         else
             options.files.push_back(arg);
     }
-    if (options.usage_error.empty() && options.json && options.keyed)
-        options.usage_error = "--json and -a choose different output forms; use one of them";
+    if (options.json && options.keyed) set_error(options, "--json and -a choose different output forms; use one of them");
+    if (!options.rules_path.empty() && options.keyed) set_error(options, "--check writes verdicts as text or --json, not with -a");
+    if (!options.results_path.empty()) {
+        if (options.rules_path.empty())
+            set_error(options, "--results needs --check=RULES");
+        else if (!results_format_of(options.results_path))
+            set_error(options, "--results: '" + options.results_path + "' must end in .csv, .html or .json");
+    }
     return options;
 }
 

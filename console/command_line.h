@@ -1,5 +1,5 @@
 // The console program's command line:
-//   quelbix [-a[<alt_cfgfile>]] [-v<verbosity>] [--json] <file> [<file> ...]
+//   quelbix [-a[<alt_cfgfile>]] [-v<verbosity>] [--json] [--check=RULES [--results=PATH]] [-jN] <file> ...
 // Options begin with '-'; long options with "--". Every other argument is a
 // file.
 #pragma once
@@ -19,6 +19,9 @@ struct ConsoleOptions {
     int keyed = 0;               // 1: keyed output for the whole run
     std::string config_path;     // empty: built-in framing only
     bool json = false;           // --json: one JSON object per file
+    std::string rules_path;      // --check=RULES: verdicts against a league's rules
+    std::string results_path;    // --results=PATH: the ranked results of the round
+    int jobs = 0;                // -jN, --jobs=N: threads; 0 = one per core
     bool usage = false;          // -h, -?: banner and usage line
     bool help = false;           // --help
     bool version = false;        // --version

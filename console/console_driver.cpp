@@ -1,9 +1,15 @@
 #include "console_driver.h"
 
+#include <exception>
+#include <vector>
+
 #include "command_line.h"
 #include "file_report.h"
 #include "keyed_framing.h"
+#include "league/results.h"
+#include "league/rules.h"
 #include "option_help.h"
+#include "ordered_pool.h"
 #include "quelbix_version.h"
 
 namespace quelbix::console {
@@ -27,6 +33,31 @@ void write_file_output(const FileOutput& file, std::FILE* out, std::FILE* err) {
     }
 }
 
+// A file whose analysis failed in a way the core does not report (memory
+// ran out while writing its output): the run goes on with the next file.
+FileOutput report_file_safely(const std::string& name, const RunSettings& run) {
+    try {
+        return report_file(name, run);
+    } catch (const std::exception& e) {
+        FileOutput failed;
+        failed.err = "*** " + name + ": " + e.what() + "\n";
+        if (run.rules) failed.round = failed_round_entry(name, e.what());
+        return failed;
+    }
+}
+
+// Ranks the round and writes its results; false (with the reason on
+// standard error) when they could not be written.
+bool write_results(const ConsoleOptions& options, const Rules& rules, const std::vector<RoundEntry>& round,
+                   std::FILE* err) {
+    const Standings standings = rank_round(rules, round);
+    const std::string text = results_in(*results_format_of(options.results_path), standings);
+    const std::string error = write_file_atomically(options.results_path, text);
+    if (error.empty()) return true;
+    write(err, "quelbix: " + error + "\n");
+    return false;
+}
+
 }  // namespace
 
 int run_console(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
@@ -40,6 +71,16 @@ int run_console(std::span<const std::string> args, std::FILE* out, std::FILE* er
         std::fflush(out);
         return 0;
     }
+    // A league's rules are read, and refused, before any file is analysed.
+    std::optional<Rules> rules;
+    if (!options.rules_path.empty() && !options.usage) {
+        RulesReading reading = read_rules_file(options.rules_path);
+        if (!reading.rules) {
+            write(err, reading.error + "\n");
+            return 2;
+        }
+        rules = std::move(reading.rules);
+    }
     write(err, banner());
     if (options.usage) {
         std::fputs(usage, err);
@@ -49,16 +90,22 @@ int run_console(std::span<const std::string> args, std::FILE* out, std::FILE* er
     // The framing is read only for keyed output; plain text never uses it.
     const KeyedFraming framing = options.keyed ? read_keyed_framing(options.config_path) : KeyedFraming{};
     if (options.keyed) write(out, framing.output_start);
-    bool all_loaded = true;
-    for (const std::string& name : options.files) {
-        const FileOutput file = report_file(name, options, framing);
-        write_file_output(file, out, err);
-        all_loaded &= file.loaded;
-    }
+    const RunSettings run{options, framing, rules ? &*rules : nullptr};
+    bool all_good = true;
+    std::vector<RoundEntry> round;
+    run_in_order(
+        options.files.size(), options.jobs > 0 ? options.jobs : default_thread_count(),
+        [&](std::size_t i) { return report_file_safely(options.files[i], run); },
+        [&](std::size_t, FileOutput& file) {
+            write_file_output(file, out, err);
+            all_good &= file.loaded && (!file.round || file.round->allowed());
+            if (file.round && !options.results_path.empty()) round.push_back(std::move(*file.round));
+        });
     if (options.keyed) write(out, framing.output_end);
     std::fflush(out);
-    // A batch script must see that a file failed.
-    return all_loaded ? 0 : 1;
+    if (rules && !options.results_path.empty()) all_good &= write_results(options, *rules, round, err);
+    // A batch script must see that a file failed (or, with --check, broke a rule).
+    return all_good ? 0 : 1;
 }
 
 }  // namespace quelbix::console

@@ -3,10 +3,13 @@
 // several threads and still be written in command-line order.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "command_line.h"
 #include "keyed_framing.h"
+#include "league/round.h"
+#include "league/rules.h"
 
 namespace quelbix::console {
 
@@ -14,10 +17,18 @@ struct FileOutput {
     std::string out;       // for standard output
     std::string err;       // for standard error: the loader's "*** reason" line
     bool loaded = false;
+    std::optional<RoundEntry> round;  // with --check: the file's verdict and results data
 };
 
-// Loads `name`, reports it in the form `options` choose (text, keyed with
-// `framing`, or JSON) and frees it.
-FileOutput report_file(const std::string& name, const ConsoleOptions& options, const KeyedFraming& framing);
+// What every file of a run is reported with.
+struct RunSettings {
+    const ConsoleOptions& options;
+    const KeyedFraming& framing;
+    const Rules* rules = nullptr;  // --check
+};
+
+// Loads `name`, reports it in the form the run chooses (text, keyed, JSON,
+// or the verdicts of --check) and frees it.
+FileOutput report_file(const std::string& name, const RunSettings& run);
 
 }  // namespace quelbix::console

@@ -15,6 +15,12 @@ constexpr OptionHelp options[] = {
      "Keyed output framed by the seven lines of the configuration file <cfg>."},
     {"--json",
      "One JSON object per file, one per line (JSON Lines), with typed values, the extended lap log's records and its per-car summary. Not with -a."},
+    {"--check=RULES",
+     "Check each file against a league's rules (a TOML file) and write FILE: passed, or FILE: FAILED with one line per broken rule; with --json each object gains \"check\". Exit status 1 when any file failed. Not with -a."},
+    {"--results=PATH",
+     "With --check: write the round's ranked results, by PATH's extension as CSV (.csv), an HTML page (.html) or JSON (.json)."},
+    {"-jN, --jobs=N",
+     "Analyse files on N threads (default and 0: one per core); the output is the same as with -j1. One argument: -j4, not -j 4."},
     {"-h, -?",
      "Banner and usage line only, on standard error."},
     {"--help",
@@ -61,8 +67,8 @@ std::string help_text() {
         text += forms + wrapped(o.explanation, column, 79);
     }
     text +=
-        "\nExit status: 0 when every file was loaded, 1 when any could not be, 2 for a wrong\n"
-        "command line.\n";
+        "\nExit status: 0 when every file was loaded (and, with --check, passed), 1 when any\n"
+        "could not be (or failed), 2 for a wrong command line or rules file.\n";
     return text;
 }
 

@@ -5,4 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup_debian.sh
 bash tools/build.sh
-./build/console/quelbix -v4 examples/*.hot examples/*.gp3 examples/*.gp4
+shopt -s nullglob
+./build/console/quelbix -v4 examples/*.hl? examples/*.up? examples/*.ra? examples/*.qr? examples/*.ch?

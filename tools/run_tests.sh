@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fresh machine to test results: installs, builds and runs the whole suite,
 # then the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a short run of every fuzz target.
+# the threaded tests built with ThreadSanitizer, and a short run of every fuzz
+# target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup_debian.sh
@@ -16,6 +17,11 @@ cmake --preset asan
 cmake --build build-asan -j2
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j2
+
+echo "=== threaded tests under ThreadSanitizer"
+cmake --preset tsan
+cmake --build build-tsan -j2 --target quelbix_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'ParallelReports|Threads' --output-on-failure
 
 echo "=== fuzz smoke runs"
 cmake --preset fuzz

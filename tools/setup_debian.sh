@@ -1,24 +1,20 @@
 #!/usr/bin/env bash
-# Installs everything the project builds and tests with, on Debian 12 as root.
+# Installs everything the project builds and tests with, on Debian 12: as
+# root, or as a user who may use sudo.
 set -euo pipefail
-export DEBIAN_FRONTEND=noninteractive
+cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  nlohmann-json3-dev
-  qt6-base-dev fonts-dejavu-core
+  nlohmann-json3-dev libtomlplusplus-dev
+  qt6-base-dev qt6-charts-dev fonts-dejavu-core
   clang libclang-rt-14-dev
-  xvfb xauth imagemagick time locales
+  xvfb xauth imagemagick time locales libxml2-utils
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash tools/install_packages.sh "${packages[@]}"
 # A comma-decimal locale, so the windowed program's number-format test runs.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "note: could not generate de_DE.UTF-8; that test will be skipped"
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  "${as_root[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "note: could not generate de_DE.UTF-8; that test will be skipped"
 fi

@@ -132,10 +132,10 @@ JsonAnalysis analyse_as_json(GameFile& file) {
     return analysis;
 }
 
-Json file_json(std::string_view name, const JsonAnalysis& analysis) {
+Json file_json(std::string_view name, JsonAnalysis&& analysis) {
     Json object = Json::object();
     object["file"] = std::string(name);
-    for (const auto& [key, value] : analysis.members.items()) object[key] = value;
+    for (auto& [key, value] : analysis.members.items()) object.emplace(key, std::move(value));
     return object;
 }
 

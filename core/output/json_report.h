@@ -28,7 +28,7 @@ JsonAnalysis analyse_as_json(GameFile& file);
 // The object of one file: {"file": name, ...members}, or for a file that
 // could not be loaded {"file": name, "error": message} (the loader's
 // message without its trailing line feed).
-Json file_json(std::string_view name, const JsonAnalysis& analysis);
+Json file_json(std::string_view name, JsonAnalysis&& analysis);
 Json failed_file_json(std::string_view name, std::string_view message);
 
 // One line of JSON Lines: the object, its non-UTF-8 bytes (a file name can

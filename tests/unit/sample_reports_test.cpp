@@ -8,6 +8,7 @@
 #include "container/game_file.h"
 #include "golden.h"
 #include "recording_sink.h"
+#include "league_round.h"
 #include "sample_files.h"
 
 namespace quelbix {
@@ -27,12 +28,16 @@ TEST(SampleReports, TextAndKeyedMatchTheirGoldenFiles) {
 }
 
 TEST(SampleReports, ShippedExamplesMatchTheBuilder) {
-    for (const auto& sample : builder::sample_files()) {
-        std::ifstream in(std::string(QUELBIX_EXAMPLES_DIR) + "/" + sample.name, std::ios::binary);
-        ASSERT_TRUE(in) << sample.name << " missing in examples/ (run make_samples examples)";
-        const std::vector<uint8_t> shipped{std::istreambuf_iterator<char>(in), {}};
-        EXPECT_TRUE(shipped == sample.bytes) << sample.name << " is out of date (run make_samples examples)";
-    }
+    auto check = [](const std::string& folder, const std::vector<builder::SampleFile>& files) {
+        for (const auto& sample : files) {
+            std::ifstream in(std::string(QUELBIX_EXAMPLES_DIR) + folder + sample.name, std::ios::binary);
+            ASSERT_TRUE(in) << sample.name << " missing in examples" << folder << " (run make_samples examples)";
+            const std::vector<uint8_t> shipped{std::istreambuf_iterator<char>(in), {}};
+            EXPECT_TRUE(shipped == sample.bytes) << sample.name << " is out of date (run make_samples examples)";
+        }
+    };
+    check("/", builder::sample_files());
+    check("/round/", builder::league_round_files());
 }
 
 TEST(SampleReports, NullFileWritesNothing) {

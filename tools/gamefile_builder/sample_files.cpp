@@ -58,6 +58,8 @@ void car_part(GameState& state, int block, int slot, int car_id, int track_index
     }
 }
 
+// The samples carry the games' own extensions: "hl" for hotlaps, "up",
+// "ra", "qr" or "ch" for saved games by kind, then the track's letter.
 SampleFile finish(std::string name, std::string description, const GameState& state, uint8_t type,
                   const ExtendedLog* log = nullptr) {
     const std::vector<uint8_t> data = log ? log->attach_to(state) : state.bytes().vector();
@@ -73,7 +75,7 @@ SampleFile gp3_100_hotlap() {
     state.player_slot(0, 4);
     state.car(0, 4).id_byte(0x85).last_lap(25893, 50112, 82874).sector_phase(2);
     car_part(state, 1, 4, 5, 13, true);
-    return finish("gp3_100_hotlap.hot", "GP3 1.00 hotlap at Monza, car 5 (block 1 slot 4), lap 1:22.874", state,
+    return finish("gp3_100_hotlap.hln", "GP3 1.00 hotlap at Monza, car 5 (block 1 slot 4), lap 1:22.874", state,
                   hotlap_type);
 }
 
@@ -89,7 +91,7 @@ SampleFile gp3_113_race_failure() {
     state.qualify_lap_time(5, 84567);
     car_part(state, 0, 4, 5, 7, false);
     state.race_order(rotated_ids(1, 0xC5)).grid_order(rotated_ids(17, 0xC5)).fastest_lap_order(0, rotated_ids(20, 0xC5));
-    return finish("gp3_113_race_failure.gp3", "GP3 1.13 non-championship race, lap 23 of 72, car 5 out with a puncture",
+    return finish("gp3_113_race_failure.rah", "GP3 1.13 non-championship race, lap 23 of 72, car 5 out with a puncture",
                   state, non_championship_type);
 }
 
@@ -108,7 +110,7 @@ SampleFile gp3_200_hotlap_log() {
                                   .flags = lap_off_one_wheel, .counters = counters({1, 0, 2, 0, 0, 0, 0, 0}),
                                   .tyre_wear = {1200, 1150, 1640, 1580}, .avg_percent = 14, .max_percent = 61,
                                   .max_speed = 8530, .min_speed = 2140}));
-    return finish("gp3_200_hotlap_log.hot", "GP3 2.00 hotlap at Sepang with extended lap log, lap 1:37.456", state,
+    return finish("gp3_200_hotlap_log.hlq", "GP3 2.00 hotlap at Sepang with extended lap log, lap 1:37.456", state,
                   hotlap_type, &log);
 }
 
@@ -118,7 +120,7 @@ SampleFile gp3_200_not_started() {
     state.session_code(0x01).session_minutes(60, 0x60);
     fill_field(state, 0, 0x82);
     state.player_slot(0, 1);
-    return finish("gp3_200_not_started.gp3", "GP3 2.00 championship game saved before Friday practice started",
+    return finish("gp3_200_not_started.chd", "GP3 2.00 championship game saved before Friday practice started",
                   state, championship_type);
 }
 
@@ -131,7 +133,7 @@ SampleFile gp4_100_qualify() {
     state.player_slot(0, 13);
     car_part(state, 0, 13, 14, 10, false);
     state.fastest_lap_order(0, rotated_ids(9, 0x8E));
-    return finish("gp4_100_qualify.gp4", "GP4 1.00 quick race saved in qualifying, car 14 sixth fastest", state,
+    return finish("gp4_100_qualify.qrk", "GP4 1.00 quick race saved in qualifying, car 14 sixth fastest", state,
                   quick_race_type);
 }
 
@@ -175,7 +177,7 @@ SampleFile gp4_100_race_searched() {
                                                   .fuel = 900, .tyre_set = 2}));
         }
     }
-    return finish("gp4_100_race_searched.gp4",
+    return finish("gp4_100_race_searched.cha",
                   "GP4 1.00 championship race leader whose block names no player's car (found by its flag), "
                   "with a log of three laps, a pit stop and a crash",
                   state, championship_type, &log);
@@ -195,7 +197,7 @@ SampleFile gp4_102_hotlap_log() {
                                   .fuel = 64, .split1 = 21034, .split2 = 44180, .lap_time = 71299,
                                   .tyre_wear = {900, 880, 1320, 1290}, .avg_percent = 9, .max_percent = 48,
                                   .max_speed = 8890, .min_speed = 2390}));
-    return finish("gp4_102_hotlap_log.hot", "GP4 1.02 hotlap at the A1-Ring with extended lap log, lap 1:11.299",
+    return finish("gp4_102_hotlap_log.hlf", "GP4 1.02 hotlap at the A1-Ring with extended lap log, lap 1:11.299",
                   state, hotlap_type, &log);
 }
 
@@ -203,7 +205,7 @@ SampleFile gp3_113_car_not_found() {
     GameState state(gp3_113);
     state.standard_field().track_index(9).level(0).frame_time(8).race_type(1);
     state.session_code(0x80).session_started(true).race_laps(71, 5).race_distance_percent(50);
-    return finish("gp3_113_car_not_found.gp3", "GP3 1.13 race in which no car carries the player's flag", state,
+    return finish("gp3_113_car_not_found.raj", "GP3 1.13 race in which no car carries the player's flag", state,
                   non_championship_type);
 }
 

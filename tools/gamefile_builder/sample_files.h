@@ -9,7 +9,7 @@
 namespace quelbix::builder {
 
 struct SampleFile {
-    std::string name;         // file name in examples/, e.g. "gp4_102_hotlap_log.hot"
+    std::string name;         // file name in examples/, e.g. "gp4_102_hotlap_log.hlf"
     std::string description;  // one line: what the file holds
     std::vector<uint8_t> bytes;
 };

@@ -1,0 +1,37 @@
+// The ranked results of a round, written as CSV, HTML or JSON. Every text
+// in them (names, tracks, file names) comes from submitted files: each
+// writer escapes whatever it is given.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "league/round.h"
+
+namespace quelbix {
+
+enum class ResultsFormat { csv, html, json };
+
+// By the path's extension: ".csv", ".html" (or ".htm") or ".json", in any
+// letter case; none for any other.
+std::optional<ResultsFormat> results_format_of(const std::string& path);
+
+// RFC 4180, UTF-8, CR LF line ends, header line
+// "track,position,driver,team,engine,car_nr,laptime,laptime_ms,gap_ms,gpx_version,file".
+// A text cell that a spreadsheet would take for a formula (it begins with
+// '=', '+', '-', '@', a tab or a carriage return) is written with a leading
+// apostrophe, which spreadsheets show as text.
+std::string results_csv(const Standings& standings);
+// One self-contained HTML5 page: no scripts, no external files.
+std::string results_html(const Standings& standings);
+// The same as one JSON document.
+std::string results_json(const Standings& standings);
+std::string results_in(ResultsFormat format, const Standings& standings);
+
+// Writes `bytes` to `path` through a temporary file beside it, renamed over
+// `path` only when everything was written: a failed write never leaves a
+// half-written file. Returns the reason of a failure, or an empty text.
+std::string write_file_atomically(const std::string& path, std::string_view bytes);
+
+}  // namespace quelbix

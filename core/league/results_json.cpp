@@ -1,0 +1,59 @@
+#include <cmath>
+
+#include "league/results.h"
+#include "league/results_text.h"
+
+namespace quelbix {
+namespace {
+
+Json number_json(double v) {
+    if (v == std::trunc(v) && std::fabs(v) < 9e15) return static_cast<int64_t>(v);
+    return v;
+}
+
+}  // namespace
+
+std::string results_json(const Standings& standings) {
+    Json document = Json::object();
+    document["title"] = standings.title;
+    document["rank_by"] = standings.rank_by;
+    Json tracks = Json::array();
+    for (const TrackStanding& track : standings.tracks) {
+        Json results = Json::array();
+        for (const RankedEntry& r : track.ranked) {
+            const RoundEntry& e = *r.entry;
+            Json row = Json::object();
+            row["position"] = r.position;
+            row["driver"] = e.driver;
+            row["team"] = e.team;
+            row["engine"] = e.engine;
+            row["car_nr"] = e.car_nr ? Json(*e.car_nr) : Json(nullptr);
+            row["laptime"] = laptime_text(*e.rank_value);
+            row["laptime_ms"] = number_json(*e.rank_value);
+            row["gap_ms"] = number_json(r.gap);
+            row["gpx_version"] = e.gpx_version;
+            row["file"] = e.file;
+            results.push_back(std::move(row));
+        }
+        Json t = Json::object();
+        t["track"] = track.track;
+        t["results"] = std::move(results);
+        tracks.push_back(std::move(t));
+    }
+    document["tracks"] = std::move(tracks);
+    Json not_allowed = Json::array();
+    for (const RoundEntry* e : standings.not_allowed) {
+        Json entry = Json::object();
+        entry["file"] = e->file;
+        if (!e->loaded) entry["error"] = e->error;
+        entry["broken"] = verdict_json(e->verdict)["broken"];
+        not_allowed.push_back(std::move(entry));
+    }
+    document["not_allowed"] = std::move(not_allowed);
+    Json unranked = Json::array();
+    for (const RoundEntry* e : standings.unranked) unranked.push_back(e->file);
+    document["unranked"] = std::move(unranked);
+    return document.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace) + "\n";
+}
+
+}  // namespace quelbix

@@ -1,0 +1,15 @@
+// What the three results writers share. Private to league/.
+#pragma once
+
+#include <string>
+
+#include "league/round.h"
+
+namespace quelbix {
+
+// The rank value as a lap time, "m:ss.mmm".
+std::string laptime_text(double ms);
+// A number as it is written in the results: whole numbers without decimals.
+std::string number_text(double value);
+
+}  // namespace quelbix

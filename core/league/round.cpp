@@ -1,0 +1,91 @@
+#include "league/round.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace quelbix {
+namespace {
+
+std::string text_member(const Json& members, const char* key) {
+    const auto it = members.find(key);
+    return it != members.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+RoundEntry round_entry(const std::string& file, const Rules& rules, const Json& members, Verdict verdict) {
+    RoundEntry e;
+    e.file = file;
+    e.loaded = true;
+    e.verdict = std::move(verdict);
+    e.track = text_member(members, "track");
+    e.driver = text_member(members, "car_driver");
+    e.team = text_member(members, "car_team");
+    e.engine = text_member(members, "car_engine");
+    e.gpx_version = text_member(members, "gpx_version");
+    if (const auto it = members.find("car_nr"); it != members.end() && it->is_number_integer())
+        e.car_nr = it->get<int64_t>();
+    if (const auto it = members.find(rules.rank_by); it != members.end() && it->is_number())
+        e.rank_value = it->get<double>();
+    return e;
+}
+
+RoundEntry failed_round_entry(const std::string& file, const std::string& loader_message) {
+    RoundEntry e;
+    e.file = file;
+    e.error = loader_message;
+    while (!e.error.empty() && e.error.back() == '\n') e.error.pop_back();
+    e.verdict.passed = false;
+    return e;
+}
+
+Standings rank_round(const Rules& rules, const std::vector<RoundEntry>& entries) {
+    Standings standings;
+    standings.title = rules.title;
+    standings.rank_by = rules.rank_by;
+
+    // Candidates per track, with the index of each file on the command line.
+    std::map<std::string, std::vector<std::size_t>> by_track;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const RoundEntry& e = entries[i];
+        if (!e.allowed())
+            standings.not_allowed.push_back(&e);
+        else if (!e.rank_value)
+            standings.unranked.push_back(&e);
+        else
+            by_track[e.track].push_back(i);
+    }
+
+    struct Ordered {
+        std::size_t first_index;
+        TrackStanding standing;
+    };
+    std::vector<Ordered> tracks;
+    for (auto& [track, indices] : by_track) {
+        std::stable_sort(indices.begin(), indices.end(), [&entries](std::size_t a, std::size_t b) {
+            const RoundEntry& x = entries[a];
+            const RoundEntry& y = entries[b];
+            if (*x.rank_value != *y.rank_value) return *x.rank_value < *y.rank_value;
+            return x.file < y.file;
+        });
+        Ordered ordered{entries.size(), {track, {}}};
+        std::set<std::string> drivers_ranked;
+        for (const std::size_t i : indices) {
+            const RoundEntry& e = entries[i];
+            if (rules.best_per_driver && !drivers_ranked.insert(e.driver).second) continue;
+            const double leader = ordered.standing.ranked.empty() ? *e.rank_value
+                                                                  : *ordered.standing.ranked.front().entry->rank_value;
+            ordered.standing.ranked.push_back({&e, static_cast<int>(ordered.standing.ranked.size()) + 1,
+                                               *e.rank_value - leader});
+            ordered.first_index = std::min(ordered.first_index, i);
+        }
+        tracks.push_back(std::move(ordered));
+    }
+    std::sort(tracks.begin(), tracks.end(),
+              [](const Ordered& a, const Ordered& b) { return a.first_index < b.first_index; });
+    for (Ordered& t : tracks) standings.tracks.push_back(std::move(t.standing));
+    return standings;
+}
+
+}  // namespace quelbix

@@ -1,0 +1,58 @@
+// One round of a league: every submitted file's verdict and what the
+// results need of it, and the ranking of the allowed files, track by track.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "league/check.h"
+#include "league/rules.h"
+
+namespace quelbix {
+
+// One submitted file, as the results need it. Texts are UTF-8.
+struct RoundEntry {
+    std::string file;             // as given
+    std::string error;            // the loader's message when the file could not be loaded
+    bool loaded = false;
+    Verdict verdict;
+    std::string track, driver, team, engine, gpx_version;
+    std::optional<int64_t> car_nr;
+    std::optional<double> rank_value;  // the rank key's value; none when the file has none
+
+    bool allowed() const { return loaded && verdict.passed; }
+};
+
+// The entry of a loaded file from the members of its JSON analysis.
+RoundEntry round_entry(const std::string& file, const Rules& rules, const Json& members, Verdict verdict);
+// The entry of a file that could not be loaded: not allowed, with the reason.
+RoundEntry failed_round_entry(const std::string& file, const std::string& loader_message);
+
+struct RankedEntry {
+    const RoundEntry* entry = nullptr;
+    int position = 0;   // 1-based
+    double gap = 0;     // rank value less the track leader's
+};
+
+struct TrackStanding {
+    std::string track;
+    std::vector<RankedEntry> ranked;
+};
+
+struct Standings {
+    std::string title;
+    std::string rank_by;
+    // Tracks in the order in which each track's first ranked file appears
+    // in `entries`; within a track by rank value ascending, ties by file name.
+    std::vector<TrackStanding> tracks;
+    std::vector<const RoundEntry*> not_allowed;  // in `entries` order
+    std::vector<const RoundEntry*> unranked;     // allowed but without a rank value
+};
+
+// Ranks the allowed entries. With best_per_driver only each driver's best
+// file per track is ranked. The standings point into `entries`.
+Standings rank_round(const Rules& rules, const std::vector<RoundEntry>& entries);
+
+}  // namespace quelbix

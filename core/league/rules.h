@@ -1,0 +1,60 @@
+// A league's rules for one round: which submitted files are allowed, and how
+// the allowed laps are ranked. Read from a TOML file:
+//
+//   title = "GP4 hotlap league, simulation class"
+//   [rank]
+//   by = "car_laptime"        # key to rank by, ascending
+//   best_per_driver = true    # only each driver's best allowed file is ranked
+//   [[rule]]
+//   key = "car_power"
+//   max = 855
+//   message = "at most 855 BHP"
+//
+// A rule names a key of the analysis and has exactly one test: `equals`,
+// `one_of`, `not_one_of`, or `min` and/or `max`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/json_values.h"
+#include "output/key_types.h"
+
+namespace quelbix {
+
+struct Rule {
+    enum class Test : uint8_t { equals, one_of, not_one_of, range };
+    std::string key;
+    KeyScope scope = KeyScope::file;  // car: every marked car's summary entry
+    Test test = Test::equals;
+    Json value;                       // equals: the value; one_of, not_one_of: the array of values
+    Json min, max;                    // range, inclusive; null when not given
+    std::string message;              // may be empty
+    bool optional = false;            // skipped, not broken, when the file has no value
+    int line = 0, column = 0;         // where the rule stands in its file
+};
+
+struct Rules {
+    std::string title = "League round";
+    std::string rank_by = "car_laptime";
+    bool best_per_driver = true;
+    std::vector<Rule> rules;
+};
+
+// Either the rules or why the file was refused:
+// "rules FILE:LINE:COLUMN: reason".
+struct RulesReading {
+    std::optional<Rules> rules;
+    std::string error;
+};
+
+// `text` is the content of the rules file named `name` (used in messages).
+RulesReading parse_rules(std::string_view text, const std::string& name);
+RulesReading read_rules_file(const std::string& path);
+
+// The test as a rules file would say it: "max 855", "one of [\"off\",\"---\"]".
+std::string test_text(const Rule& rule);
+
+}  // namespace quelbix
