@@ -5,6 +5,7 @@
 #include "console_sink.h"
 #include "container/game_file.h"
 #include "league/check.h"
+#include "league/round.h"
 #include "output/json_report.h"
 #include "report/report.h"
 
@@ -34,28 +35,17 @@ std::string verdict_text(const RoundEntry& entry) {
 }
 
 // A file's verdict against the rules, as text or with its JSON analysis.
-void check_file_into(FileOutput& result, const std::string& name, GameFile* file, const char* message,
-                     const RunSettings& run) {
-    if (!file) {
-        result.round = failed_round_entry(name, message);
-        if (run.options.json) {
-            Json object = failed_file_json(name, message);
-            object["check"] = verdict_json(result.round->verdict);
-            result.out = json_line(object);
-        }
-    } else {
-        JsonAnalysis analysis = analyse_as_json(*file);
-        Verdict verdict = check_file(*run.rules, analysis.members);
-        if (run.options.json) {
-            Json object = file_json(name, std::move(analysis));
-            object["check"] = verdict_json(verdict);
-            result.out = json_line(object);
-            result.round = round_entry(name, *run.rules, object, std::move(verdict));
-        } else {
-            result.round = round_entry(name, *run.rules, analysis.members, std::move(verdict));
-        }
+void check_file_into(FileOutput& result, const std::string& name, char* message, const RunSettings& run) {
+    JsonAnalysis analysis;
+    result.round = judge_file(name, *run.rules, &analysis, message);
+    result.loaded = result.round->loaded;
+    if (!run.options.json) {
+        result.out = verdict_text(*result.round);
+        return;
     }
-    if (!run.options.json) result.out = verdict_text(*result.round);
+    Json object = result.loaded ? file_json(name, std::move(analysis)) : failed_file_json(name, message);
+    object["check"] = verdict_json(result.round->verdict);
+    result.out = json_line(object);
 }
 
 }  // namespace
@@ -64,11 +54,14 @@ FileOutput report_file(const std::string& name, const RunSettings& run) {
     const ConsoleOptions& options = run.options;
     FileOutput result;
     std::array<char, loader_message_size> message{};
+    if (run.rules) {
+        check_file_into(result, name, message.data(), run);
+        if (message[0] != '\0') result.err = std::string("*** ") + message.data() + "\n";
+        return result;
+    }
     GameFilePtr file = load_game_file(name.c_str(), message.data());
     result.loaded = file != nullptr;
-    if (run.rules) {
-        check_file_into(result, name, file.get(), message.data(), run);
-    } else if (options.json) {
+    if (options.json) {
         result.out = json_line(file ? file_json(name, analyse_as_json(*file)) : failed_file_json(name, message.data()));
     } else {
         write_file_header(result.out, name, options.keyed, run.framing);

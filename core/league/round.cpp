@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "container/game_file.h"
+
 namespace quelbix {
 namespace {
 
@@ -24,6 +26,10 @@ RoundEntry round_entry(const std::string& file, const Rules& rules, const Json& 
     e.team = text_member(members, "car_team");
     e.engine = text_member(members, "car_engine");
     e.gpx_version = text_member(members, "gpx_version");
+    for (int aid = 1; aid <= 8; ++aid) {
+        const std::string state = text_member(members, ("car_help_f" + std::to_string(aid)).c_str());
+        if (state == "on" || state == "on?") e.aids += (e.aids.empty() ? "F" : " F") + std::to_string(aid);
+    }
     if (const auto it = members.find("car_nr"); it != members.end() && it->is_number_integer())
         e.car_nr = it->get<int64_t>();
     if (const auto it = members.find(rules.rank_by); it != members.end() && it->is_number())
@@ -38,6 +44,17 @@ RoundEntry failed_round_entry(const std::string& file, const std::string& loader
     while (!e.error.empty() && e.error.back() == '\n') e.error.pop_back();
     e.verdict.passed = false;
     return e;
+}
+
+RoundEntry judge_file(const std::string& path, const Rules& rules, JsonAnalysis* analysis, char* message) {
+    char own_message[loader_message_size] = {};
+    char* reason = message ? message : own_message;
+    GameFilePtr file = load_game_file(path.c_str(), reason);
+    if (!file) return failed_round_entry(path, reason);
+    JsonAnalysis own_analysis;
+    JsonAnalysis& a = analysis ? *analysis : own_analysis;
+    a = analyse_as_json(*file);
+    return round_entry(path, rules, a.members, check_file(rules, a.members));
 }
 
 Standings rank_round(const Rules& rules, const std::vector<RoundEntry>& entries) {

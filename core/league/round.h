@@ -9,6 +9,7 @@
 
 #include "league/check.h"
 #include "league/rules.h"
+#include "output/json_report.h"
 
 namespace quelbix {
 
@@ -19,6 +20,7 @@ struct RoundEntry {
     bool loaded = false;
     Verdict verdict;
     std::string track, driver, team, engine, gpx_version;
+    std::string aids;             // the driver aids on, "F2 F7", or empty
     std::optional<int64_t> car_nr;
     std::optional<double> rank_value;  // the rank key's value; none when the file has none
 
@@ -29,6 +31,13 @@ struct RoundEntry {
 RoundEntry round_entry(const std::string& file, const Rules& rules, const Json& members, Verdict verdict);
 // The entry of a file that could not be loaded: not allowed, with the reason.
 RoundEntry failed_round_entry(const std::string& file, const std::string& loader_message);
+
+// Loads the file at `path`, analyses it and checks it against the rules.
+// `analysis`, when given, receives the file's JSON members; `message`, when
+// given (loader_message_size bytes), the loader's reason for a file it
+// could not load.
+RoundEntry judge_file(const std::string& path, const Rules& rules, JsonAnalysis* analysis = nullptr,
+                      char* message = nullptr);
 
 struct RankedEntry {
     const RoundEntry* entry = nullptr;

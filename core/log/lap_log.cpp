@@ -56,6 +56,7 @@ LogEntry lap_entry(const LogContext& c, const LapRecord& lap) {
     LogEntry e;
     static_cast<LogCar&>(e) = log_car(c.file, lap.car_byte);
     e.kind = (lap.flags & L::lap_flag_pit_in) ? LogEntryKind::pit_in : LogEntryKind::lap;
+    e.lap_number = lap.lap_number();
     e.lap = lap.lap_number() - 1;
     e.rp = lap.byte3;
     e.fp = lap.byte4;
@@ -79,6 +80,7 @@ LogEntry pit_out_entry(const LogContext& c, const PitOutRecord& record) {
     LogEntry e;
     static_cast<LogCar&>(e) = log_car(c.file, record.car_byte);
     e.kind = LogEntryKind::pit_out;
+    e.lap_number = record.lap_number();
     e.lap = record.lap_number() - 1;
     e.rp = record.byte3;
     e.fp = record.byte4;
@@ -93,6 +95,7 @@ LogEntry crash_entry(const LogContext& c, const CrashRecord& record) {
     LogEntry e;
     static_cast<LogCar&>(e) = log_car(c.file, record.car_byte);
     e.kind = LogEntryKind::crash;
+    e.lap_number = record.lap_number();
     e.lap = record.lap_number();
     e.rp = record.byte3;
     e.fp = record.byte4;

@@ -48,7 +48,9 @@ struct LogCar {
 // One record of the stream.
 struct LogEntry : LogCar {
     LogEntryKind kind = LogEntryKind::lap;
-    int lap = 0;                  // the table's LN: the lap the record is about
+    int lap = 0;                  // the table's LN column
+    int lap_number = 0;           // the record's own lap number: the lap completed (lap, pit-in), the lap
+                                  // being started (pit-out), the lap of the crash
     int rp = 0, fp = 0;           // bytes 3 and 4 (RP, FP)
     uint32_t session_time = 0;    // ms
     std::optional<double> fuel;   // laps; not in crash records
