@@ -2,11 +2,17 @@
 # Starts quelbixw on a virtual X server with one or more game files, takes a
 # screenshot of the screen into a PNG and closes everything again.
 #
-#   tools/screenshot_quelbixw.sh [-o out.png] [-b path/to/quelbixw] [file ...]
+#   tools/screenshot_quelbixw.sh [-o out.png] [-b path/to/quelbixw] [-p Laps] [-c rules.toml] [file ...]
+#   tools/screenshot_quelbixw.sh -a [-o folder]
 #
-# Without files it opens the first hotlap among examples/. Needs Xvfb and
-# ImageMagick's import (or xwd and convert). The program runs with its own
-# throw-away settings, so the user's recent files and font stay untouched.
+# Without files it opens the first hotlap among examples/. -p names the page
+# files with an extended lap log open on ("Report" or "Laps"); -c checks the
+# files (or folders) as a league round against a rules file and shows the
+# results window. -a takes three shots into a folder (default build/screens):
+# the hotlap's report, the race sample's laps page and the shipped round's
+# results window. Needs Xvfb and ImageMagick's import (or xwd and convert).
+# The program runs with its own throw-away settings, so the user's recent
+# files and font stay untouched.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,14 +21,33 @@ binary=${QUELBIXW:-}
 settle=${QUELBIXW_SETTLE:-3}
 size=${QUELBIXW_SCREEN:-1024x768}
 
-while getopts "o:b:" opt; do
+page=
+rules=
+all=
+out_given=
+while getopts "o:b:p:c:a" opt; do
     case $opt in
-        o) out=$OPTARG ;;
+        o) out=$OPTARG; out_given=1 ;;
         b) binary=$OPTARG ;;
-        *) echo "usage: $0 [-o out.png] [-b quelbixw] [file ...]" >&2; exit 2 ;;
+        p) page=$OPTARG ;;
+        c) rules=$OPTARG ;;
+        a) all=1 ;;
+        *) echo "usage: $0 [-o out.png] [-b quelbixw] [-p Laps] [-c rules.toml] [file ...] | -a [-o folder]" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
+
+if [[ -n $all ]]; then
+    folder=${out_given:+$out}
+    folder=${folder:-$root/build/screens}
+    mkdir -p "$folder"
+    again=("$0")
+    [[ -n $binary ]] && again+=(-b "$binary")
+    "${again[@]}" -o "$folder/report.png"
+    "${again[@]}" -o "$folder/laps.png" -p Laps "$root"/examples/*race_searched.ch?
+    "${again[@]}" -o "$folder/round.png" -c "$root/examples/rules/gp4_simulation.toml" "$root/examples/round"
+    exit 0
+fi
 
 if [[ -z $binary ]]; then
     for candidate in "$root"/build/win/quelbixw "$root"/build-*/win/quelbixw; do
@@ -73,8 +98,15 @@ for _ in $(seq 50); do
 done
 [[ -e /tmp/.X11-unix/X$display ]] || { echo "Xvfb did not start" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
 
+if [[ -n $page ]]; then
+    mkdir -p "$scratch/config/Quelbix"
+    printf '[Settings]\nPage=%s\n' "$page" >"$scratch/config/Quelbix/quelbixw.conf"
+fi
+arguments=("${files[@]}")
+[[ -n $rules ]] && arguments=("--check=$rules" "${files[@]}")
+
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$scratch/config" \
-    "$binary" -qwindowgeometry "${size}+0+0" "${files[@]}" >"$scratch/app.log" 2>&1 &
+    "$binary" -qwindowgeometry "${size}+0+0" "${arguments[@]}" >"$scratch/app.log" 2>&1 &
 app_pid=$!
 sleep "$settle"
 if ! kill -0 "$app_pid" 2>/dev/null; then

@@ -1,8 +1,10 @@
 #include "child_frame.h"
 
 #include <QCloseEvent>
+#include <QTabWidget>
 
 #include "artwork.h"
+#include "laps_page.h"
 #include "qbv_view.h"
 
 namespace quelbixw {
@@ -10,10 +12,22 @@ namespace quelbixw {
 CChildFrame::CChildFrame(std::unique_ptr<CQBVDoc> document, CQBVView* view, QWidget* parent)
     : QMdiSubWindow(parent), m_document(std::move(document)), m_view(view) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWidget(view);
+    if (m_document->LapLog().present) {
+        m_pages = new QTabWidget;
+        m_pages->setDocumentMode(true);
+        m_pages->addTab(view, QStringLiteral("Report"));
+        m_lapsPage = new LapsPage(m_document->LapLog());
+        m_pages->addTab(m_lapsPage, QStringLiteral("Laps"));
+        setWidget(m_pages);
+    } else {
+        setWidget(view);
+    }
     setWindowTitle(m_document->GetTitle());
     setWindowIcon(document_icon());
-    resize(initial_width, initial_height);
+    if (m_pages)
+        resize(laps_width, laps_height);
+    else
+        resize(initial_width, initial_height);
 }
 
 CChildFrame::~CChildFrame() = default;

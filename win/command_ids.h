@@ -29,6 +29,7 @@ enum CommandId : int {
     ID_VIEW_STATUS_BAR = 59393,
     ID_VIEW_SET_FONT = 32771,
     ID_SAVE_CAR_SETUP_AS = 32773,
+    ID_FILE_CHECK_ROUND = 32774,
 };
 
 constexpr int recent_file_count = 16;

@@ -13,6 +13,7 @@ const char* command_string(int id) {
         {ID_VIEW_SET_FONT,      "Change the font for all views\nSet Font"},
         {ID_SAVE_CAR_SETUP_AS,  "Extracts the car setup from the saved game or hotlap and saves it as a .CSx file\nSave Car Setup As"},
         {ID_FILE_OPEN,          "Open an existing document\nOpen"},
+        {ID_FILE_CHECK_ROUND,   "Check game files against a league's rules and rank the allowed laps\nCheck Round"},
         {ID_FILE_CLOSE,         "Close the active document\nClose"},
         {ID_FILE_PRINT_SETUP,   "Change the printer and printing options\nPrint Setup"},
         {ID_FILE_PRINT,         "Print the active document\nPrint"},

@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 
@@ -27,6 +28,7 @@
 #include "qbv_app.h"
 #include "qbv_doc.h"
 #include "qbv_view.h"
+#include "round_window.h"
 #include "user_dialogs.h"
 
 namespace quelbixw {
@@ -80,12 +82,15 @@ CMainFrame::CMainFrame(CQBVApp& app) : m_app(app) {
 
 CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
-    // Close the document windows (and so free their files) while the frame
-    // is still whole.
+    // Close the document windows (and so free their files) and the round
+    // windows (and so stop their checks) while the frame is still whole;
+    // no window's activation reaches the frame being taken apart.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
     for (CChildFrame* frame : DocumentFrames()) {
         disconnect(frame, nullptr, this, nullptr);
         delete frame;
     }
+    qDeleteAll(RoundWindows());
 }
 
 // ---------------------------------------------------------------- commands
@@ -110,6 +115,7 @@ QAction* CMainFrame::AddCommand(int command, const QString& text, const QList<QK
 void CMainFrame::CreateActions() {
     using K = QKeySequence;
     AddCommand(ID_FILE_OPEN, QStringLiteral("&Open...\tCtrl+O"), {K(Qt::CTRL | Qt::Key_O)});
+    AddCommand(ID_FILE_CHECK_ROUND, QStringLiteral("Check &Round..."));
     AddCommand(ID_FILE_CLOSE, QStringLiteral("&Close"));
     AddCommand(ID_SAVE_CAR_SETUP_AS, QStringLiteral("Save Car Setup &As...\tCtrl+S"), {K(Qt::CTRL | Qt::Key_S)});
     AddCommand(ID_FILE_PRINT, QStringLiteral("&Print...\tCtrl+P"), {K(Qt::CTRL | Qt::Key_P)});
@@ -146,6 +152,7 @@ void CMainFrame::CreateActions() {
         connect(Action(command), &QAction::triggered, this, handler);
     };
     on(ID_FILE_OPEN, [this] { m_app.OnOpenGameFiles(); });
+    on(ID_FILE_CHECK_ROUND, [this] { m_app.OnCheckRound(); });
     on(ID_FILE_CLOSE, [this] {
         if (CChildFrame* frame = ActiveFrame()) frame->close();
     });
@@ -196,6 +203,7 @@ void CMainFrame::CreateMenus() {
     const auto file_menu = [this](bool document) {
         auto* menu = new QMenu(QStringLiteral("&File"), this);
         menu->addAction(Action(ID_FILE_OPEN));
+        menu->addAction(Action(ID_FILE_CHECK_ROUND));
         if (document) {
             menu->addAction(Action(ID_FILE_CLOSE));
             menu->addSeparator();
@@ -332,6 +340,15 @@ CChildFrame* CMainFrame::AddDocumentFrame(std::unique_ptr<CQBVDoc> document) {
     view->setPlainText(document->ReportText());
     auto* frame = new CChildFrame(std::move(document), view);
     m_mdiArea->addSubWindow(frame);
+    if (QTabWidget* pages = frame->Pages()) {
+        // A file with a log opens on the page last chosen.
+        const QString key = QString::fromLatin1(CChildFrame::page_key);
+        const QString chosen = m_app.Settings().value(key).toString();
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == chosen) pages->setCurrentIndex(i);
+        connect(pages, &QTabWidget::currentChanged, this,
+                [this, pages, key](int index) { m_app.Settings().setValue(key, pages->tabText(index)); });
+    }
 
     connect(view, &QPlainTextEdit::copyAvailable, this, &CMainFrame::UpdateCommandStates);
     connect(view, &QPlainTextEdit::undoAvailable, this, &CMainFrame::UpdateCommandStates);
@@ -348,6 +365,20 @@ CChildFrame* CMainFrame::AddDocumentFrame(std::unique_ptr<CQBVDoc> document) {
     UpdateMenuSet();
     OnActiveFrameChanged();
     return frame;
+}
+
+void CMainFrame::AddRoundWindow(RoundWindow* window) {
+    connect(window, &RoundWindow::OpenFileRequested, this, [this](const QString& path) { m_app.OpenDocumentFile(path); });
+    m_mdiArea->addSubWindow(window);
+    window->show();
+    m_mdiArea->setActiveSubWindow(window);
+}
+
+QList<RoundWindow*> CMainFrame::RoundWindows() const {
+    QList<RoundWindow*> windows;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (auto* round = qobject_cast<RoundWindow*>(window)) windows << round;
+    return windows;
 }
 
 void CMainFrame::PlaceNewFrame(CChildFrame* frame) {

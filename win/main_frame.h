@@ -24,6 +24,7 @@ class CChildFrame;
 class CQBVApp;
 class CQBVDoc;
 class CQBVView;
+class RoundWindow;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -39,6 +40,9 @@ public:
 
     // Document windows.
     CChildFrame* AddDocumentFrame(std::unique_ptr<CQBVDoc> document);
+    // Shows a round's results window in the document area.
+    void AddRoundWindow(RoundWindow* window);
+    QList<RoundWindow*> RoundWindows() const;
     CChildFrame* FindDocumentFrame(const QString& path) const;
     void ActivateFrame(CChildFrame* frame);
     QList<CChildFrame*> DocumentFrames() const;

@@ -1,5 +1,6 @@
 #include "qbv_app.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -12,7 +13,9 @@
 #include "command_ids.h"
 #include "main_frame.h"
 #include "open_filters.h"
+#include "league/rules.h"
 #include "qbv_doc.h"
+#include "round_window.h"
 #include "user_dialogs.h"
 
 namespace quelbixw {
@@ -33,11 +36,15 @@ CQBVApp::CQBVApp(QSettings& settings, UserDialogs& dialogs)
 
 CQBVApp::~CQBVApp() = default;
 
-bool CQBVApp::InitInstance(const QStringList& files) {
+bool CQBVApp::InitInstance(const QStringList& arguments) {
     m_mainFrame = std::make_unique<CMainFrame>(*this);
     // Shown first, so that documents are laid out in the visible area and
     // error boxes have the frame behind them.
     m_mainFrame->show();
+    const QString check = QStringLiteral("--check=");
+    if (!arguments.isEmpty() && arguments.front().startsWith(check))
+        return StartRound(arguments.front().mid(check.size()), arguments.mid(1)) != nullptr;
+    const QStringList& files = arguments;
     bool opened_any = false;
     for (const QString& file : files)
         if (OpenDocumentFile(file)) opened_any = true;
@@ -71,6 +78,28 @@ void CQBVApp::OnOpenGameFiles() {
     if (!choice) return;
     open_filter_index = choice->filter_index;
     for (const QString& path : choice->paths) OpenDocumentFile(path);
+}
+
+void CQBVApp::OnCheckRound() {
+    const std::optional<RoundRequest> request = m_dialogs.check_round(m_mainFrame.get());
+    if (request) StartRound(request->rules_path, request->paths);
+}
+
+RoundWindow* CQBVApp::StartRound(const QString& rules_path, const QStringList& paths) {
+    quelbix::RulesReading reading = quelbix::read_rules_file(QFile::encodeName(rules_path).toStdString());
+    if (!reading.rules) {
+        m_dialogs.error_box(m_mainFrame.get(), QString::fromStdString(reading.error));
+        return nullptr;
+    }
+    const QStringList files = round_files(paths);
+    if (files.isEmpty()) {
+        m_dialogs.error_box(m_mainFrame.get(), QStringLiteral("There is no game file to check."));
+        return nullptr;
+    }
+    auto rules = std::make_shared<const quelbix::Rules>(std::move(*reading.rules));
+    auto* window = new RoundWindow(std::move(rules), rules_path, files, m_dialogs);
+    m_mainFrame->AddRoundWindow(window);
+    return window;
 }
 
 void CQBVApp::OnAppAbout() {

@@ -16,6 +16,7 @@ namespace quelbixw {
 
 class CMainFrame;
 class CQBVDoc;
+class RoundWindow;
 class UserDialogs;
 
 // Creates the application object and pins number formatting to the C
@@ -31,9 +32,10 @@ public:
     ~CQBVApp() override;
 
     // Builds and shows the main frame and opens the files named on the
-    // command line. False when files were named and none could be opened:
-    // the program then ends.
-    bool InitInstance(const QStringList& files);
+    // command line, or with "--check=RULES" first checks them as a league
+    // round. False when files were named and none could be opened: the
+    // program then ends.
+    bool InitInstance(const QStringList& arguments);
 
     CMainFrame* GetMainWnd() const { return m_mainFrame.get(); }
 
@@ -44,6 +46,12 @@ public:
     void OpenRecentFile(int index);
 
     void OnOpenGameFiles();
+    // File > Check Round...: asks for a rules file and game files.
+    void OnCheckRound();
+    // Checks the game files of `paths` (files or folders) against the rules
+    // file in a new results window; null, with the reason shown, when the
+    // rules file is refused or there is no game file.
+    RoundWindow* StartRound(const QString& rules_path, const QStringList& paths);
     void OnAppAbout();
     void OnFilePrintSetup();
 

@@ -26,6 +26,7 @@ QString CQBVDoc::GetTitle() const { return QFileInfo(m_strPathName).fileName(); 
 bool CQBVDoc::OnOpenDocument(const QString& path, QWidget* dialog_parent) {
     m_pGameFile.reset();
     m_reportText.clear();
+    m_lapLog = {};
 
     {
         QFile probe(path);
@@ -43,6 +44,7 @@ bool CQBVDoc::OnOpenDocument(const QString& path, QWidget* dialog_parent) {
         WindowSink sink;
         quelbix::run_report(m_pGameFile.get(), window_verbosity, 0, sink);
         m_reportText = report_display_text(report_buffer);
+        m_lapLog = quelbix::read_lap_log(*m_pGameFile);
     }
     if (message[0] != '\0') {
         message[sizeof message - 1] = '\0';

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "container/game_file.h"
+#include "log/lap_log.h"
 
 class QWidget;
 
@@ -31,6 +32,8 @@ public:
     QString GetTitle() const;
     // The report as the view shows it.
     const QString& ReportText() const { return m_reportText; }
+    // The records of the file's extended lap log; not present without one.
+    const quelbix::LapLog& LapLog() const { return m_lapLog; }
 
     quelbix::GameFilePtr m_pGameFile;
 
@@ -38,6 +41,7 @@ private:
     UserDialogs& m_dialogs;
     QString m_strPathName;
     QString m_reportText;
+    quelbix::LapLog m_lapLog;
 };
 
 }  // namespace quelbixw

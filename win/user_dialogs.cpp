@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "command_ids.h"
+#include "round_request_dialog.h"
 
 namespace quelbixw {
 namespace {
@@ -68,6 +69,12 @@ std::optional<QFont> QtDialogs::choose_font(QWidget* parent) {
     const QFont font = QFontDialog::getFont(&ok, QFont(), parent, QStringLiteral("Font"));
     if (!ok) return std::nullopt;
     return font;
+}
+
+std::optional<RoundRequest> QtDialogs::check_round(QWidget* parent) {
+    RoundRequestDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Request();
 }
 
 }  // namespace quelbixw

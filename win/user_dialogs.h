@@ -11,6 +11,13 @@ class QWidget;
 
 namespace quelbixw {
 
+// What File > Check Round... asks for: a league's rules file and the game
+// files (or folders of them) to check.
+struct RoundRequest {
+    QString rules_path;
+    QStringList paths;
+};
+
 struct OpenFilesChoice {
     QStringList paths;     // in the order the dialog gives them
     int filter_index = 0;  // 1-based number of the filter in use at OK
@@ -33,6 +40,8 @@ public:
     virtual void message_box(QWidget* parent, const QString& text) = 0;
     // Font dialog for screen fonts with effects; none when cancelled.
     virtual std::optional<QFont> choose_font(QWidget* parent) = 0;
+    // The rules file and the files of a round; none when cancelled.
+    virtual std::optional<RoundRequest> check_round(QWidget* parent) = 0;
 };
 
 // The real dialogs.
@@ -45,6 +54,7 @@ public:
     void error_box(QWidget* parent, const QString& text) override;
     void message_box(QWidget* parent, const QString& text) override;
     std::optional<QFont> choose_font(QWidget* parent) override;
+    std::optional<RoundRequest> check_round(QWidget* parent) override;
 };
 
 }  // namespace quelbixw

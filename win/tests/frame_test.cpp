@@ -93,7 +93,7 @@ QString menu_layout(CMainFrame& frame, QMenu* menu) {
         for (int id : {ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_PRINT_SETUP, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
                        ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE,
                        ID_WINDOW_TILE_HORZ, ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
-                       ID_VIEW_SET_FONT, ID_SAVE_CAR_SETUP_AS})
+                       ID_VIEW_SET_FONT, ID_SAVE_CAR_SETUP_AS, ID_FILE_CHECK_ROUND})
             if (frame.Action(id) == action) command = id;
         items << QStringLiteral("%1 [%2%3]").arg(action->text()).arg(command).arg(action->isEnabled() ? "" : " grayed");
     }
@@ -148,13 +148,15 @@ private slots:
         };
         const QString recent = "Recent File [0 grayed]";
         QCOMPARE(layouts(), (QStringList{
-            "&File: &Open...\tCtrl+O [57601] | - | P&rint Setup... [57606] | - | " + recent + " | - | E&xit [57665]",
+            "&File: &Open...\tCtrl+O [57601] | Check &Round... [32774] | - | P&rint Setup... [57606] | - | " + recent +
+                " | - | E&xit [57665]",
             "&View: &Toolbar [59392] | &Status Bar [59393] | - | Set &Font... [32771]",
             "&Help: &About quelbixw... [57664]"}));
 
         QVERIFY(s.app->OpenDocumentFile(hotlap("mylap.hla")));
         QCOMPARE(layouts(), (QStringList{
-            "&File: &Open...\tCtrl+O [57601] | &Close [57602] | - | Save Car Setup &As...\tCtrl+S [32773] | - | "
+            "&File: &Open...\tCtrl+O [57601] | Check &Round... [32774] | &Close [57602] | - | "
+            "Save Car Setup &As...\tCtrl+S [32773] | - | "
             "&Print...\tCtrl+P [57607] | Print Pre&view [57609] | P&rint Setup... [57606] | - | "
             "&1 " + QDir::toNativeSeparators(dir()) + "/mylap.hla [0] | - | E&xit [57665]",
             "&Edit: &Undo\tCtrl+Z [57643 grayed] | - | Cu&t\tCtrl+X [57635 grayed] | &Copy\tCtrl+C [57634 grayed] | "

@@ -16,6 +16,7 @@ public:
     std::optional<OpenFilesChoice> open_answer;
     QString save_answer;
     std::optional<QFont> font_answer;
+    std::optional<RoundRequest> round_answer;
 
     // What was asked.
     int open_calls = 0;
@@ -48,6 +49,7 @@ public:
         ++font_calls;
         return font_answer;
     }
+    std::optional<RoundRequest> check_round(QWidget*) override { return round_answer; }
 };
 
 }  // namespace quelbixw::testing

@@ -1,0 +1,196 @@
+#include "round_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "artwork.h"
+#include "league/results.h"
+#include "round_results_model.h"
+#include "round_runner.h"
+#include "user_dialogs.h"
+
+namespace quelbixw {
+namespace {
+
+constexpr int poll_milliseconds = 40;
+
+std::vector<std::string> loader_paths(const QStringList& files) {
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(files.size()));
+    for (const QString& f : files) paths.push_back(QFile::encodeName(f).toStdString());
+    return paths;
+}
+
+}  // namespace
+
+QStringList round_files(const QStringList& paths) {
+    static const QRegularExpression game_name(QStringLiteral("\\.(hl|up|ra|qr|ch).$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList files;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.isDir()) {
+            files << path;
+            continue;
+        }
+        QStringList found;
+        for (const QFileInfo& entry : QDir(path).entryInfoList(QDir::Files, QDir::Name))
+            if (game_name.match(entry.fileName()).hasMatch()) found << entry.filePath();
+        files << found;
+    }
+    return files;
+}
+
+RoundWindow::RoundWindow(std::shared_ptr<const quelbix::Rules> rules, const QString& rules_path,
+                         const QStringList& files, UserDialogs& dialogs, QWidget* parent)
+    : QMdiSubWindow(parent),
+      m_rules(std::move(rules)),
+      m_dialogs(dialogs),
+      m_rulesPath(rules_path),
+      m_model(new RoundResultsModel(m_rules, this)),
+      m_sorted(new QSortFilterProxyModel(this)),
+      m_table(new QTableView),
+      m_status(new QLabel),
+      m_progress(new QProgressBar),
+      m_cancel(new QPushButton(QStringLiteral("&Cancel"))),
+      m_export(new QPushButton(QStringLiteral("&Export Results..."))),
+      m_poll(new QTimer(this)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(document_icon());
+    setWindowTitle(QStringLiteral("Round: %1").arg(QString::fromStdString(m_rules->title)));
+
+    auto* title = new QLabel(QString::fromStdString(m_rules->title));
+    title->setTextFormat(Qt::PlainText);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    auto* rules_label = new QLabel(QStringLiteral("Rules: %1").arg(QDir::toNativeSeparators(rules_path)));
+    rules_label->setTextFormat(Qt::PlainText);
+    m_status->setTextFormat(Qt::PlainText);
+    m_progress->setRange(0, static_cast<int>(files.size()));
+    m_progress->setValue(0);
+
+    m_sorted->setSourceModel(m_model);
+    m_sorted->setSortRole(RoundResultsModel::sort_role);
+    m_table->setModel(m_sorted);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(-1, Qt::AscendingOrder);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setAlternatingRowColors(true);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    // clang-format off
+    constexpr int widths[RoundResultsModel::column_count] = {
+        70,  // verdict
+        150, // driver
+        110, // track
+        80,  // lap time
+        110, // gap
+        80,  // version
+        70,  // aids
+        380, // broken rules
+        200, // file
+    };
+    // clang-format on
+    for (int column = 0; column < RoundResultsModel::column_count; ++column)
+        m_table->setColumnWidth(column, widths[column]);
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        const QModelIndex source = m_sorted->mapToSource(index);
+        if (!source.isValid()) return;
+        const std::string& file = m_model->Entries()[static_cast<std::size_t>(source.row())].file;
+        emit OpenFileRequested(QFile::decodeName(QByteArray::fromStdString(file)));
+    });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_status, 1);
+    top->addWidget(m_progress, 1);
+    top->addWidget(m_cancel);
+    top->addWidget(m_export);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(title);
+    layout->addWidget(rules_label);
+    layout->addLayout(top);
+    layout->addWidget(m_table, 1);
+    setWidget(page);
+    resize(900, 480);
+
+    connect(m_cancel, &QPushButton::clicked, this, &RoundWindow::Cancel);
+    connect(m_export, &QPushButton::clicked, this, &RoundWindow::OnExportResults);
+    connect(m_poll, &QTimer::timeout, this, &RoundWindow::TakeFinished);
+
+    m_runner = std::make_unique<RoundRunner>(m_rules, loader_paths(files));
+    m_poll->start(poll_milliseconds);
+    UpdateStatus();
+}
+
+RoundWindow::~RoundWindow() = default;
+
+bool RoundWindow::Running() const { return m_poll->isActive(); }
+
+void RoundWindow::Cancel() {
+    if (m_runner) m_runner->Cancel();
+}
+
+void RoundWindow::TakeFinished() {
+    m_model->Append(m_runner->TakeFinished());
+    if (m_runner->Stopped()) {
+        // A last look: what finished before the worker stopped.
+        m_model->Append(m_runner->TakeFinished());
+        m_poll->stop();
+    }
+    UpdateStatus();
+}
+
+void RoundWindow::UpdateStatus() {
+    const int done = m_model->rowCount();
+    const int total = static_cast<int>(m_runner->FileCount());
+    m_progress->setValue(done);
+    int passed = 0;
+    for (const quelbix::RoundEntry& e : m_model->Entries()) passed += e.allowed() ? 1 : 0;
+    const bool cancelled = !Running() && m_runner->Cancelled() && done < total;
+    QString text = Running()   ? QStringLiteral("Checking: %1 of %2 files").arg(done).arg(total)
+                   : cancelled ? QStringLiteral("Cancelled after %1 of %2 files").arg(done).arg(total)
+                               : QStringLiteral("%1 files checked").arg(done);
+    text += QStringLiteral(": %1 passed, %2 failed").arg(passed).arg(done - passed);
+    m_status->setText(text);
+    m_cancel->setEnabled(Running());
+    m_progress->setVisible(Running());
+}
+
+QString RoundWindow::StatusText() const { return m_status->text(); }
+
+QString RoundWindow::ExportResults(const QString& path) const {
+    const std::string target = QFile::encodeName(path).toStdString();
+    const std::optional<quelbix::ResultsFormat> format = quelbix::results_format_of(target);
+    if (!format) return QStringLiteral("Results are written as .csv, .html or .json files.");
+    const std::string text = quelbix::results_in(*format, m_model->Standings());
+    return QString::fromStdString(quelbix::write_file_atomically(target, text));
+}
+
+void RoundWindow::OnExportResults() {
+    const QString proposed = QFileInfo(m_rulesPath).dir().filePath(QFileInfo(m_rulesPath).completeBaseName() +
+                                                                   QStringLiteral("_results.html"));
+    const QString chosen = m_dialogs.save_file(
+        this, proposed, QStringLiteral("html"),
+        QStringLiteral("HTML page (*.html);;CSV table (*.csv);;JSON document (*.json)"));
+    if (chosen.isEmpty()) return;
+    const QString error = ExportResults(chosen);
+    if (!error.isEmpty()) m_dialogs.error_box(this, error);
+}
+
+}  // namespace quelbixw

@@ -1,0 +1,72 @@
+// The results window of a league round: checks the chosen game files
+// against a rules file off the interface thread (with a progress bar and
+// Cancel), one sortable row per file, double-click to open the file as a
+// document, and Export Results... through the console's results writers.
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QStringList>
+#include <memory>
+
+#include "league/rules.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+class QTimer;
+
+namespace quelbixw {
+
+class RoundResultsModel;
+class RoundRunner;
+class UserDialogs;
+
+class RoundWindow : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // Starts checking `files` at once.
+    RoundWindow(std::shared_ptr<const quelbix::Rules> rules, const QString& rules_path, const QStringList& files,
+                UserDialogs& dialogs, QWidget* parent = nullptr);
+    ~RoundWindow() override;
+
+    RoundResultsModel* Model() const { return m_model; }
+    QSortFilterProxyModel* SortedModel() const { return m_sorted; }
+    QTableView* Table() const { return m_table; }
+    QString StatusText() const;
+    bool Running() const;
+    void Cancel();
+
+    // Export Results...: asks for a file and writes the results there.
+    void OnExportResults();
+    // Writes the results (CSV, HTML or JSON by the extension) to `path`;
+    // the reason of a failure, or an empty text.
+    QString ExportResults(const QString& path) const;
+
+signals:
+    void OpenFileRequested(const QString& path);
+
+private:
+    void TakeFinished();
+    void UpdateStatus();
+
+    std::shared_ptr<const quelbix::Rules> m_rules;
+    UserDialogs& m_dialogs;
+    QString m_rulesPath;
+    std::unique_ptr<RoundRunner> m_runner;
+    RoundResultsModel* m_model;
+    QSortFilterProxyModel* m_sorted;
+    QTableView* m_table;
+    QLabel* m_status;
+    QProgressBar* m_progress;
+    QPushButton* m_cancel;
+    QPushButton* m_export;
+    QTimer* m_poll;
+};
+
+// The game files of `paths`: files as they are, folders by the games'
+// file names (*.hl?, *.up?, *.ra?, *.qr?, *.ch?, any letter case), sorted.
+QStringList round_files(const QStringList& paths);
+
+}  // namespace quelbixw

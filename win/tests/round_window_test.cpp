@@ -1,0 +1,187 @@
+// The round results window: File > Check Round... over a built round, its
+// rows and verdicts, cancelling a long run, opening a file from its row,
+// refusing a bad rules file, and exporting the results atomically.
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "child_frame.h"
+#include "command_ids.h"
+#include "league/results.h"
+#include "league_round.h"
+#include "main_frame.h"
+#include "qbv_app.h"
+#include "round_results_model.h"
+#include "round_window.h"
+#include "scripted_dialogs.h"
+#include "test_files.h"
+
+using namespace quelbixw;
+using namespace quelbixw::testing;
+namespace builder = quelbix::builder;
+
+namespace {
+
+const char* const rules_text = R"(title = "Round <b>3</b>"
+[[rule]]
+key = "car_power"
+max = 855
+message = "at most 855 BHP"
+)";
+
+QString column(const QAbstractItemModel& model, int column) {
+    QStringList cells;
+    for (int row = 0; row < model.rowCount(); ++row) cells << model.index(row, column).data().toString();
+    return cells.join(u'|');
+}
+
+}  // namespace
+
+class RoundWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<CQBVApp> m_app;
+    QString dir() const { return m_dir->path(); }
+
+    // Three submissions in a folder: two within the rules, one over 855 BHP.
+    QString round_folder() {
+        const QString folder = dir() + "/round";
+        QDir().mkpath(folder);
+        for (const auto& s : builder::league_round_submissions())
+            if (s.file == "aron_vestergaard.hlf" || s.file == "ben_hollister.hlf" || s.file == "kai_lindqvist.hlf")
+                write_file(folder, QString::fromStdString(s.file), builder::hotlap_submission_file(s));
+        write_file(folder, "notes.txt", std::vector<uint8_t>{'x'});  // not a game file: left out
+        return folder;
+    }
+    QString rules() {
+        const QString path = dir() + "/rules.toml";
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(rules_text);
+        return path;
+    }
+    // Waits until the window's check has stopped.
+    static RoundWindow* finished(RoundWindow* window) {
+        for (int waited = 0; window && window->Running() && waited < 20000; waited += 20) QTest::qWait(20);
+        return window;
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_settings = std::make_unique<QSettings>(dir() + "/quelbixw.ini", QSettings::IniFormat);
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        m_app = std::make_unique<CQBVApp>(*m_settings, *m_dialogs);
+        QVERIFY(m_app->InitInstance({}));
+    }
+    void cleanup() { m_app.reset(); }
+
+    void check_round_lists_each_file_with_its_verdict() {
+        m_dialogs->round_answer = RoundRequest{rules(), {round_folder()}};
+        m_app->GetMainWnd()->Action(ID_FILE_CHECK_ROUND)->trigger();
+        QCOMPARE(m_app->GetMainWnd()->RoundWindows().size(), 1);
+        RoundWindow* window = finished(m_app->GetMainWnd()->RoundWindows().front());
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Round: Round <b>3</b>"));
+        const RoundResultsModel& model = *window->Model();
+        QCOMPARE(model.rowCount(), 3);
+        using C = RoundResultsModel;
+        QCOMPARE(column(model, C::verdict), QStringLiteral("passed|passed|FAILED"));
+        QCOMPARE(column(model, C::driver), QStringLiteral("Aron Vestergaard|Ben Hollister|Kai Lindqvist"));
+        QCOMPARE(column(model, C::lap_time), QStringLiteral("1:11.299|1:11.512|1:11.650"));
+        QCOMPARE(column(model, C::gap), QStringLiteral("P1|P2  +0.213|"));
+        QCOMPARE(column(model, C::aids), QStringLiteral("F2|F2|F2"));
+        QCOMPARE(model.index(2, C::broken).data().toString(), QStringLiteral("car_power = 871 (max 855): at most 855 BHP"));
+        QCOMPARE(window->StatusText(), QStringLiteral("3 files checked: 2 passed, 1 failed"));
+        // Tool tips show names as they are, never as markup.
+        QVERIFY(model.index(0, C::driver).data(Qt::ToolTipRole).toString().contains("Aron Vestergaard"));
+
+        // Sorted by lap time, slowest first.
+        window->Table()->sortByColumn(C::lap_time, Qt::DescendingOrder);
+        QCOMPARE(window->SortedModel()->index(0, C::driver).data().toString(), QStringLiteral("Kai Lindqvist"));
+
+        // Double-click opens the file as a document.
+        const QModelIndex first = window->SortedModel()->index(0, C::file);
+        emit window->Table()->doubleClicked(first);
+        QCOMPARE(m_app->GetMainWnd()->DocumentFrames().size(), 1);
+        QVERIFY(m_app->GetMainWnd()->DocumentFrames().front()->windowTitle() == QStringLiteral("kai_lindqvist.hlf"));
+    }
+
+    void a_long_run_can_be_cancelled() {
+        const std::vector<uint8_t> bytes = builder::hotlap_submission_file(builder::league_round_submissions().front());
+        QStringList files;
+        for (int i = 0; i < 1000; ++i) files << write_file(dir(), QStringLiteral("lap%1.hlf").arg(i), bytes);
+        RoundWindow* window = m_app->StartRound(rules(), files);
+        QVERIFY(window);
+        QVERIFY(window->Running());
+        window->Cancel();
+        finished(window);
+        const int judged = window->Model()->rowCount();
+        QVERIFY2(judged < 1000, qPrintable(QString::number(judged)));
+        QCOMPARE(window->StatusText(),
+                 QStringLiteral("Cancelled after %1 of 1000 files: %1 passed, 0 failed").arg(judged));
+    }
+
+    void a_refused_rules_file_opens_no_window() {
+        const QString bad = dir() + "/bad.toml";
+        QFile f(bad);
+        f.open(QIODevice::WriteOnly);
+        f.write("[[rule]]\nkey = \"car_powr\"\nmax = 1\n");
+        f.close();
+        QVERIFY(!m_app->StartRound(bad, {round_folder()}));
+        QCOMPARE(m_dialogs->errors, QStringList{"rules " + bad + ":2:7: 'car_powr' is not a key the analyser writes"});
+        QDir().mkpath(dir() + "/empty");  // a folder without game files
+        QVERIFY(!m_app->StartRound(rules(), {dir() + "/empty"}));
+        QCOMPARE(m_dialogs->errors.back(), QStringLiteral("There is no game file to check."));
+        QVERIFY(m_app->GetMainWnd()->RoundWindows().isEmpty());
+    }
+
+    void export_writes_the_consoles_results_whole() {
+        RoundWindow* window = finished(m_app->StartRound(rules(), {round_folder()}));
+        QVERIFY(window);
+        const QString csv = dir() + "/results.csv";
+        QFile old(csv);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier results");
+        old.close();
+
+        m_dialogs->save_answer = csv;
+        window->OnExportResults();
+        QVERIFY(m_dialogs->errors.isEmpty());
+        QCOMPARE(read_file(csv), QByteArray::fromStdString(quelbix::results_csv(window->Model()->Standings())));
+        QVERIFY(read_file(csv).startsWith("track,position,driver,"));
+
+        const QString html = dir() + "/results.html";
+        QCOMPARE(window->ExportResults(html), QString());
+        QVERIFY(read_file(html).contains("<title>Round &lt;b&gt;3&lt;/b&gt;</title>"));
+
+        // A failed write leaves nothing behind and says why.
+        m_dialogs->save_answer = dir() + "/missing/results.csv";
+        window->OnExportResults();
+        QCOMPARE(m_dialogs->errors.size(), 1);
+        QVERIFY(m_dialogs->errors.front().contains("No such file or directory"));
+        QVERIFY(window->ExportResults(dir() + "/results.txt").contains(".csv, .html or .json"));
+        QStringList left = QDir(dir()).entryList({"results*"}, QDir::Files);
+        QCOMPARE(left, (QStringList{"results.csv", "results.html"}));
+    }
+
+    void check_on_the_command_line_opens_the_results_window() {
+        m_app.reset();
+        m_app = std::make_unique<CQBVApp>(*m_settings, *m_dialogs);
+        QVERIFY(m_app->InitInstance({"--check=" + rules(), round_folder()}));
+        QCOMPARE(m_app->GetMainWnd()->RoundWindows().size(), 1);
+        QCOMPARE(finished(m_app->GetMainWnd()->RoundWindows().front())->Model()->rowCount(), 3);
+    }
+};
+
+QTEST_MAIN(RoundWindowTest)
+#include "round_window_test.moc"
