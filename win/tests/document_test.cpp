@@ -12,6 +12,7 @@
 #include "open_filters.h"
 #include "qbv_doc.h"
 #include "recent_files.h"
+#include "sample_files.h"
 #include "scripted_dialogs.h"
 #include "test_files.h"
 #include "window_sink.h"
@@ -160,6 +161,18 @@ private slots:
         QCOMPARE(filters[35], QStringLiteral("GP3 Hotlaps Melbourne (*.[hH][lL][aA])"));
         QCOMPARE(filters[51], QStringLiteral("All Files (*.*) (*)"));
         QCOMPARE(dialog_pattern(QStringLiteral("*.hl?;*.up?")), QStringLiteral("*.[hH][lL]? *.[uU][pP]?"));
+    }
+
+    // The shipped samples carry the games' own names: the open dialog's
+    // first filter lists every one of them.
+    void the_default_filter_lists_the_shipped_samples() {
+        const QString first = dialog_pattern(game_file_filters().front().pattern);
+        const QStringList shipped = QDir(QStringLiteral(QUELBIXW_EXAMPLES_DIR)).entryList(first.split(u' '), QDir::Files);
+        QStringList expected;
+        for (const auto& sample : builder::sample_files()) expected << QString::fromStdString(sample.name);
+        expected.sort();
+        QCOMPARE(shipped, expected);
+        QVERIFY(QDir(QStringLiteral(QUELBIXW_EXAMPLES_DIR "/round")).entryList(first.split(u' '), QDir::Files).size() > 5);
     }
 
     void recent_files_keep_the_newest_sixteen() {
