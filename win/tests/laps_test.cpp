@@ -15,6 +15,7 @@
 #include <QValueAxis>
 
 #include "child_frame.h"
+#include "command_ids.h"
 #include "gamefile_builder.h"
 #include "laps_chart.h"
 #include "laps_model.h"
@@ -204,6 +205,11 @@ private slots:
 
         // The page last chosen is where the next file with a log opens.
         race->Pages()->setCurrentIndex(1);
+        app.GetMainWnd()->ActivateFrame(race);
+        app.GetMainWnd()->UpdateCommandStates();
+        // Export and printing keep working on the report.
+        QVERIFY(app.GetMainWnd()->Action(ID_SAVE_CAR_SETUP_AS)->isEnabled());
+        QVERIFY(app.GetMainWnd()->Action(ID_FILE_PRINT)->isEnabled());
         QCOMPARE(settings.value(CChildFrame::page_key).toString(), QStringLiteral("Laps"));
         QVERIFY(app.OpenDocumentFile(write_file(dir(), "again.cha", race_sample())));
         QCOMPARE(app.GetMainWnd()->ActiveFrame()->Pages()->currentIndex(), 1);
