@@ -73,11 +73,8 @@ void BM_Batch_LoadOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_Batch_LoadOnly)->Unit(benchmark::kMillisecond);
 
-// The whole console run at verbosity 4, report into /dev/null, in each
-// output form: 0 text, 1 keyed, 2 JSON.
-void BM_Batch_ConsoleReport(benchmark::State& state) {
-    static const std::vector<std::string> form_options[] = {{"-v4", "-j1"}, {"-a", "-v4", "-j1"}, {"--json", "-v4", "-j1"}};
-    std::vector<std::string> args = form_options[state.range(0)];
+// The console's run over the batch with `options` in front, output to /dev/null.
+void run_batch(benchmark::State& state, std::vector<std::string> args) {
     args.insert(args.end(), batch().paths.begin(), batch().paths.end());
     std::FILE* null_out = std::fopen("/dev/null", "w");
     std::FILE* null_err = std::fopen("/dev/null", "w");
@@ -85,21 +82,19 @@ void BM_Batch_ConsoleReport(benchmark::State& state) {
     std::fclose(null_out);
     std::fclose(null_err);
     count(state);
+}
+
+// The whole console run at verbosity 4 on one thread, in each output form:
+// 0 text, 1 keyed, 2 JSON.
+void BM_Batch_ConsoleReport(benchmark::State& state) {
+    static const std::vector<std::string> form_options[] = {{"-v4", "-j1"}, {"-a", "-v4", "-j1"}, {"--json", "-v4", "-j1"}};
+    run_batch(state, form_options[state.range(0)]);
 }
 BENCHMARK(BM_Batch_ConsoleReport)->Arg(0)->Arg(1)->Arg(2)->ArgName("form")->Unit(benchmark::kMillisecond);
 
 // The whole console run at verbosity 4 in text on 1 or 2 threads (-jN),
 // timed by the wall clock.
-void BM_Batch_Threads(benchmark::State& state) {
-    std::vector<std::string> args = {"-v4", "-j" + std::to_string(state.range(0))};
-    args.insert(args.end(), batch().paths.begin(), batch().paths.end());
-    std::FILE* null_out = std::fopen("/dev/null", "w");
-    std::FILE* null_err = std::fopen("/dev/null", "w");
-    for (auto _ : state) benchmark::DoNotOptimize(quelbix::console::run_console(args, null_out, null_err));
-    std::fclose(null_out);
-    std::fclose(null_err);
-    count(state);
-}
+void BM_Batch_Threads(benchmark::State& state) { run_batch(state, {"-v4", "-j" + std::to_string(state.range(0))}); }
 BENCHMARK(BM_Batch_Threads)->Arg(1)->Arg(2)->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -52,15 +52,23 @@ MarkedCarColumns marked_columns(const LapRecord& lap, const RowValues& r) {
     return m;
 }
 
+// The car and the fields every record begins with; `lap` as the table's LN
+// column shows it.
+template <typename Row>
+Row row_head(const LogContext& c, const RecordHead& head, int lap) {
+    Row row;
+    static_cast<LogCar&>(row) = log_car(c.file, head.car_byte);
+    row.lap = lap;
+    row.rp = head.byte3;
+    row.fp = head.byte4;
+    row.session_time = head.session_time;
+    return row;
+}
+
 LogEntry lap_entry(const LogContext& c, const LapRecord& lap) {
-    LogEntry e;
-    static_cast<LogCar&>(e) = log_car(c.file, lap.car_byte);
+    LogEntry e = row_head<LogEntry>(c, lap, lap.lap_number() - 1);
     e.kind = (lap.flags & L::lap_flag_pit_in) ? LogEntryKind::pit_in : LogEntryKind::lap;
     e.lap_number = lap.lap_number();
-    e.lap = lap.lap_number() - 1;
-    e.rp = lap.byte3;
-    e.fp = lap.byte4;
-    e.session_time = lap.session_time;
     e.fuel = lap.fuel * laps_per_raw_fuel;
     e.weight = lap.weight * kg_per_raw_weight;
     e.split1 = lap.split1;
@@ -77,14 +85,9 @@ LogEntry lap_entry(const LogContext& c, const LapRecord& lap) {
 }
 
 LogEntry pit_out_entry(const LogContext& c, const PitOutRecord& record) {
-    LogEntry e;
-    static_cast<LogCar&>(e) = log_car(c.file, record.car_byte);
+    LogEntry e = row_head<LogEntry>(c, record, record.lap_number() - 1);
     e.kind = LogEntryKind::pit_out;
     e.lap_number = record.lap_number();
-    e.lap = record.lap_number() - 1;
-    e.rp = record.byte3;
-    e.fp = record.byte4;
-    e.session_time = record.session_time;
     e.fuel = record.fuel * laps_per_raw_fuel;
     e.weight = record.weight * kg_per_raw_weight;
     e.tyre_set = record.tyre_set + 1;
@@ -92,26 +95,16 @@ LogEntry pit_out_entry(const LogContext& c, const PitOutRecord& record) {
 }
 
 LogEntry crash_entry(const LogContext& c, const CrashRecord& record) {
-    LogEntry e;
-    static_cast<LogCar&>(e) = log_car(c.file, record.car_byte);
+    LogEntry e = row_head<LogEntry>(c, record, record.lap_number());
     e.kind = LogEntryKind::crash;
     e.lap_number = record.lap_number();
-    e.lap = record.lap_number();
-    e.rp = record.byte3;
-    e.fp = record.byte4;
-    e.session_time = record.session_time;
     e.segment = record.segment;
     return e;
 }
 
 SummaryEntry summary_entry(const LogContext& c, const CarSummary& summary) {
     const LapRecord& lap = summary.lap;
-    SummaryEntry e;
-    static_cast<LogCar&>(e) = log_car(c.file, lap.car_byte);
-    e.lap = lap.lap_number() - 1;
-    e.rp = lap.byte3;
-    e.fp = lap.byte4;
-    e.session_time = lap.session_time;
+    SummaryEntry e = row_head<SummaryEntry>(c, lap, lap.lap_number() - 1);
     e.fuel = lap.fuel * laps_per_raw_fuel;
     e.weight = lap.weight * kg_per_raw_weight;
     e.fast_split1 = lap.split1;
