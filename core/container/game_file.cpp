@@ -11,6 +11,7 @@
 
 #include "container/checksum.h"
 #include "container/lz_expand.h"
+#include "container/system_error.h"
 #include "log/extended_log_trailer.h"
 
 namespace quelbix {
@@ -48,7 +49,7 @@ void set_message(char* message, const char* format, ...) {
 
 void set_read_error(char* message, const char* path, int error) {
     if (error != 0)
-        set_message(message, "could not read file '%s': %s", path, std::strerror(error));
+        set_message(message, "could not read file '%s': %s", path, system_error_text(error).c_str());
     else
         set_message(message, "could not read file '%s': unexpected end of file", path);
 }
@@ -154,7 +155,7 @@ GameFilePtr load_game_file(const char* path, char* message) {
     errno = 0;
     std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(path, "rb"));
     if (!stream) {
-        set_message(message, "could not open file '%s': %s", path, std::strerror(errno));
+        set_message(message, "could not open file '%s': %s", path, system_error_text(errno).c_str());
         return nullptr;
     }
     // A directory opens like a file here but holds no bytes to read.

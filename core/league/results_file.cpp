@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "container/system_error.h"
 #include "league/results.h"
 
 namespace quelbix {
@@ -22,7 +23,7 @@ std::string lower_extension(const std::string& path) {
 }
 
 std::string system_error(const std::string& what, const std::string& path, int error) {
-    return "could not " + what + " '" + path + "': " + std::strerror(error);
+    return "could not " + what + " '" + path + "': " + system_error_text(error);
 }
 
 }  // namespace

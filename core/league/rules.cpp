@@ -7,6 +7,8 @@
 
 #include <toml++/toml.h>
 
+#include "container/system_error.h"
+
 namespace quelbix {
 namespace {
 
@@ -219,7 +221,7 @@ RulesReading parse_rules(std::string_view text, const std::string& name) {
 
 RulesReading read_rules_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, "rules " + path + ": could not open the file: " + std::strerror(errno)};
+    if (!in) return {std::nullopt, "rules " + path + ": could not open the file: " + system_error_text(errno)};
     std::ostringstream text;
     text << in.rdbuf();
     return parse_rules(text.str(), path);
