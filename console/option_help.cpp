@@ -24,7 +24,7 @@ constexpr OptionHelp options[] = {
     {"-h, -?",
      "Banner and usage line only, on standard error."},
     {"--help",
-     "This help, on standard output."},
+     "Usage and every option explained, on standard output."},
     {"--version",
      "Version and licence, on standard output."},
 };
@@ -74,7 +74,9 @@ std::string help_text() {
 
 std::string version_text() {
     return std::string("quelbix (Quelbix) ") + program_version +
-           "\nAn analyser of GP3 and GP4 hotlaps and saved games.\n";
+           "\nAn analyser of GP3 and GP4 hotlaps and saved games.\n"
+           "Copyright (c) The Quelbix developers.\n"
+           "Free software under the MIT licence: there is NO WARRANTY.\n";
 }
 
 std::string usage_error_text(const std::string& error) {
