@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fresh machine to test results: installs, builds and runs the whole suite,
 # then the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# the threaded tests built with ThreadSanitizer, and a short run of every fuzz
-# target.
+# the threaded tests built with ThreadSanitizer, the Debian package with its
+# checks, and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup_debian.sh
@@ -22,6 +22,9 @@ echo "=== threaded tests under ThreadSanitizer"
 cmake --preset tsan
 cmake --build build-tsan -j2 --target quelbix_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'ParallelReports|Threads' --output-on-failure
+
+echo "=== Debian package: built and checked"
+bash tools/test_package.sh
 
 echo "=== fuzz smoke runs"
 cmake --preset fuzz

@@ -10,6 +10,9 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core
   clang libclang-rt-14-dev
   xvfb xauth imagemagick time locales libxml2-utils
+  # The Debian package and its checks (tools/test_package.sh).
+  dpkg-dev file lintian desktop-file-utils shared-mime-info xdg-utils
+  libfile-mimeinfo-perl man-db groff-base bash-completion
 )
 bash tools/install_packages.sh "${packages[@]}"
 # A comma-decimal locale, so the windowed program's number-format test runs.
