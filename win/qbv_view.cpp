@@ -6,7 +6,11 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QUrl>
+
+#include "child_frame.h"
 
 namespace quelbixw {
 
@@ -29,18 +33,41 @@ void CQBVView::ApplyViewFont(const QFont* view_font) {
     setFont(view_font ? *view_font : QFontDatabase::systemFont(QFontDatabase::GeneralFont));
 }
 
+ReportPrintJob CQBVView::PrintJob(const QPrinter& printer) const {
+    ReportPrintJob job;
+    const QTextCursor cursor = textCursor();
+    job.text = printer.printRange() == QPrinter::Selection && cursor.hasSelection() ? cursor.selection().toPlainText()
+                                                                                    : toPlainText();
+    job.view_font = font();
+    job.screen_dpi = logicalDpiY();
+    // The document's file name, from the frame the view sits in (directly
+    // or on one of its pages).
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (const auto* frame = qobject_cast<const CChildFrame*>(w)) {
+            if (const CQBVDoc* document = frame->GetActiveDocument()) job.title = document->GetTitle();
+            break;
+        }
+    }
+    return job;
+}
+
+bool CQBVView::PrintReport(QPrinter& printer) const { return print_report(PrintJob(printer), printer); }
+
 void CQBVView::OnFilePrint(QPrinter& printer) {
+    // The printer outlives this job: every print starts with all pages.
+    printer.setPrintRange(QPrinter::AllPages);
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Print"));
     if (textCursor().hasSelection()) dialog.setOption(QAbstractPrintDialog::PrintSelection);
-    if (dialog.exec() != QDialog::Accepted) return;
-    print(&printer);
+    if (dialog.exec() == QDialog::Accepted) PrintReport(printer);
+    printer.setPrintRange(QPrinter::AllPages);
 }
 
 void CQBVView::OnFilePrintPreview(QPrinter& printer) {
+    printer.setPrintRange(QPrinter::AllPages);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("Print Preview"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { print(p); });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintReport(*p); });
     preview.exec();
 }
 

@@ -1,9 +1,12 @@
 // The report view: an editable plain-text view (nothing typed into it is
-// ever saved) that prints and previews its text in the view font.
+// ever saved) that prints and previews its text in the view font, laid out
+// for paper by report_printer.
 #pragma once
 
 #include <QPlainTextEdit>
 #include <functional>
+
+#include "report_printer.h"
 
 class QPrinter;
 
@@ -18,8 +21,17 @@ public:
     // Takes the main frame's view font, or the system font when it has none.
     void ApplyViewFont(const QFont* view_font);
 
+    // Print asks for the printer, pages and copies first (and offers the
+    // selection when there is one); Print Preview shows every page.
     void OnFilePrint(QPrinter& printer);
     void OnFilePrintPreview(QPrinter& printer);
+
+    // What printing on `printer` prints: the selection when the printer's
+    // range asks for it and there is one, else the whole text (as edited),
+    // in the view font, headed by the document's file name.
+    ReportPrintJob PrintJob(const QPrinter& printer) const;
+    // Prints that job without asking; the preview draws its pages with it.
+    bool PrintReport(QPrinter& printer) const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
