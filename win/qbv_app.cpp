@@ -15,6 +15,7 @@
 #include "open_filters.h"
 #include "league/rules.h"
 #include "qbv_doc.h"
+#include "quelbix_version.h"
 #include "round_window.h"
 #include "user_dialogs.h"
 
@@ -25,7 +26,9 @@ std::unique_ptr<QApplication> make_application(int& argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QString::fromLatin1(app_title));
     QApplication::setApplicationDisplayName(QStringLiteral("QuelbixW"));
-    QApplication::setApplicationVersion(QStringLiteral("3.1.5.1"));
+    QApplication::setApplicationVersion(QString::fromLatin1(quelbix::program_version));
+    // Desktops match the window to the installed menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quelbixw"));
     QApplication::setOrganizationName(QStringLiteral("Quelbix"));
     QApplication::setWindowIcon(application_icon());
     return app;

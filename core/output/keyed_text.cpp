@@ -11,7 +11,7 @@ class TextBuilder {
 public:
     explicit TextBuilder(KeyedText& out) : out_(out) { out_.length = 0; }
 
-    void append(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    void format(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         const int room = KeyedText::limit - out_.length;
         if (room <= 0) return;
         va_list args;
@@ -39,7 +39,7 @@ void write_list(TextBuilder& out, std::span<const double> list, const char* abse
         if (is_absent_number(list[i]))
             out.append(absent);
         else
-            out.append("%lld", as_int(list[i]));
+            out.format("%lld", as_int(list[i]));
     }
 }
 
@@ -56,41 +56,41 @@ KeyedText keyed_text(ValueType type, const Value& value) {
         case ValueType::count:
         case ValueType::optional_count:
         case ValueType::position:
-            out.append("%lld", static_cast<long long>(value.integer()));
+            out.format("%lld", static_cast<long long>(value.integer()));
             break;
         case ValueType::count_hex:
-            out.append("%x", static_cast<unsigned>(value.integer()));
+            out.format("%x", static_cast<unsigned>(value.integer()));
             break;
         case ValueType::time_ms:
         case ValueType::time_ms_or_zero_absent:
             // Written as the game stores it, read as signed: an absent race
             // time 0xC0000000 is -1073741824.
-            out.append("%d", static_cast<int32_t>(static_cast<uint32_t>(value.integer())));
+            out.format("%d", static_cast<int32_t>(static_cast<uint32_t>(value.integer())));
             break;
-        case ValueType::decimal0: out.append("%.0f", value.real()); break;
-        case ValueType::decimal1: out.append("%.1f", value.real()); break;
-        case ValueType::decimal2: out.append("%.2f", value.real()); break;
-        case ValueType::decimal3: out.append("%.3f", value.real()); break;
+        case ValueType::decimal0: out.format("%.0f", value.real()); break;
+        case ValueType::decimal1: out.format("%.1f", value.real()); break;
+        case ValueType::decimal2: out.format("%.2f", value.real()); break;
+        case ValueType::decimal3: out.format("%.3f", value.real()); break;
         case ValueType::flag: out.append(value.flag() ? "yes" : "no"); break;
         case ValueType::text: out.append(value.text()); break;
         case ValueType::checksum:
-            out.append("%08lxh", static_cast<unsigned long>(static_cast<uint32_t>(value.integer())));
+            out.format("%08lxh", static_cast<unsigned long>(static_cast<uint32_t>(value.integer())));
             break;
         case ValueType::number_list: write_list(out, list, ""); break;
         case ValueType::gears: write_list(out, list, "-"); break;
         case ValueType::advanced_setup:
-            out.append("%02d/%d/%d/%02d/%02d/%04d/%03.1f", element(list, 0), element(list, 1), element(list, 2),
+            out.format("%02d/%d/%d/%02d/%02d/%04d/%03.1f", element(list, 0), element(list, 1), element(list, 2),
                        element(list, 3), element(list, 4), element(list, 5), list.size() > 6 ? list[6] : 0.0);
             break;
         case ValueType::start_time:
-            out.append("%2d-%02d-%04d %2d:%02d:%02d", element(list, 2), element(list, 1), element(list, 0) + 1900,
+            out.format("%2d-%02d-%04d %2d:%02d:%02d", element(list, 2), element(list, 1), element(list, 0) + 1900,
                        element(list, 3), element(list, 4), element(list, 5));
             break;
         case ValueType::undeclared:
             // No declared form: the value's own natural text.
             switch (value.kind()) {
-                case Value::Kind::integer: out.append("%lld", static_cast<long long>(value.integer())); break;
-                case Value::Kind::real: out.append("%g", value.real()); break;
+                case Value::Kind::integer: out.format("%lld", static_cast<long long>(value.integer())); break;
+                case Value::Kind::real: out.format("%g", value.real()); break;
                 case Value::Kind::flag: out.append(value.flag() ? "yes" : "no"); break;
                 case Value::Kind::text: out.append(value.text()); break;
                 case Value::Kind::list: write_list(out, list, "-"); break;
