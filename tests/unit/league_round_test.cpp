@@ -17,6 +17,7 @@
 #include "league/check.h"
 #include "league/results.h"
 #include "league/round.h"
+#include "gamefile_builder.h"
 #include "league/rules.h"
 #include "league_round.h"
 #include "output/json_report.h"
@@ -77,13 +78,16 @@ TEST(LeagueRound, ATooLightCarBreaksTheWeightRule) {
 
 TEST(LeagueRound, Gp3ClassRefusesIndestructibleAndPassesTheSample) {
     const Rules rules = shipped_rules("gp3_all_aids_but_f4.toml");
-    for (const auto& sample : b::sample_files()) {
-        if (sample.name != "gp3_200_hotlap_log.hlq") continue;
-        EXPECT_TRUE(check_file(rules, members_of(sample.bytes)).passed);
-        Json f4_on = members_of(sample.bytes);
-        f4_on["car_help_f4"] = "on";
-        EXPECT_EQ(broken_keys(check_file(rules, f4_on)), std::vector<std::string>{"car_help_f4"});
-    }
+    for (const auto& sample : b::sample_files())
+        if (sample.name == "gp3_200_hotlap_log.hlq") EXPECT_TRUE(check_file(rules, members_of(sample.bytes)).passed);
+    // A GP3 2.00 hotlap with every aid but F4 passes; with F4 on it fails.
+    b::HotlapSubmission gp3 = b::league_round_submissions().front();
+    gp3.state_version = gp3.recorded_version = b::gp3_200;
+    gp3.aids_on = 0x0337 & ~0x0008;
+    EXPECT_TRUE(check_file(rules, members_of(b::hotlap_submission_file(gp3))).passed);
+    gp3.aids_on = 0x0008;
+    EXPECT_EQ(broken_keys(check_file(rules, members_of(b::hotlap_submission_file(gp3)))),
+              std::vector<std::string>{"car_help_f4"});
     // A GP4 file: the wrong game, no log.
     const Verdict gp4 = check_file(rules, members_of(b::sample_files().back().bytes));
     EXPECT_FALSE(gp4.passed);

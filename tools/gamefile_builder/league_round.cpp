@@ -38,10 +38,11 @@ std::vector<HotlapSubmission> league_round_submissions() {
 }
 
 std::vector<uint8_t> hotlap_submission_file(const HotlapSubmission& s) {
-    GameState state(gp4_100);
+    GameState state(s.state_version);
     const int slot = s.car_id - 1;
     const auto id = static_cast<uint8_t>(0x80 | s.car_id);
-    state.standard_field().track_index(a1_ring).level(4).frame_time(2048).hotlap(true).session_started(true);
+    const uint32_t frame_time = s.state_version >= gp4_100 ? 2048 : 8;  // 32 frames a second
+    state.standard_field().track_index(a1_ring).level(4).frame_time(frame_time).hotlap(true).session_started(true);
     state.weather(true, 0);
     state.player_slot(1, slot).car(1, slot).id_byte(id).fuel(64).weight_lb(s.weight_lb).power(s.power_units).tyre_type(0);
     state.player_slot(0, slot).car(0, slot).id_byte(id);
@@ -58,7 +59,7 @@ std::vector<uint8_t> hotlap_submission_file(const HotlapSubmission& s) {
     log.recorded_version(s.recorded_version).log_version(1, 15);
     set_header(log, {.addon_major = 4, .addon_minor = 30, .init_checksum = 0x11C0FFEE,
                      .car_checksum = 0x2E770000u + static_cast<uint32_t>(s.car_id)});
-    set_track(log, {.number = a1_ring, .checksum = 0x7710AB3C, .frame_time = 2048, .name = "A1-Ring"});
+    set_track(log, {.number = a1_ring, .checksum = 0x7710AB3C, .frame_time = frame_time, .name = "A1-Ring"});
     set_session(log, {.flags = s.session_flags, .seed = {59, 15031, 34356, 59, 15031, 34356}, .pitstop_ms = 7300});
     if (s.corrupt_log) log.corrupt_log_checksum();
     const uint32_t split1 = s.lap_ms * 295 / 1000, split2 = s.lap_ms * 620 / 1000;
@@ -66,7 +67,7 @@ std::vector<uint8_t> hotlap_submission_file(const HotlapSubmission& s) {
                                   .weight = s.weight_lb, .fuel = 64, .split1 = split1, .split2 = split2,
                                   .lap_time = s.lap_ms, .tyre_wear = {900, 880, 1320, 1290}, .avg_percent = 9,
                                   .max_percent = 48, .slowmo = s.slowmo, .max_speed = 8890, .min_speed = 2390}));
-    return make_game_file(log.attach_to(state), container_for(gp4_100, hotlap_type));
+    return make_game_file(log.attach_to(state), container_for(s.state_version, hotlap_type));
 }
 
 std::vector<SampleFile> league_round_files() {

@@ -22,6 +22,7 @@ struct HotlapSubmission {
     uint16_t power_units = 16020;  // 836 BHP
     uint16_t weight_lb = 1334;     // 605 kg
     int recorded_version = 4;    // GP4 1.02
+    int state_version = 3;       // the game state's layout: GP4 (GP3 2.00 is 2)
     bool corrupt_log = false;    // the log's checksum no longer matches
     uint32_t session_flags = 0;  // how the session began (0: started normally)
     uint16_t slowmo = 0;         // slow-motion duration, hundredths
