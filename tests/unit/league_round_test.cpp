@@ -14,10 +14,10 @@
 #include <sstream>
 
 #include "container/game_file.h"
+#include "gamefile_builder.h"
 #include "league/check.h"
 #include "league/results.h"
 #include "league/round.h"
-#include "gamefile_builder.h"
 #include "league/rules.h"
 #include "league_round.h"
 #include "output/json_report.h"
