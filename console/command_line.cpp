@@ -108,16 +108,27 @@ void apply_option(const std::string& arg, ConsoleOptions& options) {
 ConsoleOptions parse_command_line(std::span<const std::string> args) {
     ConsoleOptions options;
     if (args.empty()) options.usage = true;
+    bool after_options = false;
     for (const std::string& arg : args) {
+        if (after_options || !is_option(arg)) {
+            options.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            after_options = true;  // every later argument is a file, as in GNU tools
+            continue;
+        }
+        options.option_arguments.push_back(arg);
         if (arg.size() > 2 && arg.compare(0, 2, "--") == 0)
             apply_long_option(arg, options);
-        else if (is_option(arg))
-            apply_option(arg, options);
         else
-            options.files.push_back(arg);
+            apply_option(arg, options);
     }
     if (options.json && options.keyed) set_error(options, "--json and -a choose different output forms; use one of them");
     if (!options.rules_path.empty() && options.keyed) set_error(options, "--check writes verdicts as text or --json, not with -a");
+    // A round with no file would publish an empty table over the real one.
+    if (!options.rules_path.empty() && options.files.empty() && !options.usage && !options.help && !options.version)
+        set_error(options, "--check needs at least one FILE; nothing was checked");
     if (!options.results_path.empty()) {
         if (options.rules_path.empty())
             set_error(options, "--results needs --check=RULES");

@@ -1,7 +1,7 @@
 // The console program's command line:
 //   quelbix [-a[<alt_cfgfile>]] [-v<verbosity>] [--json] [--check=RULES [--results=PATH]] [-jN] <file> ...
 // Options begin with '-'; long options with "--". Every other argument is a
-// file.
+// file, and so is every argument after "--".
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,9 @@ struct ConsoleOptions {
     bool version = false;        // --version
     std::string usage_error;     // non-empty: the command line is wrong, nothing runs
     std::vector<std::string> files;
+    // Every argument read as an option: one that also names a file gets a
+    // warning (`-kai.hlf` from `*.hlf` would otherwise go unjudged).
+    std::vector<std::string> option_arguments;
 };
 
 // Parses the arguments after the program name (wildcards already expanded).

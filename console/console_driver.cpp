@@ -1,14 +1,19 @@
 #include "console_driver.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <exception>
 #include <vector>
 
 #include "command_line.h"
+#include "container/system_error.h"
 #include "file_report.h"
 #include "keyed_framing.h"
 #include "league/results.h"
 #include "league/rules.h"
 #include "option_help.h"
+#include "output/shown_text.h"
 #include "ordered_pool.h"
 #include "quelbix_version.h"
 
@@ -46,6 +51,11 @@ FileOutput report_file_safely(const std::string& name, const RunSettings& run) {
     }
 }
 
+// Exit statuses beyond 0 (every file loaded and, with --check, passed).
+constexpr int status_failed = 1;       // a file could not be loaded, or broke a rule
+constexpr int status_usage = 2;        // wrong command line or rules file: nothing analysed
+constexpr int status_not_written = 3;  // the results or standard output could not be written
+
 // Ranks the round and writes its results; false (with the reason on
 // standard error) when they could not be written.
 bool write_results(const ConsoleOptions& options, const Rules& rules, const std::vector<RoundEntry>& round,
@@ -58,28 +68,54 @@ bool write_results(const ConsoleOptions& options, const Rules& rules, const std:
     return false;
 }
 
-}  // namespace
+// Arguments read as options that also name files: said on standard error,
+// since such a file is never analysed.
+void warn_of_option_files(const ConsoleOptions& options, std::FILE* err) {
+    for (const std::string& arg : options.option_arguments) {
+        struct stat info;
+        if (::stat(arg.c_str(), &info) != 0) continue;
+        const std::string shown = shown_file_name(arg);
+        write(err, "quelbix: warning: '" + shown + "' is read as an option, not as a file; to analyse it, name it ./" +
+                       shown + " or put it after --\n");
+    }
+}
 
-int run_console(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
-    const ConsoleOptions options = parse_command_line(args);
+// Whatever standard output was given all arrived: false, with the reason on
+// standard error, when a write failed (a full disk, a closed pipe).
+bool flushed(std::FILE* out, std::FILE* err) {
+    const int error = std::fflush(out) == 0 ? 0 : errno;
+    if (error == 0 && !std::ferror(out)) return true;
+    write(err, "quelbix: could not write to standard output" +
+                   (error != 0 ? ": " + system_error_text(error) : std::string()) + "\n");
+    return false;
+}
+
+int run_options(const ConsoleOptions& options, std::FILE* out, std::FILE* err) {
+    warn_of_option_files(options, err);
     if (!options.usage_error.empty()) {
         write(err, usage_error_text(options.usage_error));
-        return 2;
+        return status_usage;
     }
     if (options.help || options.version) {
         write(out, options.help ? help_text() : version_text());
-        std::fflush(out);
         return 0;
     }
-    // A league's rules are read, and refused, before any file is analysed.
+    // A league's rules are read, and refused, before any file is analysed;
+    // so is a results path that could not be written.
     std::optional<Rules> rules;
     if (!options.rules_path.empty() && !options.usage) {
         RulesReading reading = read_rules_file(options.rules_path);
         if (!reading.rules) {
-            write(err, reading.error + "\n");
-            return 2;
+            write(err, shown_file_name(reading.error) + "\n");
+            return status_usage;
         }
         rules = std::move(reading.rules);
+        if (!options.results_path.empty()) {
+            if (const std::string error = check_results_path(options.results_path); !error.empty()) {
+                write(err, "quelbix: " + shown_file_name(error) + "\n");
+                return status_not_written;
+            }
+        }
     }
     write(err, banner());
     if (options.usage) {
@@ -94,7 +130,7 @@ int run_console(std::span<const std::string> args, std::FILE* out, std::FILE* er
     bool all_good = true;
     std::vector<RoundEntry> round;
     run_in_order(
-        options.files.size(), options.jobs > 0 ? options.jobs : default_thread_count(),
+        options.files.size(), thread_count(options.jobs, options.files.size()),
         [&](std::size_t i) { return report_file_safely(options.files[i], run); },
         [&](std::size_t, FileOutput& file) {
             write_file_output(file, out, err);
@@ -103,9 +139,19 @@ int run_console(std::span<const std::string> args, std::FILE* out, std::FILE* er
         });
     if (options.keyed) write(out, framing.output_end);
     std::fflush(out);
-    if (rules && !options.results_path.empty()) all_good &= write_results(options, *rules, round, err);
+    if (rules && !options.results_path.empty() && !write_results(options, *rules, round, err))
+        return status_not_written;
     // A batch script must see that a file failed (or, with --check, broke a rule).
-    return all_good ? 0 : 1;
+    return all_good ? 0 : status_failed;
+}
+
+}  // namespace
+
+int run_console(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
+    const int status = run_options(parse_command_line(args), out, err);
+    // Reports, verdicts and help texts alike must all have arrived.
+    if (!flushed(out, err)) return status_not_written;
+    return status;
 }
 
 }  // namespace quelbix::console

@@ -1,6 +1,7 @@
 #include "console_sink.h"
 
 #include "output/cp1252.h"
+#include "output/shown_text.h"
 
 namespace quelbix::console {
 
@@ -10,7 +11,9 @@ void ConsoleSink::value(std::string_view key, std::string_view value) {
     out_.append(framing_.value_prefix);
     out_.append(key);
     out_.append(framing_.value_separator);
-    append_cp1252_as_utf8(out_, value);
+    // Keyed values are single lines: a control byte from a game file's
+    // name must not forge a key or drive the terminal.
+    append_cp1252_as_utf8(out_, without_controls(value));
     out_.append(framing_.value_suffix);
 }
 

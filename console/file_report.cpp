@@ -7,6 +7,7 @@
 #include "league/check.h"
 #include "league/round.h"
 #include "output/json_report.h"
+#include "output/shown_text.h"
 #include "report/report.h"
 
 namespace quelbix::console {
@@ -18,18 +19,20 @@ void write_file_header(std::string& out, const std::string& name, int keyed, con
         out += framing.value_prefix;
         out += "file";
         out += framing.value_separator;
-        out += name;
+        out += shown_file_name(name);
         out += framing.value_suffix;
     } else {
-        out += "\n*** " + name + ":\n";
+        out += "\n*** " + shown_file_name(name) + ":\n";
     }
 }
 
-// "FILE: passed", or "FILE: FAILED" and one indented line per reason.
+// "FILE: passed", or "FILE: FAILED" and one indented line per reason. A
+// file name holding a line feed must not forge a verdict line.
 std::string verdict_text(const RoundEntry& entry) {
-    if (entry.allowed()) return entry.file + ": passed\n";
-    std::string text = entry.file + ": FAILED\n";
-    if (!entry.loaded) text += "  " + entry.error + "\n";
+    const std::string file = without_controls(entry.file);
+    if (entry.allowed()) return file + ": passed\n";
+    std::string text = file + ": FAILED\n";
+    if (!entry.loaded) text += "  " + without_controls(entry.error) + "\n";
     for (const BrokenRule& broken : entry.verdict.broken) text += broken_rule_line(broken);
     return text;
 }
@@ -48,6 +51,14 @@ void check_file_into(FileOutput& result, const std::string& name, char* message,
     result.out = json_line(object);
 }
 
+// The loader's message for standard error, its trailing line feeds kept
+// (plain runs show them as the blank line they always gave).
+std::string shown_message(std::string_view message) {
+    std::size_t end = message.size();
+    while (end > 0 && message[end - 1] == '\n') --end;
+    return shown_file_name(message.substr(0, end)) + std::string(message.substr(end));
+}
+
 }  // namespace
 
 FileOutput report_file(const std::string& name, const RunSettings& run) {
@@ -55,8 +66,11 @@ FileOutput report_file(const std::string& name, const RunSettings& run) {
     FileOutput result;
     std::array<char, loader_message_size> message{};
     if (run.rules) {
+        // Verdicts name their files on standard output; the message on
+        // standard error names its file too, on one line.
         check_file_into(result, name, message.data(), run);
-        if (message[0] != '\0') result.err = std::string("*** ") + message.data() + "\n";
+        if (message[0] != '\0')
+            result.err = "*** " + shown_file_name(name) + ": " + without_controls(result.round->error) + "\n";
         return result;
     }
     GameFilePtr file = load_game_file(name.c_str(), message.data());
@@ -71,7 +85,7 @@ FileOutput report_file(const std::string& name, const RunSettings& run) {
         }
         if (options.keyed) result.out += run.framing.file_end;
     }
-    if (message[0] != '\0') result.err = std::string("*** ") + message.data() + "\n";
+    if (message[0] != '\0') result.err = "*** " + shown_message(message.data()) + "\n";
     return result;
 }
 

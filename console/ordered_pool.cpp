@@ -1,5 +1,6 @@
 #include "ordered_pool.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -11,6 +12,14 @@ namespace quelbix::console {
 int default_thread_count() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+int thread_count(int requested, std::size_t files) {
+    constexpr int threads_per_core = 4;
+    const int cores = default_thread_count();
+    int threads = requested > 0 ? std::min(requested, threads_per_core * cores) : cores;
+    if (static_cast<std::size_t>(threads) > files) threads = static_cast<int>(files);
+    return std::max(threads, 1);
 }
 
 void run_in_order(std::size_t count, int threads, const std::function<FileOutput(std::size_t)>& work,

@@ -2,10 +2,12 @@
 
 #include <glob.h>
 
+#include <string_view>
+
 namespace quelbix::console {
 
-std::vector<std::string> expand_wildcard(const std::string& arg) {
-    if (arg.empty() || arg[0] == '-' || arg.find_first_of("*?") == std::string::npos) return {arg};
+std::vector<std::string> expand_wildcard(const std::string& arg, bool after_options) {
+    if (arg.empty() || (arg[0] == '-' && !after_options) || arg.find_first_of("*?") == std::string::npos) return {arg};
     glob_t matches{};
     std::vector<std::string> names;
     // GLOB_NOCHECK keeps a pattern that matches nothing as the only name.
@@ -19,8 +21,10 @@ std::vector<std::string> expand_wildcard(const std::string& arg) {
 
 std::vector<std::string> expanded_arguments(int argc, char** argv) {
     std::vector<std::string> args;
+    bool after_options = false;
     for (int i = 1; i < argc; ++i) {
-        std::vector<std::string> names = expand_wildcard(argv[i]);
+        std::vector<std::string> names = expand_wildcard(argv[i], after_options);
+        if (!after_options && std::string_view(argv[i]) == "--") after_options = true;
         args.insert(args.end(), names.begin(), names.end());
     }
     return args;

@@ -40,6 +40,31 @@ struct FieldText {
     const char* c_str() const { return text; }
 };
 
+// The byte shown in place of a control character.
+constexpr char control_substitute = '?';
+
+// 0x01 to 0x1F and 0x7F: line feeds, carriage returns, escapes and the rest.
+inline bool is_control_byte(unsigned char c) { return (c >= 0x01 && c <= 0x1F) || c == 0x7F; }
+
+// A name as the text and keyed reports show it: a line feed in a driver's
+// name must not start a forged line, nor an escape drive the terminal.
+inline FieldText without_controls(FieldText name) {
+    for (int i = 0; i < name.length; ++i)
+        if (is_control_byte(static_cast<unsigned char>(name.text[i]))) name.text[i] = control_substitute;
+    return name;
+}
+
+// A C string as a field text, cut at the capacity, control bytes shown.
+inline FieldText without_controls(const char* text) {
+    FieldText name;
+    while (name.length < FieldText::capacity && text[name.length] != '\0') {
+        name.text[name.length] = text[name.length];
+        ++name.length;
+    }
+    name.text[name.length] = '\0';
+    return without_controls(name);
+}
+
 inline FieldText field_text(const ByteView& view, int64_t pos, int field_size) {
     FieldText out;
     const int limit = field_size < FieldText::capacity ? field_size : FieldText::capacity;

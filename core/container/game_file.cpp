@@ -7,7 +7,9 @@
 #include <cstring>
 #include <new>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "container/checksum.h"
 #include "container/lz_expand.h"
@@ -152,16 +154,30 @@ void free_game_file(GameFile* file) { delete file; }
 
 GameFilePtr load_game_file(const char* path, char* message) {
     if (message) message[0] = '\0';
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(path, "rb"));
-    if (!stream) {
+    // Opened without blocking and checked before any read: a FIFO or device
+    // named among the files is refused instead of waited on or read forever.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         set_message(message, "could not open file '%s': %s", path, system_error_text(errno).c_str());
         return nullptr;
     }
-    // A directory opens like a file here but holds no bytes to read.
-    struct stat info;
-    if (fstat(fileno(stream.get()), &info) == 0 && S_ISDIR(info.st_mode)) {
-        set_read_error(message, path, EISDIR);
+    struct stat info {};
+    const int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+    if (error != 0 || !S_ISREG(info.st_mode)) {
+        const bool directory = error == 0 && S_ISDIR(info.st_mode);
+        ::close(fd);
+        if (directory)
+            set_read_error(message, path, EISDIR);
+        else if (error != 0)
+            set_read_error(message, path, error);
+        else
+            set_message(message, "could not read file '%s': not a regular file", path);
+        return nullptr;
+    }
+    std::unique_ptr<std::FILE, FileCloser> stream(::fdopen(fd, "rb"));
+    if (!stream) {
+        set_read_error(message, path, errno);
+        ::close(fd);
         return nullptr;
     }
     errno = 0;

@@ -31,7 +31,15 @@ std::string results_in(ResultsFormat format, const Standings& standings);
 
 // Writes `bytes` to `path` through a temporary file beside it, renamed over
 // `path` only when everything was written: a failed write never leaves a
-// half-written file. Returns the reason of a failure, or an empty text.
+// half-written file. The temporary is unnamed where the file system allows;
+// a named one left by a killed run is removed by the next write in that
+// folder. A replaced file keeps its mode. Returns the reason of a failure,
+// or an empty text.
 std::string write_file_atomically(const std::string& path, std::string_view bytes);
+
+// Whether results could be written to `path` (its folder takes a new file,
+// and it is no directory), asked before a round is analysed. Returns the
+// reason it could not, or an empty text.
+std::string check_results_path(const std::string& path);
 
 }  // namespace quelbix

@@ -2,15 +2,21 @@
 
 #include "league/results.h"
 #include "league/results_text.h"
+#include "output/shown_text.h"
 
 namespace quelbix {
 namespace {
 
-// Every text on the page passes through here.
+// Every text on the page passes through here. Control bytes (drawn as
+// boxes, or worse) are shown as the text reports show them.
 std::string escaped(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
+        if (is_control_byte(static_cast<unsigned char>(c))) {
+            out += control_substitute;
+            continue;
+        }
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;

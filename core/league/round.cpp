@@ -5,6 +5,7 @@
 #include <set>
 
 #include "container/game_file.h"
+#include "output/shown_text.h"
 
 namespace quelbix {
 namespace {
@@ -18,7 +19,7 @@ std::string text_member(const Json& members, const char* key) {
 
 RoundEntry round_entry(const std::string& file, const Rules& rules, const Json& members, Verdict verdict) {
     RoundEntry e;
-    e.file = file;
+    e.file = valid_utf8(file);
     e.loaded = true;
     e.verdict = std::move(verdict);
     e.track = text_member(members, "track");
@@ -32,15 +33,20 @@ RoundEntry round_entry(const std::string& file, const Rules& rules, const Json& 
     }
     if (const auto it = members.find("car_nr"); it != members.end() && it->is_number_integer())
         e.car_nr = it->get<int64_t>();
-    if (const auto it = members.find(rules.rank_by); it != members.end() && it->is_number())
-        e.rank_value = it->get<double>();
+    if (const auto it = members.find(rules.rank_by); it != members.end() && it->is_number()) {
+        // A time of 0 is no lap (a saved game before its first lap ends): the
+        // file is allowed but not ranked.
+        const ValueType type = key_type(rules.rank_by);
+        const bool is_time = type == ValueType::time_ms || type == ValueType::time_ms_or_zero_absent;
+        if (!is_time || it->get<double>() > 0) e.rank_value = it->get<double>();
+    }
     return e;
 }
 
 RoundEntry failed_round_entry(const std::string& file, const std::string& loader_message) {
     RoundEntry e;
-    e.file = file;
-    e.error = loader_message;
+    e.file = valid_utf8(file);
+    e.error = valid_utf8(loader_message);
     while (!e.error.empty() && e.error.back() == '\n') e.error.pop_back();
     e.verdict.passed = false;
     return e;

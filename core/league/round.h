@@ -15,7 +15,7 @@ namespace quelbix {
 
 // One submitted file, as the results need it. Texts are UTF-8.
 struct RoundEntry {
-    std::string file;             // as given
+    std::string file;             // as given, as valid UTF-8
     std::string error;            // the loader's message when the file could not be loaded
     bool loaded = false;
     Verdict verdict;

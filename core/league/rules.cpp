@@ -1,13 +1,17 @@
 #include "league/rules.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <toml++/toml.h>
 
 #include "container/system_error.h"
+#include "league/toml_nesting.h"
 
 namespace quelbix {
 namespace {
@@ -35,6 +39,17 @@ const char* class_name(ValueClass c) {
         case ValueClass::boolean: return "true or false";
         case ValueClass::string: return "a string";
         case ValueClass::array: return "an array of numbers";
+    }
+    return "";
+}
+
+// What a key holds, said of its values: "'car_help_f1' has strings".
+const char* class_plural(ValueClass c) {
+    switch (c) {
+        case ValueClass::number: return "numbers";
+        case ValueClass::boolean: return "true or false";
+        case ValueClass::string: return "strings";
+        case ValueClass::array: return "arrays of numbers";
     }
     return "";
 }
@@ -92,17 +107,28 @@ bool boolean_field(const toml::node& node, const std::string& field) {
     return b->get();
 }
 
+// Whether every number in `value` is finite: nan compares false with
+// everything, so a rule holding one would fail every file.
+bool all_finite(const Json& value) {
+    if (value.is_number_float()) return std::isfinite(value.get<double>());
+    if (value.is_array())
+        for (const Json& element : value)
+            if (!all_finite(element)) return false;
+    return true;
+}
+
 // A test's value, checked against the class of the key's values.
 Json test_value(const toml::node& node, const std::string& field, const std::string& key, ValueClass c) {
     std::optional<Json> value = json_of(node);
     if (!value || !is_class(*value, c)) refuse(node, "'" + field + "' of '" + key + "' must be " + class_name(c));
+    if (!all_finite(*value)) refuse(node, "'" + field + "' of '" + key + "' must be a finite number, not nan or inf");
     return *value;
 }
 
 Json choices(const toml::node& node, const std::string& field, const std::string& key, ValueClass c) {
     const auto* array = node.as_array();
     if (!array || array->empty())
-        refuse(node, "'" + field + "' of '" + key + "' must be a non-empty array of " + std::string(class_name(c)).substr(2) + " values");
+        refuse(node, "'" + field + "' of '" + key + "' must be a non-empty array of " + class_plural(c));
     Json values = Json::array();
     for (const toml::node& element : *array) values.push_back(test_value(element, field, key, c));
     return values;
@@ -127,6 +153,7 @@ Rule read_rule(const toml::node& node) {
     // named is the one that stands later in the file.
     int tests = 0;
     const toml::key* later_test = nullptr;
+    const toml::node* max_node = nullptr;
     auto count_test = [&](const toml::key& key) {
         ++tests;
         const auto& at = key.source().begin;
@@ -152,14 +179,19 @@ Rule read_rule(const toml::node& node) {
         } else if (field == "min" || field == "max") {
             if (rule.min.is_null() && rule.max.is_null()) count_test(field_key);
             rule.test = Rule::Test::range;
-            if (c != ValueClass::number) refuse(value, "'" + field + "' needs a key with numbers; '" + rule.key + "' has " + class_name(c) + " values");
+            if (c != ValueClass::number) refuse(value, "'" + field + "' needs a key with numbers; '" + rule.key + "' has " + class_plural(c));
             (field == "min" ? rule.min : rule.max) = test_value(value, field, rule.key, ValueClass::number);
+            if (field == "max") max_node = &value;
         } else {
             refuse(field_key, "unknown field '" + field + "' in a rule");
         }
     }
     if (tests > 1) refuse(*later_test, "rule for '" + rule.key + "' has more than one test");
     if (tests == 0) refuse(*table, "rule for '" + rule.key + "' has no test (equals, one_of, not_one_of, min or max)");
+    // An inverted range lets no file pass: a typing mistake, not a policy.
+    if (!rule.min.is_null() && !rule.max.is_null() && rule.min.get<double>() > rule.max.get<double>())
+        refuse(*max_node, "'max' of '" + rule.key + "' (" + rule.max.dump() + ") is below its 'min' (" +
+                              rule.min.dump() + ")");
     return rule;
 }
 
@@ -208,9 +240,18 @@ std::string located(const std::string& name, int64_t line, int64_t column, std::
 
 RulesReading parse_rules(std::string_view text, const std::string& name) {
     RulesReading reading;
+    if (const auto deep = find_deep_nesting(text)) {
+        reading.error = located(name, deep->line, deep->column,
+                                "nested deeper than " + std::to_string(toml_nesting_limit) + " levels");
+        return reading;
+    }
     try {
         const toml::table top = toml::parse(text, name);
         reading.rules = read_table(top);
+        if (reading.rules->rules.empty()) {
+            reading.rules.reset();
+            reading.error = "rules " + name + ": no [[rule]]: a round without rules would pass every file";
+        }
     } catch (const toml::parse_error& e) {
         reading.error = located(name, e.source().begin.line, e.source().begin.column, e.description());
     } catch (const Refusal& r) {
@@ -220,11 +261,32 @@ RulesReading parse_rules(std::string_view text, const std::string& name) {
 }
 
 RulesReading read_rules_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, "rules " + path + ": could not open the file: " + system_error_text(errno)};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_rules(text.str(), path);
+    auto failed = [&path](const std::string& reason) { return RulesReading{std::nullopt, "rules " + path + ": " + reason}; };
+    // Opened without blocking, so that a FIFO is refused instead of waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return failed("could not open the file: " + system_error_text(errno));
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return failed("could not read the file: " + system_error_text(errno));
+    if (S_ISDIR(info.st_mode)) return failed("is a directory, not a rules file");
+    if (!S_ISREG(info.st_mode)) return failed("not a regular file");
+    if (info.st_size > static_cast<off_t>(rules_file_limit)) return failed("larger than 1 MiB: not a rules file");
+    // Read to the end, no further than the limit even if the file grows.
+    std::string text(rules_file_limit + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed("could not read the file: " + system_error_text(errno));
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > rules_file_limit) return failed("larger than 1 MiB: not a rules file");
+    text.resize(got);
+    return parse_rules(text, path);
 }
 
 std::string test_text(const Rule& rule) {

@@ -11,9 +11,11 @@
 //   message = "at most 855 BHP"
 //
 // A rule names a key of the analysis and has exactly one test: `equals`,
-// `one_of`, `not_one_of`, or `min` and/or `max`.
+// `one_of`, `not_one_of`, or `min` and/or `max`. A file with no rule, numbers
+// that are nan or inf, and a `min` above its `max` are refused.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,8 +52,13 @@ struct RulesReading {
     std::string error;
 };
 
+// The largest rules file read; no league's rules come near it.
+constexpr std::size_t rules_file_limit = 1 << 20;
+
 // `text` is the content of the rules file named `name` (used in messages).
 RulesReading parse_rules(std::string_view text, const std::string& name);
+// Reads only a regular file of at most rules_file_limit bytes: a directory,
+// FIFO or device is refused without being read.
 RulesReading read_rules_file(const std::string& path);
 
 // The test as a rules file would say it: "max 855", "one of [\"off\",\"---\"]".

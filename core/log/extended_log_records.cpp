@@ -4,6 +4,7 @@
 // random seed, pit-stop rules, how the session was started).
 #include <cstdio>
 
+#include "container/byte_view.h"
 #include "log/extended_log_state.h"
 #include "output/keyed_text.h"
 #include "report/report.h"
@@ -117,7 +118,8 @@ void report_log_track(const GameFile& file, int64_t pos) {
 
     if (s.text()) {
         if (s.log_verbosity < 2) return;
-        report_text("%s track %d: '%s'\n", (flags & track_custom) ? "Custom" : "Standard", number, name.c_str());
+        report_text("%s track %d: '%s'\n", (flags & track_custom) ? "Custom" : "Standard", number,
+                    without_controls(name).c_str());
         if (s.log_verbosity >= 3) {
             report_text("  checksum %08lx", checksum);
             if (!(flags & track_sorvane)) report_text("  Sorvane extension was not used");

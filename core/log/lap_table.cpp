@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "container/byte_view.h"
 #include "log/extended_log_state.h"
 #include "report/report.h"
 #include "state/time_text.h"
@@ -212,12 +213,12 @@ void write_driver(const GameFile& file, uint8_t car_byte, int lap_number, bool l
         // A car's stream rows are named once, on its first full lap.
         if (lap_row && !s.summary_mode && lap_number != (s.is_race() ? 1 : 2)) return;
         const FieldText name = driver_name(file, car_byte);
-        if (name.length > 0) report_text("%s:\n", name.c_str());
+        if (name.length > 0) report_text("%s:\n", without_controls(name).c_str());
         return;
     }
     const FieldText name = driver_name(file, car_byte);
     if (name.length == 0) return;
-    report_text("%-*s ", driver_width, driver_column(name).c_str());
+    report_text("%-*s ", driver_width, without_controls(driver_column(name)).c_str());
 }
 
 void report_lap(const GameFile& file, const LapRecord& lap) {

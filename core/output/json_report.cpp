@@ -2,6 +2,7 @@
 
 #include "log/lap_log.h"
 #include "output/key_types.h"
+#include "output/shown_text.h"
 #include "report/report.h"
 
 namespace quelbix {
@@ -134,7 +135,7 @@ JsonAnalysis analyse_as_json(GameFile& file) {
 
 Json file_json(std::string_view name, JsonAnalysis&& analysis) {
     Json object = Json::object();
-    object["file"] = std::string(name);
+    object["file"] = valid_utf8(name);
     for (auto& [key, value] : analysis.members.items()) object.emplace(key, std::move(value));
     return object;
 }
@@ -142,8 +143,8 @@ Json file_json(std::string_view name, JsonAnalysis&& analysis) {
 Json failed_file_json(std::string_view name, std::string_view message) {
     while (!message.empty() && message.back() == '\n') message.remove_suffix(1);
     Json object = Json::object();
-    object["file"] = std::string(name);
-    object["error"] = std::string(message);
+    object["file"] = valid_utf8(name);
+    object["error"] = valid_utf8(message);
     return object;
 }
 

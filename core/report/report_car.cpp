@@ -120,8 +120,9 @@ const char* wheel_text(const CarFacts& facts) {
 
 void write_text(const GameFile& f, const CarSelection& cars, const CarFacts& c) {
     report_text(" Car #%d, %sdriven by %s (%s - %s)\n", car_number(f, c.id_byte), cars.car_searched ? "was " : "",
-                driver_name(f, c.id_byte).c_str(), team_name(f, c.team_index).c_str(),
-                engine_name(f, c.team_index).c_str());
+                without_controls(driver_name(f, c.id_byte)).c_str(),
+                without_controls(team_name(f, c.team_index)).c_str(),
+                without_controls(engine_name(f, c.team_index)).c_str());
     report_text("  Power: %d BHP, weight %.0f kg, fuel laps: %d.%1d\n", power_bhp(f, cars.player),
                 weight_kg(f, cars.player), c.fuel_tenths / 10, c.fuel_tenths % 10);
     if (f.is_hotlap) {

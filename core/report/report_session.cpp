@@ -1,6 +1,7 @@
 // The report driver: fills the file's hotlap flag and track number, selects
 // the cars the report is about, writes the session lines and hands over to
 // the car sections and the extended lap log.
+#include "container/byte_view.h"
 #include "report/report.h"
 #include "report/report_sections.h"
 #include "state/names.h"
@@ -49,7 +50,7 @@ CarSelection select_cars(const GameFile& f, const SessionFacts& session) {
 
 void write_session_text(const GameFile& f, const SessionFacts& session, const CarSelection& cars) {
     report_text(" %s  %s for track %d: %s\n", game_version_name(f.version), f.is_hotlap ? "Hotlap" : "Saved game",
-                static_cast<int>(f.track_index + 1), track_name(f, static_cast<int32_t>(f.track_index)));
+                static_cast<int>(f.track_index + 1), without_controls(track_name(f, static_cast<int32_t>(f.track_index))).c_str());
     report_text("  Level: %s %c      Frame rate: %.1f FPS\n", level_name(level(f)), spread_marks[spread(f) & 3],
                 frame_rate(f));
     report_text("  Race type: %s   Session: %s", race_type_name(session.race_type), session_name(session.code));

@@ -53,7 +53,8 @@ TEST_F(CheckTest, VerdictsInCommandLineOrderAndStatusOne) {
               "  could not open file 'gone.hlf': No such file or directory\n"
               "dario_fenwick.hlf: FAILED\n"
               "  vornak_valid = false (equals true)\n");
-    EXPECT_EQ(r.err, "*** could not open file 'gone.hlf': No such file or directory\n");
+    // With verdicts on standard output, a loader message names its file.
+    EXPECT_EQ(r.err, "*** gone.hlf: could not open file 'gone.hlf': No such file or directory\n");
     EXPECT_EQ(run({"--check=rules.toml", "aron_vestergaard.hlf", "ben_hollister.hlf"}).status, 0);
 }
 

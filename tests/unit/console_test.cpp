@@ -203,7 +203,7 @@ TEST_F(ConsoleTest, OptionsAndFileArguments) {
     };
     const Case cases[] = {
         // '-' arguments are never files, known or not.
-        {{"-", "-x", "--", "-A", "a.gp3"}, plain3},
+        {{"-", "-x", "-A", "a.gp3"}, plain3},
         // Absolute paths begin with '/': they are file names only, never
         // options (no usage from "/h", no keyed output from "/a", no
         // verbosity from "/v4").

@@ -107,10 +107,12 @@ message = "slow motion is forbidden"
 }
 
 TEST(LeagueRules, TitleAndRankingHaveDefaults) {
-    const Rules defaults = rules_of("");
+    const std::string rule = "[[rule]]\nkey = \"car_power\"\nmax = 855\n";
+    const Rules defaults = rules_of(rule);
     EXPECT_EQ(defaults.rank_by, "car_laptime");
     EXPECT_TRUE(defaults.best_per_driver);
-    const Rules set = rules_of("title = \"Round 1\"\n[rank]\nby = \"car_fast_laptime\"\nbest_per_driver = false\n");
+    const Rules set =
+        rules_of("title = \"Round 1\"\n[rank]\nby = \"car_fast_laptime\"\nbest_per_driver = false\n" + rule);
     EXPECT_EQ(set.title, "Round 1");
     EXPECT_EQ(set.rank_by, "car_fast_laptime");
     EXPECT_FALSE(set.best_per_driver);
@@ -158,8 +160,8 @@ TEST(LeagueRules, BadRulesFilesAreRefusedWithLineAndColumn) {
         {"[[rule]]\nkey = \"car_power\"\nmax = 1\nequals = 3\n", "rules r.toml:4:1: rule for 'car_power' has more than one test"},
         {"[[rule]]\nkey = \"car_help_f1\"\nequals = true\n", "rules r.toml:3:10: 'equals' of 'car_help_f1' must be a string"},
         {"[[rule]]\nkey = \"car_power\"\nmax = \"855\"\n", "rules r.toml:3:7: 'max' of 'car_power' must be a number"},
-        {"[[rule]]\nkey = \"car_help_f1\"\nmin = 1\n", "rules r.toml:3:7: 'min' needs a key with numbers; 'car_help_f1' has a string values"},
-        {"[[rule]]\nkey = \"car_help_f1\"\none_of = \"off\"\n", "rules r.toml:3:10: 'one_of' of 'car_help_f1' must be a non-empty array of string values"},
+        {"[[rule]]\nkey = \"car_help_f1\"\nmin = 1\n", "rules r.toml:3:7: 'min' needs a key with numbers; 'car_help_f1' has strings"},
+        {"[[rule]]\nkey = \"car_help_f1\"\none_of = \"off\"\n", "rules r.toml:3:10: 'one_of' of 'car_help_f1' must be a non-empty array of strings"},
         {"[[rule]]\nkey = \"vornak_session_randomseed\"\nequals = [1, \"2\"]\n", "rules r.toml:3:10: 'equals' of 'vornak_session_randomseed' must be an array of numbers"},
         {"[[rule]]\nkey = \"car_power\"\nmax = 1\noptional = \"yes\"\n", "rules r.toml:4:12: 'optional' must be true or false"},
         {"[[rule]]\nmax = 1\n", "rules r.toml:1:1: rule has no 'key'"},
