@@ -28,12 +28,21 @@ constexpr const char* usage = "Usage: Quelbix [-a[<alt_cfgfile>]] [-v<verbosity>
 
 void write(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
+// Flushes standard output, keeping the reason of the first failed write.
+struct OutputFlush {
+    std::FILE* out;
+    int error = 0;
+    void operator()() {
+        if (std::fflush(out) != 0 && error == 0) error = errno;
+    }
+};
+
 // Writes one file's output; its error line follows its header even when
 // both streams go to one terminal or file.
-void write_file_output(const FileOutput& file, std::FILE* out, std::FILE* err) {
-    write(out, file.out);
+void write_file_output(const FileOutput& file, OutputFlush& flush, std::FILE* err) {
+    write(flush.out, file.out);
     if (!file.err.empty()) {
-        std::fflush(out);
+        flush();
         write(err, file.err);
     }
 }
@@ -82,17 +91,17 @@ void warn_of_option_files(const ConsoleOptions& options, std::FILE* err) {
 
 // Whatever standard output was given all arrived: false, with the reason on
 // standard error, when a write failed (a full disk, a closed pipe).
-bool flushed(std::FILE* out, std::FILE* err) {
-    const int error = std::fflush(out) == 0 ? 0 : errno;
-    if (error == 0 && !std::ferror(out)) return true;
+bool flushed(OutputFlush& flush, std::FILE* err) {
+    flush();
+    if (flush.error == 0 && !std::ferror(flush.out)) return true;
     write(err, "quelbix: could not write to standard output" +
-                   (error != 0 ? ": " + system_error_text(error) : std::string()) + "\n");
+                   (flush.error != 0 ? ": " + system_error_text(flush.error) : std::string()) + "\n");
     return false;
 }
 
-int run_options(const ConsoleOptions& options, std::FILE* out, std::FILE* err) {
-    warn_of_option_files(options, err);
+int run_options(const ConsoleOptions& options, std::FILE* out, std::FILE* err, OutputFlush& flush) {
     if (!options.usage_error.empty()) {
+        warn_of_option_files(options, err);
         write(err, usage_error_text(options.usage_error));
         return status_usage;
     }
@@ -122,6 +131,7 @@ int run_options(const ConsoleOptions& options, std::FILE* out, std::FILE* err) {
         std::fputs(usage, err);
         return 0;
     }
+    warn_of_option_files(options, err);
 
     // The framing is read only for keyed output; plain text never uses it.
     const KeyedFraming framing = options.keyed ? read_keyed_framing(options.config_path) : KeyedFraming{};
@@ -133,12 +143,12 @@ int run_options(const ConsoleOptions& options, std::FILE* out, std::FILE* err) {
         options.files.size(), thread_count(options.jobs, options.files.size()),
         [&](std::size_t i) { return report_file_safely(options.files[i], run); },
         [&](std::size_t, FileOutput& file) {
-            write_file_output(file, out, err);
+            write_file_output(file, flush, err);
             all_good &= file.loaded && (!file.round || file.round->allowed());
             if (file.round && !options.results_path.empty()) round.push_back(std::move(*file.round));
         });
     if (options.keyed) write(out, framing.output_end);
-    std::fflush(out);
+    flush();
     if (rules && !options.results_path.empty() && !write_results(options, *rules, round, err))
         return status_not_written;
     // A batch script must see that a file failed (or, with --check, broke a rule).
@@ -148,9 +158,10 @@ int run_options(const ConsoleOptions& options, std::FILE* out, std::FILE* err) {
 }  // namespace
 
 int run_console(std::span<const std::string> args, std::FILE* out, std::FILE* err) {
-    const int status = run_options(parse_command_line(args), out, err);
+    OutputFlush flush{out};
+    const int status = run_options(parse_command_line(args), out, err, flush);
     // Reports, verdicts and help texts alike must all have arrived.
-    if (!flushed(out, err)) return status_not_written;
+    if (!flushed(flush, err)) return status_not_written;
     return status;
 }
 

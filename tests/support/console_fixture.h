@@ -84,17 +84,20 @@ protected:
     }
 
     // Runs the program; unless `banner` is false, its banner must come
-    // first on standard error.
-    ConsoleRun run(const std::vector<std::string>& args, bool banner = true) {
-        std::string command = "cd " + quoted(work().string()) + " && " + quoted(QUELBIX_CONSOLE_BINARY);
+    // first on standard error. Standard output goes to `out_path` when one
+    // is given (/dev/full). A run that hangs is ended after a minute (status
+    // 124) rather than holding up the suite.
+    ConsoleRun run(const std::vector<std::string>& args, bool banner = true, const std::string& out_path = "") {
+        std::string command = "cd " + quoted(work().string()) + " && timeout 60 " + quoted(QUELBIX_CONSOLE_BINARY);
         for (const std::string& a : args) command += " " + quoted(a);
-        command += " >" + quoted((root_ / "stdout").string()) + " 2>" + quoted((root_ / "stderr").string());
+        command += " >" + quoted(out_path.empty() ? (root_ / "stdout").string() : out_path) + " 2>" +
+                   quoted((root_ / "stderr").string());
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status));
 
         ConsoleRun r;
         r.status = WEXITSTATUS(status);
-        r.out = read_all(root_ / "stdout");
+        if (out_path.empty()) r.out = read_all(root_ / "stdout");
         const std::string err = read_all(root_ / "stderr");
         if (!banner) {
             r.err = err;

@@ -176,6 +176,43 @@ TEST(LeagueRules, BadRulesFilesAreRefusedWithLineAndColumn) {
     }
 }
 
+// The nesting guard stops at depth, not at dots and brackets that are data:
+// strings, comments and numbers never count.
+TEST(LeagueRules, NestingIsMeasuredOnlyWhereTheParserDescends) {
+    std::string dotted = "[[rule]]\nkey = \"car_power\"\nmax = 855\nmessage = \"" + std::string(100, '.') + "\"\n";
+    dotted += "# " + std::string(100, '.') + "\n";
+    dotted += "[[rule]]\nkey = \"vornak_session_randomseed\"\none_of = [[" ;
+    for (int i = 0; i < 40; ++i) dotted += (i ? ", " : "") + std::to_string(i) + ".5";
+    dotted += "]]\nmessage = \"\"\"\n[[[[[[[[[[[[[[[[[[[[ a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r\n\"\"\"\n";
+    const RulesReading reading = parse_rules(dotted, "r.toml");
+    // Accepted by the guard: what is left to refuse is the parser's or the
+    // reader's own finding (here the array of arrays of numbers is fine).
+    EXPECT_EQ(reading.error.find("nested deeper"), std::string::npos) << reading.error;
+
+    struct Case {
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a" + std::string(17, '.') + "a = 1\n", "rules r.toml:1:18: nested deeper"},
+        {"x = {a = {b = {c = {d = {e = {f = {g = {h = {i = {j = {k = {l = {m = {n = {o = {p = {q = 1}}}}}}}}}}}}}}}}}\n",
+         "rules r.toml:1:85: nested deeper"},
+        {"[\"a\".\"b\".c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r]\n", "rules r.toml:1:39: nested deeper"},
+        {"[[rule]]\nkey = \"car_power\"\nmin = -inf\n", "rules r.toml:3:7: 'min' of 'car_power' must be a finite number"},
+        {"[[rule]]\nkey = \"vornak_session_randomseed\"\nequals = [1, nan]\n",
+         "rules r.toml:3:10: 'equals' of 'vornak_session_randomseed' must be a finite number"},
+        {"[[rule]]\nkey = \"car_power\"\nmax = 1.5\nmin = 2\n", "rules r.toml:3:7: 'max' of 'car_power' (1.5) is below its 'min' (2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const RulesReading refused = parse_rules(c.text, "r.toml");
+        EXPECT_FALSE(refused.rules);
+        EXPECT_EQ(refused.error.rfind(c.error, 0), 0u) << refused.error;
+    }
+    // A range that holds one value is a rule, not a mistake.
+    EXPECT_TRUE(parse_rules("[[rule]]\nkey = \"car_power\"\nmin = 855\nmax = 855\n", "r.toml").rules);
+}
+
 TEST(LeagueRules, AMissingRulesFileIsRefused) {
     const RulesReading reading = read_rules_file("/nonexistent/rules.toml");
     EXPECT_FALSE(reading.rules);

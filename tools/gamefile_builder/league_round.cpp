@@ -46,6 +46,7 @@ std::vector<uint8_t> hotlap_submission_file(const HotlapSubmission& s) {
     state.weather(true, 0);
     state.player_slot(1, slot).car(1, slot).id_byte(id).fuel(64).weight_lb(s.weight_lb).power(s.power_units).tyre_type(0);
     state.player_slot(0, slot).car(0, slot).id_byte(id);
+    if (!s.driver_name.empty()) state.driver_name(s.car_id, s.driver_name);
     // The careful league driver's controls and setup, then the aids sent in.
     Controller(state.car(1, slot)).modes(0xCC).lsz(0, 0, 35, 60).sh_percentage(20).max_lock_raw(128).rwcs_percentage(50);
     aid_words(state, 1, s.aids_on, 0x0003);

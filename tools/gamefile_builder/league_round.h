@@ -26,6 +26,7 @@ struct HotlapSubmission {
     bool corrupt_log = false;    // the log's checksum no longer matches
     uint32_t session_flags = 0;  // how the session began (0: started normally)
     uint16_t slowmo = 0;         // slow-motion duration, hundredths
+    std::string driver_name{};   // Windows-1252; empty: the standard field's name
     std::string description;
 };
 
