@@ -27,6 +27,8 @@ constexpr OptionHelp options[] = {
      "Usage and every option explained, on standard output."},
     {"--version",
      "Version and licence, on standard output."},
+    {"--",
+     "End of the options: every later argument is a file, also one that begins with '-' (a file named -kai.hlf that *.hlf expands to). An argument read as an option that also names a file is warned of."},
 };
 // clang-format on
 
@@ -60,7 +62,7 @@ std::string help_text() {
         "Analyse GP3 and GP4 hotlaps and saved games: verify and expand each FILE and write\n"
         "its report (session, car, times, driver aids, setup and the extended lap log).\n"
         "Wildcards in quoted FILE names are expanded. Options begin with '-'; every\n"
-        "other argument is a file.\n\n";
+        "other argument is a file, and so is every argument after '--'.\n\n";
     for (const OptionHelp& o : options) {
         std::string forms = std::string("  ") + o.forms;
         forms += forms.size() + 2 <= column ? std::string(column - forms.size(), ' ') : "\n" + std::string(column, ' ');
@@ -68,7 +70,8 @@ std::string help_text() {
     }
     text +=
         "\nExit status: 0 when every file was loaded (and, with --check, passed), 1 when any\n"
-        "could not be (or failed), 2 for a wrong command line or rules file.\n";
+        "could not be (or failed), 2 for a wrong command line or rules file, 3 when the\n"
+        "results or standard output could not be written.\n";
     return text;
 }
 

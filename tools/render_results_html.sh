@@ -14,7 +14,7 @@ command -v chromium >/dev/null || bash tools/install_packages.sh chromium
 
 status=0
 build/console/quelbix --check=examples/rules/gp4_simulation.toml --results="$out/round.html" \
-  examples/round/*.hlf >"$out/verdicts.txt" 2>/dev/null || status=$?
+  -- examples/round/*.hlf >"$out/verdicts.txt" 2>/dev/null || status=$?
 [ "$status" -le 1 ] || { echo "the check failed with status $status" >&2; exit 1; }
 
 profile=$(mktemp -d)
