@@ -11,7 +11,7 @@
 #include <toml++/toml.h>
 
 #include "container/system_error.h"
-#include "league/toml_nesting.h"
+#include "league/toml_guard.h"
 
 namespace quelbix {
 namespace {
@@ -240,9 +240,8 @@ std::string located(const std::string& name, int64_t line, int64_t column, std::
 
 RulesReading parse_rules(std::string_view text, const std::string& name) {
     RulesReading reading;
-    if (const auto deep = find_deep_nesting(text)) {
-        reading.error = located(name, deep->line, deep->column,
-                                "nested deeper than " + std::to_string(toml_nesting_limit) + " levels");
+    if (const auto fault = find_toml_fault(text)) {
+        reading.error = located(name, fault->line, fault->column, fault->reason);
         return reading;
     }
     try {

@@ -213,6 +213,34 @@ TEST(LeagueRules, NestingIsMeasuredOnlyWhereTheParserDescends) {
     EXPECT_TRUE(parse_rules("[[rule]]\nkey = \"car_power\"\nmin = 855\nmax = 855\n", "r.toml").rules);
 }
 
+// Letters beyond ASCII are welcome in strings and comments; elsewhere the
+// parser would meet them where its white-space test misbehaves, so they are
+// refused first.
+TEST(LeagueRules, LettersBeyondAsciiOnlyInStringsAndComments) {
+    const std::string rule = "[[rule]]\nkey = \"car_power\"\nmax = 855\n";
+    const std::string welcome = "title = \"J\xC3\xB6rg's league \xE2\x80\x94 \xD1\xA8\" # \xC3\xA9t\xC3\xA9\n" + rule +
+                                "message = '''\n\xC3\xA9\n'''\n";
+    EXPECT_TRUE(parse_rules(welcome, "r.toml").rules) << parse_rules(welcome, "r.toml").error;
+    struct Case {
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"title = \"x\" \xD1\xA8\n" + rule,
+         "rules r.toml:1:13: a character beyond ASCII may only stand in a string or a comment"},
+        {"titl\xC3\xA9 = 1\n", "rules r.toml:1:5: a character beyond ASCII"},
+        {rule + "message = \"\"\"a \\\n  \xC3\xA9\"\"\"\n",
+         "rules r.toml:5:3: a backslash must be followed by an ASCII character"},
+        {rule + "message = \"\\\xC3\xA9\"\n", "rules r.toml:4:13: a backslash must be followed by an ASCII character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const RulesReading refused = parse_rules(c.text, "r.toml");
+        EXPECT_FALSE(refused.rules);
+        EXPECT_EQ(refused.error.rfind(c.error, 0), 0u) << refused.error;
+    }
+}
+
 TEST(LeagueRules, AMissingRulesFileIsRefused) {
     const RulesReading reading = read_rules_file("/nonexistent/rules.toml");
     EXPECT_FALSE(reading.rules);
