@@ -62,11 +62,10 @@ void BM_Batch_ReadFilesOnly(benchmark::State& state) {
 BENCHMARK(BM_Batch_ReadFilesOnly)->Unit(benchmark::kMillisecond);
 
 void BM_Batch_LoadOnly(benchmark::State& state) {
-    char message[quelbix::loader_message_size];
     for (auto _ : state) {
         for (const std::string& path : batch().paths) {
-            quelbix::GameFilePtr file = quelbix::load_game_file(path.c_str(), message);
-            benchmark::DoNotOptimize(file.get());
+            const quelbix::LoadedFile loaded = quelbix::load_game_file(path);
+            benchmark::DoNotOptimize(loaded.file.get());
         }
     }
     count(state);

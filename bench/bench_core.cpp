@@ -11,7 +11,7 @@
 #include "container/game_file.h"
 #include "container/lz_expand.h"
 #include "gamefile_builder.h"
-#include "log/extended_log_trailer.h"
+#include "container/extended_log_trailer.h"
 #include "report/report.h"
 #include "sample_files.h"
 
@@ -126,9 +126,10 @@ void BM_LoadAndReportGp4SavedGame(benchmark::State& state) {
     NullSink sink;
     std::size_t expanded = 0;
     for (auto _ : state) {
-        GameFilePtr game = load_game_file_from_memory(file, nullptr);
+        GameFilePtr game = load_game_file_from_memory(file).file;
         expanded = std::size_t(game->expanded_length);
-        run_report(game.get(), 4, 0, sink);
+        Report report(sink, ReportForm::text, 4);
+        run_report(*game, report);
     }
     benchmark::DoNotOptimize(sink.bytes);
     state.counters["expanded_KB"] = double(expanded) / 1024.0;

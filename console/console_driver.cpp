@@ -13,7 +13,7 @@
 #include "league/results.h"
 #include "league/rules.h"
 #include "option_help.h"
-#include "output/shown_text.h"
+#include "values/shown_text.h"
 #include "ordered_pool.h"
 #include "quelbix_version.h"
 

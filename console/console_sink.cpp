@@ -1,7 +1,7 @@
 #include "console_sink.h"
 
-#include "output/cp1252.h"
-#include "output/shown_text.h"
+#include "values/cp1252.h"
+#include "values/shown_text.h"
 
 namespace quelbix::console {
 

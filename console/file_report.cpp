@@ -1,13 +1,11 @@
 #include "file_report.h"
 
-#include <array>
-
 #include "console_sink.h"
 #include "container/game_file.h"
 #include "league/check.h"
 #include "league/round.h"
 #include "output/json_report.h"
-#include "output/shown_text.h"
+#include "values/shown_text.h"
 #include "report/report.h"
 
 namespace quelbix::console {
@@ -38,15 +36,15 @@ std::string verdict_text(const RoundEntry& entry) {
 }
 
 // A file's verdict against the rules, as text or with its JSON analysis.
-void check_file_into(FileOutput& result, const std::string& name, char* message, const RunSettings& run) {
+void check_file_into(FileOutput& result, const std::string& name, const RunSettings& run) {
     JsonAnalysis analysis;
-    result.round = judge_file(name, *run.rules, &analysis, message);
+    result.round = judge_file(name, *run.rules, &analysis);
     result.loaded = result.round->loaded;
     if (!run.options.json) {
         result.out = verdict_text(*result.round);
         return;
     }
-    Json object = result.loaded ? file_json(name, std::move(analysis)) : failed_file_json(name, message);
+    Json object = result.loaded ? file_json(name, std::move(analysis)) : failed_file_json(name, result.round->error);
     object["check"] = verdict_json(result.round->verdict);
     result.out = json_line(object);
 }
@@ -64,28 +62,29 @@ std::string shown_message(std::string_view message) {
 FileOutput report_file(const std::string& name, const RunSettings& run) {
     const ConsoleOptions& options = run.options;
     FileOutput result;
-    std::array<char, loader_message_size> message{};
     if (run.rules) {
         // Verdicts name their files on standard output; the message on
         // standard error names its file too, on one line.
-        check_file_into(result, name, message.data(), run);
-        if (message[0] != '\0')
+        check_file_into(result, name, run);
+        if (!result.round->error.empty())
             result.err = "*** " + shown_file_name(name) + ": " + without_controls(result.round->error) + "\n";
         return result;
     }
-    GameFilePtr file = load_game_file(name.c_str(), message.data());
+    const LoadedFile loaded = load_game_file(name);
+    const GameFile* file = loaded.file.get();
     result.loaded = file != nullptr;
     if (options.json) {
-        result.out = json_line(file ? file_json(name, analyse_as_json(*file)) : failed_file_json(name, message.data()));
+        result.out = json_line(file ? file_json(name, analyse_as_json(*file)) : failed_file_json(name, loaded.error));
     } else {
         write_file_header(result.out, name, options.keyed, run.framing);
         if (file) {
             ConsoleSink sink(result.out, run.framing);
-            run_report(file.get(), options.verbosity, options.keyed, sink);
+            Report report(sink, options.keyed ? ReportForm::keyed : ReportForm::text, options.verbosity);
+            run_report(*file, report);
         }
         if (options.keyed) result.out += run.framing.file_end;
     }
-    if (message[0] != '\0') result.err = "*** " + shown_message(message.data()) + "\n";
+    if (!loaded.error.empty()) result.err = "*** " + shown_message(loaded.error) + "\n";
     return result;
 }
 

@@ -11,9 +11,8 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    char message[quelbix::loader_message_size];
-    quelbix::load_game_file_from_memory({data, size}, message);
+    quelbix::load_game_file_from_memory({data, size}).file;
     std::vector<uint8_t> fixed(data, data + size);
-    if (quelbix::fuzz::fix_checksum(fixed)) quelbix::load_game_file_from_memory(fixed, message);
+    if (quelbix::fuzz::fix_checksum(fixed)) quelbix::load_game_file_from_memory(fixed).file;
     return 0;
 }

@@ -11,8 +11,7 @@
 namespace {
 
 void report_all(const std::vector<uint8_t>& image) {
-    char message[quelbix::loader_message_size];
-    quelbix::GameFilePtr file = quelbix::load_game_file_from_memory(image, message);
+    quelbix::GameFilePtr file = quelbix::load_game_file_from_memory(image).file;
     if (!file) return;
     quelbix::fuzz::report_every_form(*file);
 }

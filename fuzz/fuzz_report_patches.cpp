@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
         image.push_back(static_cast<uint8_t>(word));
         image.push_back(static_cast<uint8_t>(word >> 8));
     }
-    char message[quelbix::loader_message_size];
-    quelbix::GameFilePtr file = quelbix::load_game_file_from_memory(image, message);
+    quelbix::GameFilePtr file = quelbix::load_game_file_from_memory(image).file;
     if (!file) return 0;
     quelbix::fuzz::report_every_form(*file);
     return 0;

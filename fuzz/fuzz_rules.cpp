@@ -21,8 +21,7 @@ const std::vector<std::pair<std::string, quelbix::Json>>& analyses() {
     static const auto all = [] {
         std::vector<std::pair<std::string, quelbix::Json>> out;
         for (const auto& sample : quelbix::builder::sample_files()) {
-            char message[quelbix::loader_message_size];
-            quelbix::GameFilePtr file = quelbix::load_game_file_from_memory(sample.bytes, message);
+            quelbix::GameFilePtr file = quelbix::load_game_file_from_memory(sample.bytes).file;
             if (file) out.emplace_back(sample.name, quelbix::analyse_as_json(*file).members);
         }
         return out;

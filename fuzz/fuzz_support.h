@@ -35,10 +35,14 @@ public:
 
 // Every output form of a loaded file: text and keyed at verbosities 0 to 5,
 // and the JSON form with the lap log's records.
-inline void report_every_form(GameFile& file) {
+inline void report_every_form(const GameFile& file) {
     CountingSink sink;
-    for (int keyed = 0; keyed <= 1; ++keyed)
-        for (int verbosity = 0; verbosity <= 5; ++verbosity) run_report(&file, verbosity, keyed, sink);
+    const LapLog log = read_lap_log(file);
+    for (const ReportForm form : {ReportForm::text, ReportForm::keyed})
+        for (int verbosity = 0; verbosity <= 5; ++verbosity) {
+            Report report(sink, form, verbosity);
+            run_report(file, log, report);
+        }
     sink.bytes += json_line(file_json("fuzz", analyse_as_json(file))).size();
 }
 

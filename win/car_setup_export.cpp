@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cstring>
-#include <functional>
 
 #include "container/checksum.h"
+#include "state/car_selection.h"
 
 namespace quelbixw {
 namespace {
@@ -24,17 +24,14 @@ void put_u32(uint8_t* p, uint32_t v) {
 }  // namespace
 
 const uint8_t* reported_car_setup(const quelbix::GameFile& file) {
-    if (!file.car_setup || !file.data || file.expanded_length < static_cast<int32_t>(car_setup_size)) return nullptr;
-    const std::less_equal<const uint8_t*> le;
-    const uint8_t* last_start = file.data + (file.expanded_length - car_setup_size);
-    if (!le(file.data, file.car_setup) || !le(file.car_setup, last_start)) return nullptr;
-    return file.car_setup;
+    const std::optional<int64_t> setup = quelbix::player_setup_position(file);
+    return setup ? file.data + *setup : nullptr;
 }
 
 std::array<uint8_t, car_setup_file_size> car_setup_file_bytes(const quelbix::GameFile& file) {
     std::array<uint8_t, car_setup_file_size> out{};
     const bool gp4 = file.version >= quelbix::gp4_100;
-    put_u32(out.data(), gp4 ? gp4_file_magic : gp3_file_magic);
+    put_u32(out.data(), gp4 ? quelbix::gp4_file_magic : quelbix::gp3_file_magic);
     out[4] = car_setup_file_type;
     out[5] = file.header[5];
     std::memcpy(out.data() + car_setup_header_size, reported_car_setup(file), car_setup_size);

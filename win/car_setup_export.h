@@ -16,12 +16,10 @@ namespace quelbixw {
 constexpr std::size_t car_setup_size = 56;
 constexpr std::size_t car_setup_header_size = 32;
 constexpr std::size_t car_setup_file_size = car_setup_header_size + car_setup_size + 4;
-constexpr uint32_t gp3_file_magic = 0x853da1be;
-constexpr uint32_t gp4_file_magic = 0xabadfeed;
 constexpr uint8_t car_setup_file_type = 3;  // stored, not compressed
 
-// The setup block the car setup report found, or null when there is none or
-// it would not lie wholly inside the file's data.
+// The player's setup block that the report shows, or null when there is
+// none or it would not lie wholly inside the file's data.
 const uint8_t* reported_car_setup(const quelbix::GameFile& file);
 
 // The whole car-setup file; `file` must have a reported setup.

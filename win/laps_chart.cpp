@@ -29,13 +29,11 @@ namespace {
 using quelbix::LogEntry;
 using quelbix::LogEntryKind;
 
-constexpr uint32_t last_time = 0x0FFFFFFF;
-
 // The quantity of a lap or pit-in record, or none.
 std::optional<double> value_of(const LogEntry& e, ChartQuantity quantity) {
     switch (quantity) {
         case ChartQuantity::lap_time:
-            if (!e.lap_time || *e.lap_time > last_time) return std::nullopt;
+            if (!e.lap_time || !quelbix::is_time(*e.lap_time)) return std::nullopt;
             return *e.lap_time / 1000.0;
         case ChartQuantity::position: return e.rp > 0 ? std::optional<double>(e.rp) : std::nullopt;
         case ChartQuantity::fuel: return e.fuel;
@@ -112,10 +110,8 @@ LapChartData lap_chart_data(const quelbix::LapLog& log, ChartQuantity quantity) 
 
 QString chart_value_text(ChartQuantity quantity, double value) {
     switch (quantity) {
-        case ChartQuantity::lap_time: {
-            char text[quelbix::time_text_size];
-            return QString::fromLatin1(quelbix::lap_time_text(text, static_cast<uint32_t>(std::llround(value * 1000))));
-        }
+        case ChartQuantity::lap_time:
+            return QString::fromLatin1(quelbix::lap_time_text(static_cast<uint32_t>(std::llround(value * 1000))).c_str());
         case ChartQuantity::position: return QStringLiteral("P%1").arg(std::lround(value));
         case ChartQuantity::fuel: return QStringLiteral("%1 laps of fuel").arg(value, 0, 'f', 1);
         case ChartQuantity::tyre_wear: return QStringLiteral("tyre wear %1").arg(value, 0, 'f', 2);

@@ -12,7 +12,6 @@ namespace {
 using quelbix::LogEntry;
 using quelbix::LogEntryKind;
 
-constexpr uint32_t last_time = 0x0FFFFFFF;
 constexpr double absent = std::numeric_limits<double>::infinity();
 
 const char* const headers[LapsTableModel::column_count] = {
@@ -40,8 +39,7 @@ QString kind_text(LogEntryKind kind) {
 }
 
 QString time_text(uint32_t ms, bool race_form) {
-    char text[quelbix::time_text_size];
-    return QString::fromLatin1(race_form ? quelbix::race_time_text(text, ms) : quelbix::lap_time_text(text, ms));
+    return QString::fromLatin1((race_form ? quelbix::race_time_text(ms) : quelbix::lap_time_text(ms)).c_str());
 }
 
 // A cell: its text and the number (or text) it sorts by.
@@ -57,7 +55,7 @@ Cell number(std::optional<double> v, int decimals) {
 Cell count(std::optional<int> v) { return v ? Cell{QString::number(*v), double(*v)} : Cell{QString(), absent}; }
 Cell lap_time(std::optional<uint32_t> ms) {
     if (!ms) return {QString(), absent};
-    return {time_text(*ms, false), *ms > last_time ? absent : double(*ms)};
+    return {time_text(*ms, false), quelbix::is_time(*ms) ? double(*ms) : absent};
 }
 
 Cell cell(const LogEntry& e, int column) {
@@ -84,7 +82,8 @@ Cell cell(const LogEntry& e, int column) {
         case LapsTableModel::split2: return lap_time(e.split2);
         case LapsTableModel::lap_time: return lap_time(e.lap_time);
         case LapsTableModel::session_time:
-            return {time_text(e.session_time, true), e.session_time > last_time ? absent : double(e.session_time)};
+            return {time_text(e.session_time, true),
+                    quelbix::is_time(e.session_time) ? double(e.session_time) : absent};
         case LapsTableModel::avg_percent: return m ? count(m->avg_percent) : Cell{QString(), absent};
         case LapsTableModel::slowmo:
             if (!m) return {QString(), absent};

@@ -47,7 +47,6 @@ public:
     void ActivateFrame(CChildFrame* frame);
     QList<CChildFrame*> DocumentFrames() const;
     CChildFrame* ActiveFrame() const;
-    QMdiArea* MdiArea() const { return m_mdiArea; }
 
     // The action of a command (menus, toolbar and keys share it).
     QAction* Action(int command) const { return m_actions.value(command); }

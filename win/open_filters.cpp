@@ -1,5 +1,6 @@
 #include "open_filters.h"
 
+#include "container/game_file.h"
 #include "state/names.h"
 #include "window_sink.h"
 
@@ -10,14 +11,16 @@ int open_filter_index = 0;
 namespace {
 
 constexpr int gp3_tracks = 16;
-const QString kinds[] = {QStringLiteral("hl"), QStringLiteral("up"), QStringLiteral("ra"), QStringLiteral("qr"),
-                         QStringLiteral("ch")};
 
 // "*.hl?;*.up?" for the kinds from `first` on, with `last_letter` as third
 // letter.
 QString kind_patterns(std::size_t first, std::size_t count, QChar last_letter) {
     QStringList parts;
-    for (std::size_t k = first; k < first + count; ++k) parts << QStringLiteral("*.") + kinds[k] + last_letter;
+    for (std::size_t k = first; k < first + count; ++k) {
+        const std::string_view kind = quelbix::game_file_kinds[k];
+        parts << QStringLiteral("*.") + QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size())) +
+                     last_letter;
+    }
     return parts.join(u';');
 }
 

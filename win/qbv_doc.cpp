@@ -7,6 +7,7 @@
 #include "car_setup_export.h"
 #include "open_filters.h"
 #include "report/report.h"
+#include "state/game_state.h"
 #include "user_dialogs.h"
 #include "window_sink.h"
 
@@ -37,19 +38,19 @@ bool CQBVDoc::OnOpenDocument(const QString& path, QWidget* dialog_parent) {
         }
     }
 
-    char message[quelbix::loader_message_size] = {};
-    report_buffer.clear();
-    m_pGameFile = quelbix::load_game_file(QFile::encodeName(path).constData(), message);
+    quelbix::LoadedFile loaded = quelbix::load_game_file(QFile::encodeName(path).toStdString());
+    m_pGameFile = std::move(loaded.file);
     if (m_pGameFile) {
-        WindowSink sink;
-        quelbix::run_report(m_pGameFile.get(), window_verbosity, 0, sink);
-        m_reportText = report_display_text(report_buffer);
+        // One reading of the lap log serves the report and the Laps page.
         m_lapLog = quelbix::read_lap_log(*m_pGameFile);
+        WindowSink sink;
+        quelbix::Report report(sink, quelbix::ReportForm::text, window_verbosity);
+        quelbix::run_report(*m_pGameFile, m_lapLog, report);
+        m_reportText = report_display_text(sink.report());
     }
-    if (message[0] != '\0') {
-        message[sizeof message - 1] = '\0';
+    if (!loaded.error.empty()) {
         m_dialogs.error_box(dialog_parent,
-                            QStringLiteral("Error: ") + QString::fromLocal8Bit(message).trimmed());
+                            QStringLiteral("Error: ") + QString::fromLocal8Bit(loaded.error.c_str()).trimmed());
     }
     if (!m_pGameFile) return false;
     m_strPathName = QFileInfo(path).absoluteFilePath();
@@ -62,7 +63,7 @@ bool CQBVDoc::OnUpdateSaveCarSetupAs() const {
 
 void CQBVDoc::OnSaveCarSetupAs(QWidget* dialog_parent) {
     if (!OnUpdateSaveCarSetupAs()) return;
-    const QString extension = car_setup_extension(m_pGameFile->track_index);
+    const QString extension = car_setup_extension(static_cast<uint32_t>(quelbix::track_index(*m_pGameFile)));
     const QString proposed = proposed_car_setup_path(m_strPathName, extension);
     // The dialog lists the filter by its name; the pattern takes both cases.
     const QString filter = QStringLiteral("Car Setup Files (*.CS?) (%1)").arg(dialog_pattern(QStringLiteral("*.CS?")));

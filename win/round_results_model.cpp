@@ -19,8 +19,7 @@ const char* const headers[RoundResultsModel::column_count] = {"Verdict", "Driver
 QString utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString lap_time_of(double ms) {
-    char text[quelbix::time_text_size];
-    return QString::fromLatin1(quelbix::lap_time_text(text, static_cast<uint32_t>(std::llround(ms))));
+    return QString::fromLatin1(quelbix::lap_time_text(static_cast<uint32_t>(std::llround(ms))).c_str());
 }
 
 // Why the file is not allowed: the loader's reason or the broken rules,

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "artwork.h"
+#include "container/game_file.h"
 #include "league/results.h"
 #include "round_results_model.h"
 #include "round_runner.h"
@@ -35,8 +36,11 @@ std::vector<std::string> loader_paths(const QStringList& files) {
 }  // namespace
 
 QStringList round_files(const QStringList& paths) {
-    static const QRegularExpression game_name(QStringLiteral("\\.(hl|up|ra|qr|ch).$"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList kinds;
+    for (const std::string_view kind : quelbix::game_file_kinds)
+        kinds << QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size()));
+    const QRegularExpression game_name(QStringLiteral("\\.(%1).$").arg(kinds.join(u'|')),
+                                       QRegularExpression::CaseInsensitiveOption);
     QStringList files;
     for (const QString& path : paths) {
         const QFileInfo info(path);

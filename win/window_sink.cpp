@@ -1,27 +1,23 @@
 #include "window_sink.h"
 
-#include "output/cp1252.h"
+#include "values/cp1252.h"
 
 namespace quelbixw {
 
-std::string report_buffer;
-
-void append_report_text(std::string_view text) {
-    report_buffer.reserve(report_buffer.size() + text.size() + text.size() / 16);
+void append_report_text(std::string& report, std::string_view text) {
+    report.reserve(report.size() + text.size() + text.size() / 16);
     for (const char c : text) {
-        if (c == '\n') report_buffer.push_back('\r');
-        report_buffer.push_back(c);
+        if (c == '\n') report.push_back('\r');
+        report.push_back(c);
     }
 }
 
-void WindowSink::text(std::string_view text) { append_report_text(text); }
+void WindowSink::text(std::string_view text) { append_report_text(report_, text); }
 
+// The keyed form's framing is empty here: key and value run together.
 void WindowSink::value(std::string_view key, std::string_view value) {
-    static const std::string_view prefix, separator, suffix;
-    std::string line;
-    line.reserve(key.size() + value.size());
-    line.append(prefix).append(key).append(separator).append(value).append(suffix);
-    append_report_text(line);
+    append_report_text(report_, key);
+    append_report_text(report_, value);
 }
 
 QString report_display_text(std::string_view report) {

@@ -1,6 +1,6 @@
 // The window program's end of the report channel: the report is collected in
-// `report_buffer` (Windows-1252, CR LF line breaks) and handed to the view in
-// one piece when it is complete.
+// the sink's buffer (Windows-1252, CR LF line breaks) and handed to the view
+// in one piece when it is complete.
 #pragma once
 
 #include <QString>
@@ -11,19 +11,22 @@
 
 namespace quelbixw {
 
-// The report of the document being opened; emptied before each load.
-extern std::string report_buffer;
-
 class WindowSink : public quelbix::ReportSink {
 public:
     void text(std::string_view text) override;
     // Keyed form with empty framing; the window program reports plain text,
     // so this is only here to complete the channel.
     void value(std::string_view key, std::string_view value) override;
+
+    // The report so far.
+    const std::string& report() const { return report_; }
+
+private:
+    std::string report_;
 };
 
-// Appends `text` to report_buffer with every line feed turned into CR LF.
-void append_report_text(std::string_view text);
+// Appends `text` to `report` with every line feed turned into CR LF.
+void append_report_text(std::string& report, std::string_view text);
 
 // The Windows-1252 report as the text view shows it: decoded, with line
 // feeds only.

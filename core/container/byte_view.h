@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "values/shown_text.h"
+
 namespace quelbix {
 
 struct ByteView {
@@ -40,12 +42,6 @@ struct FieldText {
     const char* c_str() const { return text; }
 };
 
-// The byte shown in place of a control character.
-constexpr char control_substitute = '?';
-
-// 0x01 to 0x1F and 0x7F: line feeds, carriage returns, escapes and the rest.
-inline bool is_control_byte(unsigned char c) { return (c >= 0x01 && c <= 0x1F) || c == 0x7F; }
-
 // A name as the text and keyed reports show it: a line feed in a driver's
 // name must not start a forged line, nor an escape drive the terminal.
 inline FieldText without_controls(FieldText name) {
@@ -54,15 +50,15 @@ inline FieldText without_controls(FieldText name) {
     return name;
 }
 
-// A C string as a field text, cut at the capacity, control bytes shown.
-inline FieldText without_controls(const char* text) {
+// A C string (a name from a table) as a field text, cut at the capacity.
+inline FieldText field_text(const char* text) {
     FieldText name;
     while (name.length < FieldText::capacity && text[name.length] != '\0') {
         name.text[name.length] = text[name.length];
         ++name.length;
     }
     name.text[name.length] = '\0';
-    return without_controls(name);
+    return name;
 }
 
 inline FieldText field_text(const ByteView& view, int64_t pos, int field_size) {

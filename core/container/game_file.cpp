@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -11,16 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "container/byte_view.h"
 #include "container/checksum.h"
 #include "container/lz_expand.h"
 #include "container/system_error.h"
-#include "log/extended_log_trailer.h"
+#include "container/extended_log_trailer.h"
 
 namespace quelbix {
 namespace {
 
-constexpr uint32_t magic_classic = 0x853da1be;
-constexpr uint32_t magic_alternate = 0xabadfeed;
 constexpr int64_t header_size = 32;
 constexpr int64_t checksum_size = 4;
 constexpr int64_t smallest_file = header_size + checksum_size;
@@ -35,21 +35,19 @@ bool is_accepted_file_type(unsigned type) {
     }
 }
 
-uint32_t le32(const uint8_t* p) {
-    return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-void set_message(char* message, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void set_message(char* message, const char* format, ...) {
-    if (!message) return;
+// The loader's messages keep the length they always had: a path is cut
+// where the message reaches loader_message_size - 1 characters.
+void set_message(std::string& message, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void set_message(std::string& message, const char* format, ...) {
+    char text[loader_message_size];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, loader_message_size, format, args);
+    const int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    message.assign(text, n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1));
 }
 
-void set_read_error(char* message, const char* path, int error) {
+void set_read_error(std::string& message, const char* path, int error) {
     if (error != 0)
         set_message(message, "could not read file '%s': %s", path, system_error_text(error).c_str());
     else
@@ -60,7 +58,7 @@ void set_read_error(char* message, const char* path, int error) {
 // checksum form gave (GP3 1.00 plain, GP4 1.00 adjusted).
 int32_t version_from_word(const GameFile& file) {
     if (file.data_length < 2) return -1;
-    switch (le16(file.data)) {
+    switch (ByteView{file.data, file.data_length}.u16(0)) {
         case 81: return file.version;
         case 83: return gp4_100;
         case 94: return gp3_113;
@@ -71,15 +69,16 @@ int32_t version_from_word(const GameFile& file) {
 
 // Checks and expands a whole file image held in `image` (which the result
 // takes over).
-GameFilePtr load_image(std::unique_ptr<uint8_t[]> image, int64_t size, char* message) {
+GameFilePtr load_image(std::unique_ptr<uint8_t[]> image, int64_t size, std::string& message) {
     GameFilePtr file(new (std::nothrow) GameFile());
     if (!file) {
         set_message(message, "out of memory");
         return nullptr;
     }
     std::memcpy(file->header.data(), image.get(), header_size);
-    const uint32_t magic = le32(image.get());
-    if (magic != magic_classic && magic != magic_alternate) {
+    const ByteView whole{image.get(), size};
+    const uint32_t magic = whole.u32(0);
+    if (magic != gp3_file_magic && magic != gp4_file_magic) {
         set_message(message, "not a GPx data file");
         return nullptr;
     }
@@ -93,8 +92,8 @@ GameFilePtr load_image(std::unique_ptr<uint8_t[]> image, int64_t size, char* mes
     uint16_t a = 0, b = 0;
     game_checksum(image.get(), header_size, a, b);
     game_checksum(stored, stored_length, a, b);
-    const uint16_t word_a = le16(image.get() + size - 4);
-    const uint16_t word_b = le16(image.get() + size - 2);
+    const uint16_t word_a = whole.u16(size - 4);
+    const uint16_t word_b = whole.u16(size - 2);
     if (a == word_a && b == word_b) {
         file->version = gp3_100;
     } else if (uint16_t(a + gp4_checksum_adjust_a) == word_a &&
@@ -126,9 +125,6 @@ GameFilePtr load_image(std::unique_ptr<uint8_t[]> image, int64_t size, char* mes
         }
     }
     file->expanded_length = file->data_length;
-    const unsigned type = file->file_type();
-    file->is_hotlap = (type == 14 || type == 15) ? 1 : 0;
-
     file->version = version_from_word(*file);
     if (file->version < 0) {
         set_message(message, "could not determine file version\n");
@@ -152,9 +148,10 @@ const char* game_version_name(int32_t version) {
 
 void free_game_file(GameFile* file) { delete file; }
 
-GameFilePtr load_game_file(const char* path, char* message) {
-    if (message) message[0] = '\0';
-    // Opened without blocking and checked before any read: a FIFO or device
+namespace {
+
+GameFilePtr load_from_path(const char* path, std::string& message) {
+        // Opened without blocking and checked before any read: a FIFO or device
     // named among the files is refused instead of waited on or read forever.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -217,9 +214,8 @@ GameFilePtr load_game_file(const char* path, char* message) {
     return load_image(std::move(image), size, message);
 }
 
-GameFilePtr load_game_file_from_memory(std::span<const uint8_t> bytes, char* message) {
-    if (message) message[0] = '\0';
-    const int64_t size = static_cast<int64_t>(bytes.size());
+GameFilePtr load_from_memory(std::span<const uint8_t> bytes, std::string& message) {
+        const int64_t size = static_cast<int64_t>(bytes.size());
     if (size < smallest_file) {
         set_message(message, "file too short to be a GPx data file");
         return nullptr;
@@ -235,6 +231,20 @@ GameFilePtr load_game_file_from_memory(std::span<const uint8_t> bytes, char* mes
     }
     std::memcpy(image.get(), bytes.data(), bytes.size());
     return load_image(std::move(image), size, message);
+}
+
+}  // namespace
+
+LoadedFile load_game_file(const std::string& path) {
+    LoadedFile loaded;
+    loaded.file = load_from_path(path.c_str(), loaded.error);
+    return loaded;
+}
+
+LoadedFile load_game_file_from_memory(std::span<const uint8_t> bytes) {
+    LoadedFile loaded;
+    loaded.file = load_from_memory(bytes, loaded.error);
+    return loaded;
 }
 
 }  // namespace quelbix

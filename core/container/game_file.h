@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace quelbix {
 
@@ -22,19 +24,24 @@ enum GameVersion : int32_t {
 constexpr int32_t game_version_count = 5;
 const char* game_version_name(int32_t version);
 
-// Size of the message buffer both front ends hand to the loader.
+// The loader's messages are at most this long, less one.
 constexpr std::size_t loader_message_size = 512;
+
+// The first word of every file the games write (GP4 writes either).
+constexpr uint32_t gp3_file_magic = 0x853da1be;
+constexpr uint32_t gp4_file_magic = 0xabadfeed;
+
+// The first two letters of the extensions of hotlaps (hl) and saved games;
+// the third letter names the track.
+constexpr std::array<std::string_view, 5> game_file_kinds = {"hl", "up", "ra", "qr", "ch"};
 
 struct GameFile {
     std::array<uint8_t, 32> header{};     // the file's first 32 bytes as read
-    uint32_t track_index = 0;             // filled in by the report driver
     const uint8_t* data = nullptr;        // expanded game data (inside `storage`)
     int32_t data_length = 0;              // game's own data; the log is cut off
-    uint32_t is_hotlap = 0;
     int32_t version = 0;                  // GameVersion, 0 to 4
     uint32_t log_valid = 0;
     uint32_t file_valid = 0;
-    const uint8_t* car_setup = nullptr;   // set by the car setup report
     const uint8_t* log_records = nullptr; // non-null: the whole log was accepted
     int32_t log_records_length = 0;
     const uint8_t* log_header = nullptr;
@@ -58,13 +65,18 @@ struct GameFileDeleter {
 };
 using GameFilePtr = std::unique_ptr<GameFile, GameFileDeleter>;
 
-// Reads, verifies and expands the game file at `path`. On failure returns
-// null and, when `message` is given (loader_message_size bytes), writes the
-// reason into it; on success the message is left empty.
-GameFilePtr load_game_file(const char* path, char* message);
+// The loaded file, or none and the reason (a few messages end in a line
+// feed: the console shows them with a blank line after them).
+struct LoadedFile {
+    GameFilePtr file;
+    std::string error;
+};
+
+// Reads, verifies and expands the game file at `path`: a regular file only.
+LoadedFile load_game_file(const std::string& path);
 
 // The same checks over a file image already in memory (whole file: header,
-// data and checksum words). `name` is only used in messages.
-GameFilePtr load_game_file_from_memory(std::span<const uint8_t> bytes, char* message);
+// data and checksum words).
+LoadedFile load_game_file_from_memory(std::span<const uint8_t> bytes);
 
 }  // namespace quelbix

@@ -2,7 +2,7 @@
 
 #include "league/results.h"
 #include "league/results_text.h"
-#include "output/shown_text.h"
+#include "values/shown_text.h"
 
 namespace quelbix {
 namespace {

@@ -1,17 +1,7 @@
-#include <cmath>
-
 #include "league/results.h"
 #include "league/results_text.h"
 
 namespace quelbix {
-namespace {
-
-Json number_json(double v) {
-    if (v == std::trunc(v) && std::fabs(v) < 9e15) return static_cast<int64_t>(v);
-    return v;
-}
-
-}  // namespace
 
 std::string results_json(const Standings& standings) {
     Json document = Json::object();
@@ -29,8 +19,8 @@ std::string results_json(const Standings& standings) {
             row["engine"] = e.engine;
             row["car_nr"] = e.car_nr ? Json(*e.car_nr) : Json(nullptr);
             row["laptime"] = laptime_text(*e.rank_value);
-            row["laptime_ms"] = number_json(*e.rank_value);
-            row["gap_ms"] = number_json(r.gap);
+            row["laptime_ms"] = json_number(*e.rank_value);
+            row["gap_ms"] = json_number(r.gap);
             row["gpx_version"] = e.gpx_version;
             row["file"] = e.file;
             results.push_back(std::move(row));

@@ -4,18 +4,18 @@
 #include <cstdio>
 
 #include "state/time_text.h"
+#include "values/value.h"
 
 namespace quelbix {
 
 std::string laptime_text(double ms) {
-    char text[time_text_size];
-    const double clamped = ms < 0 ? 0 : ms > 0x0FFFFFFF ? double(0x10000000) : ms;
-    return lap_time_text(text, static_cast<uint32_t>(std::llround(clamped)));
+    const double clamped = ms < 0 ? 0 : ms > last_time_ms ? double(NO_TIME) : ms;
+    return lap_time_text(static_cast<uint32_t>(std::llround(clamped))).c_str();
 }
 
 std::string number_text(double value) {
     char text[64];
-    if (value == std::trunc(value) && std::fabs(value) < 9e15)
+    if (is_whole_number(value))
         std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
     else
         std::snprintf(text, sizeof text, "%.3f", value);

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "container/game_file.h"
-#include "output/shown_text.h"
+#include "values/shown_text.h"
 
 namespace quelbix {
 namespace {
@@ -52,14 +52,12 @@ RoundEntry failed_round_entry(const std::string& file, const std::string& loader
     return e;
 }
 
-RoundEntry judge_file(const std::string& path, const Rules& rules, JsonAnalysis* analysis, char* message) {
-    char own_message[loader_message_size] = {};
-    char* reason = message ? message : own_message;
-    GameFilePtr file = load_game_file(path.c_str(), reason);
-    if (!file) return failed_round_entry(path, reason);
+RoundEntry judge_file(const std::string& path, const Rules& rules, JsonAnalysis* analysis) {
+    LoadedFile loaded = load_game_file(path);
+    if (!loaded.file) return failed_round_entry(path, loaded.error);
     JsonAnalysis own_analysis;
     JsonAnalysis& a = analysis ? *analysis : own_analysis;
-    a = analyse_as_json(*file);
+    a = analyse_as_json(*loaded.file);
     return round_entry(path, rules, a.members, check_file(rules, a.members));
 }
 

@@ -33,11 +33,9 @@ RoundEntry round_entry(const std::string& file, const Rules& rules, const Json& 
 RoundEntry failed_round_entry(const std::string& file, const std::string& loader_message);
 
 // Loads the file at `path`, analyses it and checks it against the rules.
-// `analysis`, when given, receives the file's JSON members; `message`, when
-// given (loader_message_size bytes), the loader's reason for a file it
-// could not load.
-RoundEntry judge_file(const std::string& path, const Rules& rules, JsonAnalysis* analysis = nullptr,
-                      char* message = nullptr);
+// `analysis`, when given, receives the file's JSON members. A file that
+// could not be loaded carries the loader's reason as its `error`.
+RoundEntry judge_file(const std::string& path, const Rules& rules, JsonAnalysis* analysis = nullptr);
 
 struct RankedEntry {
     const RoundEntry* entry = nullptr;

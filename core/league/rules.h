@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "output/json_values.h"
-#include "output/key_types.h"
+#include "values/key_types.h"
 
 namespace quelbix {
 

@@ -1,8 +1,13 @@
-// The log's stream and summary as typed records, walked and accumulated by
-// the same code as the lap table, so both always agree.
+// The log's stream and summary as typed records: the one reading of the log
+// that the text table, the keyed values, the JSON form, the rules check and
+// the windowed program's laps view all write from.
 #include "log/lap_log.h"
 
-#include "log/extended_log_state.h"
+#include <cstdio>
+
+#include "log/car_summaries.h"
+#include "log/log_records.h"
+#include "state/game_state.h"
 
 namespace quelbix {
 namespace {
@@ -138,30 +143,35 @@ LapLog read_lap_log(const GameFile& file) {
     if (!file.log_records) return log;
     log.present = true;
 
-    const ByteView block{file.data, file.expanded_length};
-    LogContext c{file, block, {}, (session_code(file) & 0x80) != 0};
-    if (file.log_header) c.versions = read_log_versions(block, block_pos(file, file.log_header));
+    const ByteView block = log_block(file);
+    log.is_race = (session_code(file) & 0x80) != 0;
+    if (file.log_header) log.versions = read_log_versions(block, block_pos(file, file.log_header));
+    const LogContext c{file, block, log.versions, log.is_race};
 
     CarSummaries summaries;
     reset_car_summaries(summaries);
-    walk_log_stream(block, block_pos(file, file.log_records), file.log_records_length,
-                    [&](uint8_t type, int64_t pos) {
-                        switch (type) {
-                            case L::type_lap: {
-                                const LapRecord lap = read_lap_record(block, pos);
-                                log.entries.push_back(lap_entry(c, lap));
-                                accumulate_lap(summaries, lap, c.is_race);
-                                break;
-                            }
-                            case L::type_pit_out:
-                                log.entries.push_back(pit_out_entry(c, read_pit_out_record(block, pos)));
-                                break;
-                            case L::type_crash:
-                                log.entries.push_back(crash_entry(c, read_crash_record(block, pos)));
-                                break;
-                            default: break;
-                        }
-                    });
+    uint8_t previous = 0;  // the type of the record before, 0 at the start
+    log.end = walk_log_stream(block, block_pos(file, file.log_records), file.log_records_length,
+                              [&](uint8_t type, int64_t pos) {
+                                  const bool opens_table = previous != L::type_lap && previous != L::type_pit_out;
+                                  previous = type;
+                                  switch (type) {
+                                      case L::type_lap: {
+                                          const LapRecord lap = read_lap_record(block, pos);
+                                          log.entries.push_back(lap_entry(c, lap));
+                                          accumulate_lap(summaries, lap, c.is_race);
+                                          break;
+                                      }
+                                      case L::type_pit_out:
+                                          log.entries.push_back(pit_out_entry(c, read_pit_out_record(block, pos)));
+                                          break;
+                                      case L::type_crash:
+                                          log.entries.push_back(crash_entry(c, read_crash_record(block, pos)));
+                                          break;
+                                      default: return;
+                                  }
+                                  log.entries.back().opens_table = opens_table;
+                              });
 
     for (int pass = 0; pass < summary_count; ++pass) {
         const int index = next_summary_entry(summaries);
@@ -170,6 +180,24 @@ LapLog read_lap_log(const GameFile& file) {
         log.summary.push_back(summary_entry(c, summaries[index]));
     }
     return log;
+}
+
+StreamEndText stream_end_text(const StreamEnd& end) {
+    StreamEndText out;
+    const long processed = end.processed, length = end.length;
+    switch (end.kind) {
+        case StreamEnd::complete: break;
+        case StreamEnd::invalid_type: std::snprintf(out.text, sizeof out.text, "*** invalid record type\n"); break;
+        case StreamEnd::unknown_type:
+            std::snprintf(out.text, sizeof out.text, "*** unknown record type %d (%ld bytes of %ld processed)\n",
+                          end.type, processed, length);
+            break;
+        case StreamEnd::incorrect_size:
+            std::snprintf(out.text, sizeof out.text, "*** incorrect buffer size (%ld bytes of %ld processed)\n",
+                          processed, length);
+            break;
+    }
+    return out;
 }
 
 }  // namespace quelbix

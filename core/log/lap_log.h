@@ -11,9 +11,39 @@
 #include <vector>
 
 #include "container/game_file.h"
-#include "output/value.h"
+#include "values/value.h"
 
 namespace quelbix {
+
+// The log's and the add-on's versions from the header record.
+struct LogVersions {
+    uint8_t log_major = 0, log_minor = 0;
+    uint8_t addon_major = 0, addon_minor = 0;
+
+    bool log_at_least(int major, int minor) const {
+        return log_major > major || (log_major == major && log_minor >= minor);
+    }
+    bool log_is(int major, int minor) const { return log_major == major && log_minor == minor; }
+    bool addon_at_least(int major, int minor) const {
+        return addon_major > major || (addon_major == major && addon_minor >= minor);
+    }
+    bool addon_is(int major, int minor) const { return addon_major == major && addon_minor == minor; }
+
+    // Columns that only later versions record.
+    bool has_tyre_wear() const { return addon_at_least(3, 31); }
+    bool has_speeds() const { return log_at_least(1, 15); }
+    bool has_no_kerbs() const { return addon_at_least(4, 30); }
+};
+
+// How a walk over the record stream ended; anything but `complete` is
+// damage the report names.
+struct StreamEnd {
+    enum Kind : uint8_t { complete, invalid_type, unknown_type, incorrect_size };
+    Kind kind = complete;
+    int type = 0;            // the unknown type
+    int32_t processed = 0;   // bytes walked
+    int32_t length = 0;      // bytes in the stream
+};
 
 enum class LogEntryKind : uint8_t { lap, pit_in, pit_out, crash };
 // "lap", "pit_in", "pit_out", "crash".
@@ -61,6 +91,10 @@ struct LogEntry : LogCar {
     LaterColumns later;                              // lap and pit-in records
     std::optional<int> tyre_set;  // pit-out: the set fitted, 1-based
     std::optional<int> segment;   // crash: track segment
+    // The record before this one in the stream was neither a lap nor a
+    // pit-out record (or there was none): a lap row here opens the table
+    // afresh, under its column header line.
+    bool opens_table = false;
 };
 
 // One car's summary row.
@@ -82,15 +116,23 @@ struct SummaryEntry : LogCar {
 };
 
 struct LapLog {
-    bool present = false;             // the file carries an accepted log
-    std::vector<LogEntry> entries;    // stream order
+    bool present = false;               // the file carries an accepted log
+    LogVersions versions;               // from the header record; all 0 without one
+    bool is_race = false;               // the session is a race: its opening lap is not counted
+    std::vector<LogEntry> entries;      // stream order
     std::vector<SummaryEntry> summary;  // classification order
-    std::vector<std::string> damage;  // the report's stream-damage lines, without line feed
+    StreamEnd end;                      // how the stream ended: damage unless complete
 };
 
-// The typed records of the file's extended lap log; not `present` for a
-// file without an accepted log. Reads the game state for names and numbers
-// and the session (a race's opening lap is not counted).
+// The typed records of the file's extended lap log, read once for every
+// form of the report; not `present` for a file without an accepted log.
+// Reads the game state for names and numbers and the session.
 LapLog read_lap_log(const GameFile& file);
+
+// The report's line for a damaged stream ("*** ...\n"); empty when complete.
+struct StreamEndText {
+    char text[96] = {};
+};
+StreamEndText stream_end_text(const StreamEnd& end);
 
 }  // namespace quelbix

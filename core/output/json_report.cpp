@@ -1,9 +1,9 @@
 #include "output/json_report.h"
 
 #include "log/lap_log.h"
-#include "output/key_types.h"
-#include "output/shown_text.h"
 #include "report/report.h"
+#include "values/key_types.h"
+#include "values/shown_text.h"
 
 namespace quelbix {
 namespace {
@@ -114,14 +114,16 @@ Json summary_entry_json(const SummaryEntry& e) {
 
 }  // namespace
 
-JsonAnalysis analyse_as_json(GameFile& file) {
+JsonAnalysis analyse_as_json(const GameFile& file) {
     JsonAnalysis analysis;
     JsonSink sink(analysis);
-    run_report(&file, json_verbosity, 1, sink);
+    // One reading of the log serves the keyed values and the records.
+    const LapLog log = read_lap_log(file);
+    Report report(sink, ReportForm::keyed, json_verbosity);
+    run_report(file, log, report);
     Json warnings = sink.warnings();
     if (!warnings.empty()) analysis.members["warnings"] = std::move(warnings);
 
-    const LapLog log = read_lap_log(file);
     if (log.present) {
         Json laps = Json::array();
         for (const LogEntry& e : log.entries) laps.push_back(lap_entry_json(e));

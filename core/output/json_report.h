@@ -23,7 +23,7 @@ struct JsonAnalysis {
 // members, in the keyed form's order: the keyed values, "warnings" (the
 // damage the report found, when any), "laps" and "summary" (files with an
 // extended lap log).
-JsonAnalysis analyse_as_json(GameFile& file);
+JsonAnalysis analyse_as_json(const GameFile& file);
 
 // The object of one file: {"file": name, ...members}, or for a file that
 // could not be loaded {"file": name, "error": message} (the loader's

@@ -5,20 +5,13 @@
 #include <cstdio>
 #include <string>
 
-#include "output/cp1252.h"
-#include "output/keyed_text.h"
+#include "state/time_text.h"
+#include "values/cp1252.h"
+#include "values/keyed_text.h"
 
 namespace quelbix {
 namespace {
 
-constexpr uint32_t last_time = 0x0FFFFFFF;
-
-// A list element: an integer where it is one, else a real.
-Json json_number(double v) {
-    if (!std::isfinite(v)) return nullptr;
-    if (v == std::trunc(v) && std::fabs(v) < 9e15) return static_cast<int64_t>(v);
-    return v;
-}
 
 Json json_list(std::span<const double> list) {
     Json array = Json::array();
@@ -67,7 +60,13 @@ double shown_decimal(double value, int decimals) {
     return shown;
 }
 
-Json json_time(uint32_t ms) { return ms > last_time ? Json(nullptr) : Json(ms); }
+Json json_time(uint32_t ms) { return is_time(ms) ? Json(ms) : Json(nullptr); }
+
+Json json_number(double v) {
+    if (!std::isfinite(v)) return nullptr;
+    if (is_whole_number(v)) return static_cast<int64_t>(v);
+    return v;
+}
 
 Json json_text(std::string_view cp1252) {
     std::string utf8;

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "output/value.h"
+#include "values/value.h"
 
 namespace quelbix {
 
@@ -21,6 +21,8 @@ Json json_value(ValueType type, const Value& value);
 double shown_decimal(double value, int decimals);
 // A millisecond count, null when the game marks it absent (above 0x0FFFFFFF).
 Json json_time(uint32_t ms);
+// An integer where `v` is a whole number, else a real; null when not finite.
+Json json_number(double v);
 // A Windows-1252 text as a UTF-8 JSON string.
 Json json_text(std::string_view cp1252);
 // `value` rounded as shown, or null when there is none.

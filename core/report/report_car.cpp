@@ -32,7 +32,7 @@ constexpr int log_lap_end = 25;
 
 LapSource lap_source(const GameFile& f, CarRecord timing) {
     LapSource lap;
-    if (f.is_hotlap && f.log_records && f.log_records_length >= log_lap_end) {
+    if (hotlap_flag(f) && f.log_records && f.log_records_length >= log_lap_end) {
         const ByteView stream{f.log_records, f.log_records_length};
         lap.split1 = stream.u32(log_lap_split1);
         lap.split2 = stream.u32(log_lap_split2);
@@ -118,78 +118,78 @@ const char* wheel_text(const CarFacts& facts) {
     return wheels[facts.failure_wheel];
 }
 
-void write_text(const GameFile& f, const CarSelection& cars, const CarFacts& c) {
-    report_text(" Car #%d, %sdriven by %s (%s - %s)\n", car_number(f, c.id_byte), cars.car_searched ? "was " : "",
+void write_text(const GameFile& f, const CarSelection& cars, const CarFacts& c, Report& r) {
+    r.text(" Car #%d, %sdriven by %s (%s - %s)\n", car_number(f, c.id_byte), cars.car_searched ? "was " : "",
                 without_controls(driver_name(f, c.id_byte)).c_str(),
                 without_controls(team_name(f, c.team_index)).c_str(),
                 without_controls(engine_name(f, c.team_index)).c_str());
-    report_text("  Power: %d BHP, weight %.0f kg, fuel laps: %d.%1d\n", power_bhp(f, cars.player),
+    r.text("  Power: %d BHP, weight %.0f kg, fuel laps: %d.%1d\n", power_bhp(f, cars.player),
                 weight_kg(f, cars.player), c.fuel_tenths / 10, c.fuel_tenths % 10);
-    if (f.is_hotlap) {
-        report_text("  Lap time: %s", lap_time_text(nullptr, c.lap.lap_time));
+    if (hotlap_flag(f)) {
+        r.text("  Lap time: %s", lap_time_text(c.lap.lap_time).c_str());
         if (c.lap.has_split1) {
-            report_text(" (split1 %s", lap_time_text(nullptr, c.lap.split1));
-            report_text(", split2 %s)", lap_time_text(nullptr, c.lap.split2));
+            r.text(" (split1 %s", lap_time_text(c.lap.split1).c_str());
+            r.text(", split2 %s)", lap_time_text(c.lap.split2).c_str());
         }
     } else {
         if (cars.session_code == session_race) {
-            report_text("  Race time after %d lap(s): %s pos %d, %d lap(s) completed\n", c.leader_laps,
-                        race_time_text(nullptr, c.race_time), c.race_position, c.laps_done);
-            if (c.out_of_race) report_text("  Car is out of the race\n");
+            r.text("  Race time after %d lap(s): %s pos %d, %d lap(s) completed\n", c.leader_laps,
+                        race_time_text(c.race_time).c_str(), c.race_position, c.laps_done);
+            if (c.out_of_race) r.text("  Car is out of the race\n");
             if (c.failure) {
-                report_text("  Car had failure in lap %d: %s%s", c.failure_lap, failure_name(c.failure_type),
+                r.text("  Car had failure in lap %d: %s%s", c.failure_lap, failure_name(c.failure_type),
                             wheel_text(c));
-                report_text("\n");
+                r.text("\n");
             }
-            report_text("  Qualify lap time: %-8s pos %d on grid\n",
-                        c.qualify_time == 0 ? "n/a" : lap_time_text(nullptr, c.qualify_time), c.grid_position);
+            r.text("  Qualify lap time: %-8s pos %d on grid\n",
+                        c.qualify_time == 0 ? "n/a" : lap_time_text(c.qualify_time).c_str(), c.grid_position);
         }
-        report_text("  Fastest lap time: %s pos %d", lap_time_text(nullptr, c.best_lap_time), c.fastest_position);
+        r.text("  Fastest lap time: %s pos %d", lap_time_text(c.best_lap_time).c_str(), c.fastest_position);
         if (c.best_split1 != 0) {
-            report_text(" (split1 %s", lap_time_text(nullptr, c.best_split1));
-            report_text(", split2 %s)", lap_time_text(nullptr, c.best_split2));
+            r.text(" (split1 %s", lap_time_text(c.best_split1).c_str());
+            r.text(", split2 %s)", lap_time_text(c.best_split2).c_str());
         }
     }
-    report_text("\n");
+    r.text("\n");
 }
 
-void write_values(const GameFile& f, const CarSelection& cars, const CarFacts& c) {
-    report_value("car_nr", car_number(f, c.id_byte));
-    report_value("car_null", cars.car_searched);
-    report_value("car_driver", driver_name(f, c.id_byte).c_str());
-    report_value("car_team", team_name(f, c.team_index).c_str());
-    report_value("car_engine", engine_name(f, c.team_index).c_str());
-    report_value("car_power", power_bhp(f, cars.player));
-    report_value("car_weight", weight_kg(f, cars.player));
-    report_value("car_fuel_laps", c.fuel_tenths / 10.0);
-    report_value("car_tyretype", car_u8(f, cars.player, car::tyre_type));
-    report_value("car_laptime", c.lap.lap_time);
-    report_value("car_laptime_s1", c.lap.split1);
-    report_value("car_laptime_s2", c.lap.split2);
-    report_value("car_race_time", c.race_time);
-    report_value("car_race_pos", c.race_position);
-    report_value("car_laps_done", c.laps_done);
-    report_value("car_out_of_race", c.out_of_race);
-    report_value("car_failure", c.failure);
-    report_value("car_failure_lap", c.failure ? c.failure_lap : -1);
-    report_value("car_failure_type", c.failure ? c.failure_type : -1);
-    report_value("car_failure_wheel", c.failure ? c.failure_wheel : -1);
-    report_value("car_qual_laptime", c.qualify_time);
-    report_value("car_grid_pos", c.grid_position);
-    report_value("car_fast_laptime", c.best_lap_time);
-    report_value("car_fast_laptime_s1", c.best_split1);
-    report_value("car_fast_laptime_s2", c.best_split2);
-    report_value("car_fast_pos", c.fastest_position);
+void write_values(const GameFile& f, const CarSelection& cars, const CarFacts& c, Report& r) {
+    r.value("car_nr", car_number(f, c.id_byte));
+    r.value("car_null", cars.car_searched);
+    r.value("car_driver", driver_name(f, c.id_byte).c_str());
+    r.value("car_team", team_name(f, c.team_index).c_str());
+    r.value("car_engine", engine_name(f, c.team_index).c_str());
+    r.value("car_power", power_bhp(f, cars.player));
+    r.value("car_weight", weight_kg(f, cars.player));
+    r.value("car_fuel_laps", c.fuel_tenths / 10.0);
+    r.value("car_tyretype", car_u8(f, cars.player, car::tyre_type));
+    r.value("car_laptime", c.lap.lap_time);
+    r.value("car_laptime_s1", c.lap.split1);
+    r.value("car_laptime_s2", c.lap.split2);
+    r.value("car_race_time", c.race_time);
+    r.value("car_race_pos", c.race_position);
+    r.value("car_laps_done", c.laps_done);
+    r.value("car_out_of_race", c.out_of_race);
+    r.value("car_failure", c.failure);
+    r.value("car_failure_lap", c.failure ? c.failure_lap : -1);
+    r.value("car_failure_type", c.failure ? c.failure_type : -1);
+    r.value("car_failure_wheel", c.failure ? c.failure_wheel : -1);
+    r.value("car_qual_laptime", c.qualify_time);
+    r.value("car_grid_pos", c.grid_position);
+    r.value("car_fast_laptime", c.best_lap_time);
+    r.value("car_fast_laptime_s1", c.best_split1);
+    r.value("car_fast_laptime_s2", c.best_split2);
+    r.value("car_fast_pos", c.fastest_position);
 }
 
 }  // namespace
 
-void report_car(const GameFile& f, const CarSelection& cars, int keyed) {
+void report_car(const GameFile& f, const CarSelection& cars, Report& r) {
     const CarFacts facts = gather(f, cars);
-    if (keyed == 0)
-        write_text(f, cars, facts);
-    else if (keyed == 1)
-        write_values(f, cars, facts);
+    if (r.is_text())
+        write_text(f, cars, facts, r);
+    else if (r.is_keyed())
+        write_values(f, cars, facts, r);
 }
 
 }  // namespace quelbix

@@ -1,11 +1,11 @@
 // Car setup of the player's car on the file's track: wings, brake balance,
 // gears, differential, anti-roll bars, tyre type, per-wheel advanced
 // settings (with plank values at higher verbosity) and, in a race, the
-// pit-stop strategy. Also records where the setup lies, for export.
+// pit-stop strategy.
 #include <array>
 #include <cstdio>
 
-#include "output/keyed_text.h"
+#include "values/keyed_text.h"
 #include "report/report.h"
 #include "report/report_sections.h"
 #include "state/car_setup.h"
@@ -85,68 +85,64 @@ GearValues gear_values(const SetupFacts& s, int32_t version) {
     return out;
 }
 
-void write_text(const GameFile& f, const SetupFacts& s, int verbosity) {
-    report_text("  Setup:");
+void write_text(const GameFile& f, const SetupFacts& s, Report& r) {
+    r.text("  Setup:");
     if (f.version >= 2 && (s.data.u8(s.track_setups + setup::in_track_file) >> s.number) & 1)
-        report_text(" (actual wings, brake balance and gears are in track file)");
-    report_text("\n");
-    // The two texts come from separate buffers, so they may share a line.
-    const char* gears = gears_text(s.data, s.setup, f.version);
-    const char* diff = diff_text(s.data, s.setup, f.version);
-    report_text("  %d,%d  R%2.3f:%2.3fF  %s  %s\n", s.at(setup::front_wing), s.at(setup::rear_wing), rear_share(s),
-                front_share(s), gears, diff);
-    report_text("  ARB: F %05d R %04d     Tyre type: %s", front_arb_value(s.at(setup::front_arb)),
+        r.text(" (actual wings, brake balance and gears are in track file)");
+    r.text("\n");
+    r.text("  %d,%d  R%2.3f:%2.3fF  %s  %s\n", s.at(setup::front_wing), s.at(setup::rear_wing), rear_share(s),
+                front_share(s), gears_text(s.data, s.setup, f.version).c_str(),
+                diff_text(s.data, s.setup, f.version).c_str());
+    r.text("  ARB: F %05d R %04d     Tyre type: %s", front_arb_value(s.at(setup::front_arb)),
                 rear_arb_value(s.at(setup::rear_arb)), tyre_name(s.at(setup::tyre_type)));
-    if (s.current_tyre != s.at(setup::tyre_type)) report_text(" (current: %s)", tyre_name(s.current_tyre));
-    report_text("\n");
+    if (s.current_tyre != s.at(setup::tyre_type)) r.text(" (current: %s)", tyre_name(s.current_tyre));
+    r.text("\n");
     for (const int wheel : wheel_order) {
-        report_text("  %s", keyed_text(ValueType::advanced_setup, advanced_values(s, wheel).value()).text);
-        if (verbosity >= 4) report_text(" [%4.2f]", plank_value(f, wheel, s.id_byte));
-        if (wheel == 3 || wheel == 1) report_text("\n");
+        r.text("  %s", keyed_text(ValueType::advanced_setup, advanced_values(s, wheel).value()).text);
+        if (r.verbosity() >= 4) r.text(" [%4.2f]", plank_value(f, wheel, s.id_byte));
+        if (wheel == 3 || wheel == 1) r.text("\n");
     }
     if (session_code(f) == session_race) {
-        report_text("  %sstop strategy: %d stop(s)", s.auto_pit ? "Automatic pit" : "Pit", s.stop_count);
+        r.text("  %sstop strategy: %d stop(s)", s.auto_pit ? "Automatic pit" : "Pit", s.stop_count);
         if (s.stop_count > 0) {
             // Room for four stop points; a larger count is shown as stored.
             const int listed = s.stop_count < setup::stop_points ? s.stop_count : setup::stop_points;
-            report_text(" (");
-            for (int i = 0; i < listed; ++i) report_text("%s%d%%", i == 0 ? "" : ", ", s.data.u8(s.stop_points + i));
-            report_text(")");
+            r.text(" (");
+            for (int i = 0; i < listed; ++i) r.text("%s%d%%", i == 0 ? "" : ", ", s.data.u8(s.stop_points + i));
+            r.text(")");
         }
-        report_text("\n");
+        r.text("\n");
     }
 }
 
-void write_values(const GameFile& f, const SetupFacts& s) {
-    report_value("car_setup_stops", s.stop_count);
-    report_value("car_setup_fw", s.at(setup::front_wing));
-    report_value("car_setup_rw", s.at(setup::rear_wing));
-    report_value("car_setup_brakebias", front_share(s));
-    report_value("car_setup_gears", gear_values(s, f.version).value());
-    report_value("car_setup_diff", diff_text(s.data, s.setup, f.version));
-    report_value("car_setup_farb", front_arb_value(s.at(setup::front_arb)));
-    report_value("car_setup_rarb", rear_arb_value(s.at(setup::rear_arb)));
-    report_value("car_setup_tyretype", tyre_name(s.at(setup::tyre_type)));
-    report_value("car_setup_tyretype_current", tyre_name(s.current_tyre));
+void write_values(const GameFile& f, const SetupFacts& s, Report& r) {
+    r.value("car_setup_stops", s.stop_count);
+    r.value("car_setup_fw", s.at(setup::front_wing));
+    r.value("car_setup_rw", s.at(setup::rear_wing));
+    r.value("car_setup_brakebias", front_share(s));
+    r.value("car_setup_gears", gear_values(s, f.version).value());
+    r.value("car_setup_diff", diff_text(s.data, s.setup, f.version).c_str());
+    r.value("car_setup_farb", front_arb_value(s.at(setup::front_arb)));
+    r.value("car_setup_rarb", rear_arb_value(s.at(setup::rear_arb)));
+    r.value("car_setup_tyretype", tyre_name(s.at(setup::tyre_type)));
+    r.value("car_setup_tyretype_current", tyre_name(s.current_tyre));
     char key[64];
     for (const int wheel : wheel_order) {
         std::snprintf(key, sizeof key, "car_setup_advanced_%s", wheel_keys[wheel]);
-        report_value(key, advanced_values(s, wheel).value());
+        r.value(key, advanced_values(s, wheel).value());
         std::snprintf(key, sizeof key, "car_setup_advanced_plankwear_%s", wheel_keys[wheel]);
-        report_value(key, plank_value(f, wheel, s.id_byte));
+        r.value(key, plank_value(f, wheel, s.id_byte));
     }
 }
 
 }  // namespace
 
-void report_car_setup(GameFile& f, CarRecord player, int verbosity, int keyed) {
+void report_car_setup(const GameFile& f, CarRecord player, Report& r) {
     const SetupFacts s = gather(f, player);
-    // Export writes the setup later: keep it only when all of it lies in the data.
-    f.car_setup = s.data.contains(s.setup, setup::car_setup_size) ? f.data + s.setup : nullptr;
-    if (keyed == 0)
-        write_text(f, s, verbosity);
-    else if (keyed == 1)
-        write_values(f, s);
+    if (r.is_text())
+        write_text(f, s, r);
+    else if (r.is_keyed())
+        write_values(f, s, r);
 }
 
 }  // namespace quelbix

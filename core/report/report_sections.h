@@ -1,30 +1,32 @@
-// The sections of one report, in the order the driver calls them. Each
-// writes through report_text (keyed 0) or report_value (keyed 1).
+// The sections of one report, in the order the session writer calls them.
+// Each writes through the Report it is given: text in the text form, values
+// in the keyed form. Private to report/.
 #pragma once
 
-#include <cstdint>
-
 #include "container/game_file.h"
-#include "state/game_state.h"
+#include "log/lap_log.h"
+#include "report/report.h"
+#include "state/car_selection.h"
 
 namespace quelbix {
 
 // The body of every report: session lines, then the car sections when a
 // player's car was found, then always the extended lap log.
-void report_session(GameFile& file, int verbosity, int keyed);
+void report_session(const GameFile& file, const LapLog& log, Report& report);
 
-// What the driver found for the car report.
-struct CarSelection {
-    CarRecord player;   // the reported car: hotlap car for hotlaps, else timing car
-    CarRecord timing;   // the player's record of state block 0
-    CarRecord leader;   // block 0's record of the race leader
-    bool car_searched = false;  // the timing car had to be found by its player flags
-    int session_code = 0;
-};
+void report_car(const GameFile& file, const CarSelection& cars, Report& report);
+void controller_report(const GameFile& file, CarRecord player, Report& report);
+void report_car_setup(const GameFile& file, CarRecord player, Report& report);
 
-void report_car(const GameFile& file, const CarSelection& cars, int keyed);
-void controller_report(const GameFile& file, CarRecord player, int keyed);
-void report_car_setup(GameFile& file, CarRecord player, int verbosity, int keyed);
-void report_extended_log(const GameFile& file, int verbosity, uint8_t session_code, int keyed);
+// The extended lap log: validity, its three fixed records, the lap table of
+// its stream and the per-car summary.
+void report_extended_log(const GameFile& file, const LapLog& log, Report& report);
+void report_log_header(const GameFile& file, const LapLog& log, int64_t pos, Report& report);
+void report_log_track(const GameFile& file, const LapLog& log, int64_t pos, Report& report);
+void report_log_session(const GameFile& file, const LapLog& log, int64_t pos, Report& report);
+// The rows of the stream's records, and the summary's rows (text) or its
+// marked cars' statistics (keyed).
+void report_lap_table(const LapLog& log, Report& report);
+void report_summary(const LapLog& log, Report& report);
 
 }  // namespace quelbix

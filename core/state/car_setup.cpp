@@ -29,7 +29,7 @@ constexpr uint8_t default_diff_byte = 0x66;
 int64_t track_setups(const GameFile& f, uint8_t id_byte) {
     const int64_t car_block = int64_t(setup::track_setups_size) * track_count(f) + setup::car_block_head;
     return setup::setup_area.at(group_of(f)) + car_index(id_byte) * car_block + setup::car_block_head +
-           int64_t(setup::track_setups_size) * int64_t(f.track_index);
+           int64_t(setup::track_setups_size) * int64_t(static_cast<uint32_t>(track_index(f)));
 }
 
 int64_t car_setup_at(const GameFile& f, uint8_t id_byte, int n) {
@@ -51,23 +51,23 @@ uint8_t gear_value(ByteView data, int64_t setup, int g) {
     return code != 0 ? static_cast<uint8_t>(code + 17) : 0;
 }
 
-const char* gears_text(ByteView data, int64_t setup, int32_t version) {
-    thread_local char buffer[48];
-    int n = std::snprintf(buffer, sizeof buffer, "%d,%d,%d,%d,%d,%d", gear_value(data, setup, 1),
+SetupText gears_text(ByteView data, int64_t setup, int32_t version) {
+    SetupText out;
+    int n = std::snprintf(out.text, sizeof out.text, "%d,%d,%d,%d,%d,%d", gear_value(data, setup, 1),
                           gear_value(data, setup, 2), gear_value(data, setup, 3), gear_value(data, setup, 4),
                           gear_value(data, setup, 5), gear_value(data, setup, 6));
     if (version >= 3 && n > 0) {
         const uint8_t seventh = gear_value(data, setup, 7);
         if (seventh != 0)
-            std::snprintf(buffer + n, sizeof buffer - n, ",%d", seventh);
+            std::snprintf(out.text + n, sizeof out.text - n, ",%d", seventh);
         else
-            std::snprintf(buffer + n, sizeof buffer - n, ",-");
+            std::snprintf(out.text + n, sizeof out.text - n, ",-");
     }
-    return buffer;
+    return out;
 }
 
-const char* diff_text(ByteView data, int64_t setup, int32_t version) {
-    thread_local char buffer[32];
+SetupText diff_text(ByteView data, int64_t setup, int32_t version) {
+    SetupText out;
     int a = data.u8(setup + setup::diff_a);
     int b = data.u8(setup + setup::diff_b);
     bool detailed = a >= 17 && b >= 17;
@@ -76,15 +76,14 @@ const char* diff_text(ByteView data, int64_t setup, int32_t version) {
         if (detailed) a = b = default_diff_byte;
     }
     if (detailed) {
-        std::snprintf(buffer, sizeof buffer, "%d/%d,%d/%d", (a >> 4) - 1, (a & 15) - 1, (b >> 4) - 1, (b & 15) - 1);
-        return buffer;
+        std::snprintf(out.text, sizeof out.text, "%d/%d,%d/%d", (a >> 4) - 1, (a & 15) - 1, (b >> 4) - 1,
+                      (b & 15) - 1);
+        return out;
     }
-    switch (data.u8(setup + setup::diff_level)) {
-        case 0: return "Low";
-        case 1: return "Medium";
-        case 2: return "High";
-        default: return "???";
-    }
+    static constexpr const char* levels[] = {"Low", "Medium", "High"};
+    const uint8_t level = data.u8(setup + setup::diff_level);
+    std::snprintf(out.text, sizeof out.text, "%s", level < 3 ? levels[level] : "???");
+    return out;
 }
 
 uint16_t front_arb_value(int index) { return index >= 0 && index < arb_entries ? front_arb_table[index] : 0; }

@@ -21,12 +21,16 @@ int selected_setup(ByteView data, int64_t setups);
 
 // Gear g (1 to 7) of the setup at `setup`; gear 7 is 0 when the setup has none.
 uint8_t gear_value(ByteView data, int64_t setup, int g);
+// A setup value's text, held by value.
+struct SetupText {
+    char text[48] = {};
+    const char* c_str() const { return text; }
+};
 // "g1,g2,g3,g4,g5,g6", with ",g7" or ",-" appended for GP4 files (version 3
-// and above). The text lives in this function's buffer until its next call.
-const char* gears_text(ByteView data, int64_t setup, int32_t version);
+// and above).
+SetupText gears_text(ByteView data, int64_t setup, int32_t version);
 // "a/b,c/d" from the two differential bytes, or the simple level's name.
-// The text lives in this function's buffer until its next call.
-const char* diff_text(ByteView data, int64_t setup, int32_t version);
+SetupText diff_text(ByteView data, int64_t setup, int32_t version);
 
 // Anti-roll bar stiffness by index 0 to 10; any other index gives 0.
 uint16_t front_arb_value(int index);

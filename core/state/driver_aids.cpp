@@ -1,6 +1,5 @@
 #include "state/driver_aids.h"
 
-#include "report/report.h"
 #include "state/controller_layout.h"
 
 namespace quelbix {
@@ -37,7 +36,7 @@ int aid_record_size(const GameFile& f) { return f.version < 3 ? 7 : 8; }
 AidRecordSpan aid_record_span(const GameFile& f) {
     AidRecordSpan span;
     if (!known_version(f)) return span;
-    if (f.is_hotlap) {
+    if (hotlap_flag(f)) {
         const int64_t p = aids::hotlap_records_at[f.version];
         const uint32_t lo = game_data(f).u32(p);
         const uint32_t hi = game_data(f).u32(p + 4);
@@ -54,23 +53,17 @@ AidRecordSpan aid_record_span(const GameFile& f) {
     return span;
 }
 
-int64_t find_aid_records(const GameFile& f, int& count) {
-    count = 0;
-    const AidRecordSpan span = aid_record_span(f);
-    if (!span.exists()) return -1;
-    const int64_t end = span.start + span.length;
-    if (end > f.data_length) {
-        // Offsets from the data's start: array start and length, data start
-        // and length, array end and data end.
-        report_text("%llx + %llx > %llx + %llx (%llx > %llx) \n", static_cast<unsigned long long>(span.start),
-                    static_cast<unsigned long long>(span.length), 0ull,
-                    static_cast<unsigned long long>(f.data_length), static_cast<unsigned long long>(end),
-                    static_cast<unsigned long long>(f.data_length));
-        report_internal_error(1);
-        return -1;
+AidRecords find_aid_records(const GameFile& f) {
+    AidRecords records;
+    records.span = aid_record_span(f);
+    if (!records.span.exists()) return records;
+    if (records.span.start + records.span.length > f.data_length) {
+        records.beyond_data = true;
+        return records;
     }
-    count = static_cast<int>(span.length / aid_record_size(f));
-    return span.start;
+    records.start = records.span.start;
+    records.count = static_cast<int>(records.span.length / aid_record_size(f));
+    return records;
 }
 
 const char* aid_state_text(AidState state) {
@@ -85,7 +78,7 @@ const char* aid_state_text(AidState state) {
 
 AidWords aid_words(const GameFile& f, CarRecord player) {
     AidWords words;
-    const int block = f.is_hotlap ? 1 : 0;
+    const int block = hotlap_flag(f) ? 1 : 0;
     words.on = game_data(f).u16(block_address(f, block, aids::aids_on.at(group_of(f))));
     if (car_u8(f, player, layout::controller::aid_flags) & car_steering_help) words.on |= aid_bits[7].word;
     words.confirmed = game_data(f).u16(aids::aids_confirmed.at(group_of(f)));

@@ -22,10 +22,17 @@ struct AidRecordSpan {
 };
 AidRecordSpan aid_record_span(const GameFile& f);
 
-// Position of the first aid record and their count, or -1 with count 0.
-// An array reaching past the data is reported (a consistency line and
-// internal error 1, through report_text) and taken as absent.
-int64_t find_aid_records(const GameFile& f, int& count);
+// The aid records as the report reads them: the first one's position and
+// their count, or none. An array reaching past the data is taken as absent
+// and marked `beyond_data`, with `span` saying where the file put it, for
+// the report to name.
+struct AidRecords {
+    int64_t start = -1;
+    int count = 0;
+    bool beyond_data = false;
+    AidRecordSpan span;
+};
+AidRecords find_aid_records(const GameFile& f);
 
 enum class AidState { on, unconfirmed, off, unset };
 const char* aid_state_text(AidState state);  // "on", "on?", "off", "---"

@@ -9,6 +9,7 @@
 #include "container/byte_view.h"
 #include "container/game_file.h"
 #include "state/game_state_layout.h"
+#include "state/time_text.h"
 
 namespace quelbix {
 
@@ -19,12 +20,6 @@ struct CarRecord {
     bool exists() const { return offset >= 0; }
     bool operator==(const CarRecord&) const = default;
 };
-
-// Lap, split and race times above this are absent.
-constexpr uint32_t time_mask = 0xF0000000;
-constexpr uint32_t NO_TIME = 0x10000000;
-constexpr uint32_t NO_RACE_TIME = 0xC0000000;
-constexpr bool is_time(uint32_t ms) { return (ms & time_mask) == 0; }
 
 // Session codes.
 constexpr int session_unlimited_practice = 0x00;

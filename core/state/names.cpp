@@ -63,18 +63,15 @@ const char* session_name(int code) {
     }
 }
 
-const char* track_name(const GameFile& file, int32_t track_index) {
-    if (file.log_track) {
-        thread_local FieldText recorded;
-        recorded = field_text(ByteView{file.log_track, log_track_name_pos + log_track_name_size},
-                              log_track_name_pos, log_track_name_size);
-        return recorded.c_str();
-    }
+FieldText track_name(const GameFile& file, int32_t track_index) {
+    if (file.log_track)
+        return field_text(ByteView{file.log_track, log_track_name_pos + log_track_name_size}, log_track_name_pos,
+                          log_track_name_size);
     switch (file.version) {
-        case 0: case 1: return gp3_track_name(track_index);
-        case 2: return gp3_2_track_name(track_index);
-        case 3: case 4: return gp4_track_name(track_index);
-        default: return "???";
+        case 0: case 1: return field_text(gp3_track_name(track_index));
+        case 2: return field_text(gp3_2_track_name(track_index));
+        case 3: case 4: return field_text(gp4_track_name(track_index));
+        default: return field_text("???");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "container/byte_view.h"
 #include "container/game_file.h"
 
 namespace quelbix {
@@ -26,8 +27,7 @@ const char* gp3_2_track_name(int index);
 const char* gp4_track_name(int index);
 
 // Track name of the file: the extended lap log's recorded name when the log
-// has a track record, else the table of the file's game version. The text
-// stays valid until the next call.
-const char* track_name(const GameFile& file, int32_t track_index);
+// has a track record, else the table of the file's game version.
+FieldText track_name(const GameFile& file, int32_t track_index);
 
 }  // namespace quelbix

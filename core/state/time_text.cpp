@@ -5,7 +5,7 @@
 namespace quelbix {
 
 bool split_time(unsigned* hours, unsigned* minutes, unsigned* seconds, unsigned* milliseconds, uint32_t ms) {
-    if (ms > 0x0FFFFFFF) return false;
+    if (!is_time(ms)) return false;
     if (hours) {
         *hours = ms / 3600000;
         ms %= 3600000;
@@ -22,25 +22,23 @@ bool split_time(unsigned* hours, unsigned* minutes, unsigned* seconds, unsigned*
     return true;
 }
 
-const char* lap_time_text(char* buffer, uint32_t ms) {
-    thread_local char own[time_text_size];
-    char* out = buffer ? buffer : own;
+TimeText lap_time_text(uint32_t ms) {
+    TimeText out;
     unsigned m, s, t;
     if (split_time(nullptr, &m, &s, &t, ms))
-        std::snprintf(out, time_text_size, "%u:%02u.%03u", m, s, t);
+        std::snprintf(out.text, sizeof out.text, "%u:%02u.%03u", m, s, t);
     else
-        std::snprintf(out, time_text_size, "-:--.---");
+        std::snprintf(out.text, sizeof out.text, "-:--.---");
     return out;
 }
 
-const char* race_time_text(char* buffer, uint32_t ms) {
-    thread_local char own[time_text_size];
-    char* out = buffer ? buffer : own;
+TimeText race_time_text(uint32_t ms) {
+    TimeText out;
     unsigned h, m, s, t;
     if (split_time(&h, &m, &s, &t, ms))
-        std::snprintf(out, time_text_size, "%uh%02um%02u.%03us", h, m, s, t);
+        std::snprintf(out.text, sizeof out.text, "%uh%02um%02u.%03us", h, m, s, t);
     else
-        std::snprintf(out, time_text_size, "------------");
+        std::snprintf(out.text, sizeof out.text, "------------");
     return out;
 }
 

@@ -22,10 +22,16 @@ public:
     std::string out;
 };
 
+// The form as the console's switch says it: 0 text, 1 keyed, else silent.
+inline ReportForm form_of(int keyed) {
+    return keyed == 0 ? ReportForm::text : keyed == 1 ? ReportForm::keyed : ReportForm::silent;
+}
+
 // Runs the report of `file` and returns what it wrote.
-inline std::string report_of(GameFile& file, int verbosity, int keyed) {
+inline std::string report_of(const GameFile& file, int verbosity, int keyed) {
     RecordingSink sink;
-    run_report(&file, verbosity, keyed, sink);
+    Report report(sink, form_of(keyed), verbosity);
+    run_report(file, report);
     return sink.out;
 }
 

@@ -17,9 +17,9 @@ using testing::lines_with;
 using testing::value_of;
 
 std::string report(const std::vector<uint8_t>& data, int version, int keyed, uint8_t type = 14) {
-    char message[loader_message_size];
-    GameFilePtr file = load_game_file_from_memory(b::make_game_file(data, b::container_for(version, type)), message);
-    EXPECT_TRUE(file) << message;
+    const LoadedFile loaded = load_game_file_from_memory(b::make_game_file(data, b::container_for(version, type)));
+    const GameFile* file = loaded.file.get();
+    EXPECT_TRUE(file) << loaded.error;
     return file ? testing::report_of(*file, 3, keyed) : std::string();
 }
 

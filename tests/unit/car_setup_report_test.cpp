@@ -14,6 +14,7 @@
 #include "golden.h"
 #include "recording_sink.h"
 #include "report_lines.h"
+#include "state/car_selection.h"
 #include "state/car_setup.h"
 
 namespace quelbix {
@@ -56,7 +57,7 @@ TEST(SetupValues, GearTextsWithTheSeventhGearCode) {
     // clang-format on
     for (const Case& c : cases) {
         const Setup56 s = with_gears(c.bytes);
-        EXPECT_STREQ(gears_text(s.view(), 0, c.version), c.text);
+        EXPECT_STREQ(gears_text(s.view(), 0, c.version).c_str(), c.text);
     }
     EXPECT_EQ(gear_value(with_gears({0x80}).view(), 0, 7), 18);
     EXPECT_EQ(gear_value(with_gears({0x80}).view(), 0, 1), 0);
@@ -88,7 +89,7 @@ TEST(SetupValues, DifferentialTextsByVersion) {
         s.bytes[47] = c.a;
         s.bytes[45] = c.b;
         s.bytes[48] = c.level;
-        EXPECT_STREQ(diff_text(s.view(), 0, c.version), c.text)
+        EXPECT_STREQ(diff_text(s.view(), 0, c.version).c_str(), c.text)
             << std::hex << int(c.a) << " " << int(c.b) << " version " << c.version;
     }
 }
@@ -97,10 +98,10 @@ TEST(SetupValues, TextsOfGearsAndDifferentialLiveSideBySide) {
     Setup56 s = with_gears({1, 2, 3, 4, 5, 6});
     s.bytes[47] = 0x23;
     s.bytes[45] = 0x45;
-    const char* gears = gears_text(s.view(), 0, gp3_100);
-    const char* diff = diff_text(s.view(), 0, gp3_100);
-    EXPECT_STREQ(gears, "1,2,3,4,5,6");
-    EXPECT_STREQ(diff, "1/2,3/4");
+    const SetupText gears = gears_text(s.view(), 0, gp3_100);
+    const SetupText diff = diff_text(s.view(), 0, gp3_100);
+    EXPECT_STREQ(gears.c_str(), "1,2,3,4,5,6");
+    EXPECT_STREQ(diff.c_str(), "1/2,3/4");
 }
 
 TEST(SetupValues, AntiRollBarTablesAndTheirEdges) {
@@ -148,9 +149,9 @@ struct SetupFile {
     Reported run(int keyed, int verbosity = 3) const {
         const std::vector<uint8_t> bytes =
             b::make_game_file(state.bytes().span(), b::container_for(state.version(), 7, false));
-        char message[loader_message_size] = {};
-        Reported r{load_game_file_from_memory(bytes, message), {}};
-        EXPECT_TRUE(r.file) << message;
+        LoadedFile loaded = load_game_file_from_memory(bytes);
+        Reported r{std::move(loaded.file), {}};
+        EXPECT_TRUE(r.file) << loaded.error;
         if (r.file) r.out = testing::report_of(*r.file, verbosity, keyed);
         return r;
     }
@@ -200,10 +201,11 @@ TEST(CarSetupReport, FindsThePlayersSetupForTheFilesTrack) {
             << "version " << version;
 
         // Export gets the whole 56-byte setup as stored.
-        ASSERT_NE(r.file->car_setup, nullptr);
+        const std::optional<int64_t> setup = player_setup_position(*r.file);
+        ASSERT_TRUE(setup);
         const std::size_t at = f.setups().pos() + 4;
-        EXPECT_EQ(r.file->car_setup, r.file->data + at);
-        EXPECT_EQ(std::memcmp(r.file->car_setup, f.state.bytes().vector().data() + at, 56), 0);
+        EXPECT_EQ(*setup, static_cast<int64_t>(at));
+        EXPECT_EQ(std::memcmp(r.file->data + *setup, f.state.bytes().vector().data() + at, 56), 0);
     }
 }
 
@@ -221,7 +223,7 @@ TEST(CarSetupReport, SelectedSetupHonoursTwoSetups) {
         const SetupFile::Reported r = f.run(1);
         EXPECT_EQ(value_of(r.out, "car_setup_fw"), std::to_string(10 + c.used))
             << c.two_setups << " " << int(c.selected);
-        EXPECT_EQ(r.file->car_setup, r.file->data + f.setups().pos() + 4 + 56 * c.used);
+        EXPECT_EQ(player_setup_position(*r.file), static_cast<int64_t>(f.setups().pos() + 4 + 56 * c.used));
     }
 }
 
@@ -247,7 +249,7 @@ TEST(CarSetupReport, KeepsTheSetupOnlyWhenAllOfItLiesInTheData) {
         f.state.track_index(c.track).car(0, 3).id_byte(c.id_byte);
         if (c.data_size) f.state.bytes().resize(c.data_size);
         const SetupFile::Reported r = f.run(0);
-        EXPECT_EQ(r.file->car_setup != nullptr, c.kept) << c.track << " " << c.data_size;
+        EXPECT_EQ(player_setup_position(*r.file).has_value(), c.kept) << c.track << " " << c.data_size;
         EXPECT_NE(r.out.find("  Setup:\n  0,0  R50.000:50.000F  0,0,0,0,0,0  Low\n"), std::string::npos) << r.out;
     }
 }
@@ -257,7 +259,7 @@ TEST(CarSetupReport, NoSetupKeptWithoutAPlayersCar) {
     f.state.player_car_offset(0, 0).car(0, 3).id_byte(player_id);  // no flags: not found by search
     const SetupFile::Reported r = f.run(0);
     EXPECT_NE(r.out.find("  Player's car not found\n"), std::string::npos);
-    EXPECT_EQ(r.file->car_setup, nullptr);
+    EXPECT_FALSE(player_setup_position(*r.file));
 }
 
 TEST(CarSetupReport, WingsBrakeBalanceGearsAndDifferential) {
@@ -387,9 +389,9 @@ TEST(CarSetupReport, StopStrategyInRacesOnly) {
 GameFilePtr load_built(const b::GameState& state, uint8_t file_type) {
     const std::vector<uint8_t> bytes =
         b::make_game_file(state.bytes().span(), b::container_for(state.version(), file_type));
-    char message[loader_message_size] = {};
-    GameFilePtr file = load_game_file_from_memory(bytes, message);
-    EXPECT_TRUE(file) << message;
+    LoadedFile loaded = load_game_file_from_memory(bytes);
+    EXPECT_TRUE(loaded.file) << loaded.error;
+    GameFilePtr file = std::move(loaded.file);
     return file;
 }
 

@@ -48,10 +48,9 @@ std::vector<uint8_t> saved_game_bytes() {
 // What the core reports for the saved game.
 std::string saved_game_report(int verbosity, int keyed) {
     const std::vector<uint8_t> bytes = saved_game_bytes();
-    char message[loader_message_size];
-    GameFilePtr file = load_game_file_from_memory(bytes, message);
-    if (!file) return std::string("load failed: ") + message;
-    return testing::report_of(*file, verbosity, keyed);
+    const LoadedFile loaded = load_game_file_from_memory(bytes);
+    if (!loaded.file) return "load failed: " + loaded.error;
+    return testing::report_of(*loaded.file, verbosity, keyed);
 }
 
 std::string plain_header(const std::string& name) { return "\n*** " + name + ":\n"; }

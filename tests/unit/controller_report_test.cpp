@@ -38,9 +38,9 @@ struct CarFile {
     std::string report(int keyed) const {
         const std::vector<uint8_t> bytes =
             b::make_game_file(state.bytes().span(), b::container_for(state.version(), hotlap ? 14 : 7, false));
-        char message[loader_message_size] = {};
-        GameFilePtr file = load_game_file_from_memory(bytes, message);
-        EXPECT_TRUE(file) << message;
+        const LoadedFile loaded = load_game_file_from_memory(bytes);
+        const GameFile* file = loaded.file.get();
+        EXPECT_TRUE(file) << loaded.error;
         return file ? testing::report_of(*file, 3, keyed) : std::string();
     }
 

@@ -42,9 +42,9 @@ struct LogFile {
         return b::make_game_file(data, b::container_for(state.version(), file_type));
     }
     GameFilePtr load() const {
-        char message[loader_message_size] = {};
-        GameFilePtr file = load_game_file_from_memory(bytes(), message);
-        EXPECT_TRUE(file) << message;
+        LoadedFile loaded = load_game_file_from_memory(bytes());
+        EXPECT_TRUE(loaded.file) << loaded.error;
+        GameFilePtr file = std::move(loaded.file);
         EXPECT_TRUE(file && file->log_records) << "log not accepted";
         return file;
     }

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "extended_log_fixture.h"
-#include "log/extended_log_state.h"
+#include "log/car_summaries.h"
+#include "log/log_records.h"
+#include "report/log_report.h"
 
 namespace quelbix::testing {
 namespace {
@@ -75,12 +77,7 @@ TEST(LapTable, DriverColumnKeepsTheSurnameOfLongNames) {
         {"A Bcdefghijklmnopqrstuvwx", "Bcdefghijklmnopqrs"},     // cut to 23 first, then 18
         {"", ""},
     };
-    for (const Case& c : cases) {
-        FieldText name;
-        name.length = static_cast<int>(std::strlen(c.name));
-        std::memcpy(name.text, c.name, name.length + 1);
-        EXPECT_STREQ(driver_column(name).c_str(), c.expected) << c.name;
-    }
+    for (const Case& c : cases) EXPECT_STREQ(driver_column(c.name).c_str(), c.expected) << c.name;
 }
 
 TEST(LapTable, DriverNamesAsColumnAndAsLine) {

@@ -5,7 +5,10 @@
 #include <algorithm>
 
 #include "extended_log_fixture.h"
-#include "log/extended_log_state.h"
+#include "log/car_summaries.h"
+#include "log/log_records.h"
+#include "report/log_report.h"
+#include "values/keyed_text.h"
 
 namespace quelbix::testing {
 namespace {
@@ -15,7 +18,8 @@ namespace {
 
 TEST(LogHeader, StartTimePadsDayAndHour) {
     const uint8_t record[12] = {1, 1, 0, 3, 30, 0, 105, 3, 7, 9, 5, 0};
-    EXPECT_STREQ(format_start_time(ByteView{record, sizeof record}, 0), " 7-03-2005  9:05:00");
+    const std::array<double, 6> start = read_start_time(ByteView{record, sizeof record}, 0);
+    EXPECT_STREQ(keyed_text(ValueType::start_time, Value(std::span<const double>(start))).text, " 7-03-2005  9:05:00");
 }
 
 TEST(LogHeader, PitLaneSpeedLimitFromRawValue) {

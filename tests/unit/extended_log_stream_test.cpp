@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "extended_log_fixture.h"
-#include "log/extended_log_state.h"
+#include "log/car_summaries.h"
+#include "log/log_records.h"
+#include "report/log_report.h"
 
 namespace quelbix::testing {
 namespace {

@@ -11,12 +11,10 @@ namespace {
 namespace b = builder;
 
 GameFilePtr load(const b::GameState& state, uint8_t type = 14) {
-    char message[loader_message_size];
-    GameFilePtr file =
-        load_game_file_from_memory(b::make_game_file(state.bytes().span(), b::container_for(state.version(), type)),
-                                   message);
-    EXPECT_TRUE(file) << message;
-    return file;
+    LoadedFile loaded =
+        load_game_file_from_memory(b::make_game_file(state.bytes().span(), b::container_for(state.version(), type)));
+    EXPECT_TRUE(loaded.file) << loaded.error;
+    return std::move(loaded.file);
 }
 
 TEST(GameState, FieldsAtEachVersionsPositions) {

@@ -19,10 +19,10 @@ namespace b = builder;
 
 // Loads the image and reports it in every mode; returns whether it loaded.
 bool load_and_report_everything(const std::vector<uint8_t>& image) {
-    char message[loader_message_size];
-    GameFilePtr file = load_game_file_from_memory(image, message);
+    const LoadedFile loaded = load_game_file_from_memory(image);
+    const GameFile* file = loaded.file.get();
     if (!file) {
-        EXPECT_NE(message[0], '\0') << "a rejected file must say why";
+        EXPECT_FALSE(loaded.error.empty()) << "a rejected file must say why";
         return false;
     }
     for (int keyed = 0; keyed <= 1; ++keyed) {

@@ -12,9 +12,9 @@
 #include "container/game_file.h"
 #include "extended_log_fixture.h"
 #include "log_record_writer.h"
-#include "output/cp1252.h"
+#include "values/cp1252.h"
 #include "output/json_report.h"
-#include "output/key_types.h"
+#include "values/key_types.h"
 #include "report/report.h"
 #include "sample_files.h"
 
@@ -120,10 +120,9 @@ std::vector<NamedFile> files_of_every_kind() {
 }
 
 GameFilePtr load(const NamedFile& f) {
-    char message[loader_message_size] = {};
-    GameFilePtr file = load_game_file_from_memory(f.bytes, message);
-    EXPECT_TRUE(file) << f.name << ": " << message;
-    return file;
+    LoadedFile loaded = load_game_file_from_memory(f.bytes);
+    EXPECT_TRUE(loaded.file) << f.name << ": " << loaded.error;
+    return std::move(loaded.file);
 }
 
 TEST(JsonOutput, EveryKeyedValueHasItsTypedMemberAndStatisticsBelongToTheirCars) {
@@ -132,7 +131,8 @@ TEST(JsonOutput, EveryKeyedValueHasItsTypedMemberAndStatisticsBelongToTheirCars)
         GameFilePtr file = load(f);
         ASSERT_TRUE(file);
         KeyedPairs keyed;
-        run_report(file.get(), 3, 1, keyed);
+        Report report(keyed, ReportForm::keyed, 3);
+        run_report(*file, report);
         const JsonAnalysis analysis = analyse_as_json(*file);
         EXPECT_TRUE(analysis.undeclared_keys.empty()) << analysis.undeclared_keys.front();
         const Json& members = analysis.members;
@@ -171,7 +171,8 @@ TEST(JsonOutput, TheKeyTableDeclaresExactlyTheKeysTheReportWrites) {
         GameFilePtr file = load(f);
         ASSERT_TRUE(file);
         KeyedPairs keyed;
-        run_report(file.get(), 4, 1, keyed);
+        Report report(keyed, ReportForm::keyed, 4);
+        run_report(*file, report);
         for (const auto& pair : keyed.pairs) written.insert(pair.first);
     }
     std::set<std::string> declared;

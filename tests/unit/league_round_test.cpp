@@ -36,10 +36,9 @@ Rules shipped_rules(const std::string& name) {
 }
 
 Json members_of(const std::vector<uint8_t>& bytes) {
-    char message[loader_message_size] = {};
-    GameFilePtr file = load_game_file_from_memory(bytes, message);
-    EXPECT_TRUE(file) << message;
-    return file ? analyse_as_json(*file).members : Json::object();
+    const LoadedFile loaded = load_game_file_from_memory(bytes);
+    EXPECT_TRUE(loaded.file) << loaded.error;
+    return loaded.file ? analyse_as_json(*loaded.file).members : Json::object();
 }
 
 std::vector<std::string> broken_keys(const Verdict& verdict) {

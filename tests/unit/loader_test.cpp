@@ -21,10 +21,8 @@ struct Loaded {
 };
 
 Loaded load(const std::vector<uint8_t>& bytes) {
-    char message[loader_message_size];
-    std::snprintf(message, sizeof message, "left over");
-    GameFilePtr file = load_game_file_from_memory(bytes, message);
-    return {std::move(file), message};
+    LoadedFile loaded = load_game_file_from_memory(bytes);
+    return {std::move(loaded.file), loaded.error};
 }
 
 std::vector<uint8_t> hotlap_file(int version, b::ContainerOptions options) {
@@ -41,7 +39,7 @@ TEST(Loader, LoadsCompressedAndStoredDataAlike) {
         EXPECT_EQ(loaded.file->version, gp3_113);
         EXPECT_EQ(loaded.file->data_length, static_cast<int32_t>(b::GameState(b::gp3_113).bytes().size()));
         EXPECT_EQ(loaded.file->data[4], 5);
-        EXPECT_EQ(loaded.file->is_hotlap, 1u);
+        EXPECT_EQ(loaded.file->file_type(), 14);
         EXPECT_EQ(loaded.file->log_records, nullptr);
     }
 }
@@ -73,7 +71,7 @@ TEST(Loader, DetectsVersionFromWordAndChecksumForm) {
         const Loaded loaded = load(b::make_game_file(state.bytes().span(), options));
         ASSERT_TRUE(loaded.file) << "word " << c.word << ": " << loaded.message;
         EXPECT_EQ(loaded.file->version, c.version) << "word " << c.word << " adjusted " << c.adjusted;
-        EXPECT_EQ(loaded.file->is_hotlap, 0u);
+        EXPECT_EQ(loaded.file->file_type(), 8);
     }
 }
 
@@ -132,37 +130,38 @@ TEST(Loader, CompressedDataThatExpandsToNothingStaysAsStored) {
 }
 
 TEST(Loader, ReportsFileErrors) {
-    char message[loader_message_size];
-    EXPECT_FALSE(load_game_file("/nonexistent/dir/x.hot", message));
-    EXPECT_STREQ(message, "could not open file '/nonexistent/dir/x.hot': No such file or directory");
+    LoadedFile loaded = load_game_file("/nonexistent/dir/x.hot");
+    EXPECT_FALSE(loaded.file);
+    EXPECT_EQ(loaded.error, "could not open file '/nonexistent/dir/x.hot': No such file or directory");
 
     const auto dir = std::filesystem::temp_directory_path() / "quelbix_loader_test";
     std::filesystem::create_directories(dir);
     const auto short_path = dir / "short.hot";
     std::ofstream(short_path, std::ios::binary) << std::string(20, 'x');
-    EXPECT_FALSE(load_game_file(short_path.c_str(), message));
-    EXPECT_STREQ(message, "file too short to be a GPx data file");
+    loaded = load_game_file(short_path);
+    EXPECT_FALSE(loaded.file);
+    EXPECT_EQ(loaded.error, "file too short to be a GPx data file");
 
     const auto good_path = dir / "good.hot";
     const std::vector<uint8_t> good = hotlap_file(b::gp4_100, b::container_for(b::gp4_100, 14));
     std::ofstream(good_path, std::ios::binary).write(reinterpret_cast<const char*>(good.data()), good.size());
-    GameFilePtr file = load_game_file(good_path.c_str(), message);
-    ASSERT_TRUE(file) << message;
-    EXPECT_STREQ(message, "");
-    EXPECT_EQ(file->version, gp4_100);
+    loaded = load_game_file(good_path);
+    ASSERT_TRUE(loaded.file) << loaded.error;
+    EXPECT_EQ(loaded.error, "");
+    EXPECT_EQ(loaded.file->version, gp4_100);
 
     // A directory opens but cannot be read.
-    EXPECT_FALSE(load_game_file(dir.c_str(), message));
-    EXPECT_EQ(std::string(message), "could not read file '" + dir.string() + "': Is a directory");
+    loaded = load_game_file(dir);
+    EXPECT_FALSE(loaded.file);
+    EXPECT_EQ(loaded.error, "could not read file '" + dir.string() + "': Is a directory");
     std::filesystem::remove_all(dir);
 }
 
 TEST(Loader, CutsAnOverlongPathInItsMessage) {
-    char message[loader_message_size];
     const std::string path = "/nonexistent/" + std::string(800, 'p');
-    EXPECT_FALSE(load_game_file(path.c_str(), message));
-    EXPECT_EQ(std::string(message).size(), loader_message_size - 1);
-    EXPECT_FALSE(load_game_file(path.c_str(), nullptr));  // no buffer: no message, no crash
+    const LoadedFile loaded = load_game_file(path);
+    EXPECT_FALSE(loaded.file);
+    EXPECT_EQ(loaded.error.size(), loader_message_size - 1);
 }
 
 }  // namespace

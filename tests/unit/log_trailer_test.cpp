@@ -3,7 +3,7 @@
 
 #include "container/game_file.h"
 #include "gamefile_builder.h"
-#include "log/extended_log_trailer.h"
+#include "container/extended_log_trailer.h"
 
 namespace quelbix {
 namespace {
@@ -15,11 +15,9 @@ GameFilePtr load_with_log(int version, const b::ExtendedLog& log, std::size_t ga
     std::vector<uint8_t> game = state.bytes().vector();
     if (game_size) game.resize(game_size);
     const std::vector<uint8_t> data = log.attach_to(game);
-    char message[loader_message_size];
-    GameFilePtr file = load_game_file_from_memory(
-        b::make_game_file(data, b::container_for(version, 14)), message);
-    EXPECT_TRUE(file) << message;
-    return file;
+    LoadedFile loaded = load_game_file_from_memory(b::make_game_file(data, b::container_for(version, 14)));
+    EXPECT_TRUE(loaded.file) << loaded.error;
+    return std::move(loaded.file);
 }
 
 TEST(LogTrailer, ChecksumUsesTheLogsSeedAndConstant) {

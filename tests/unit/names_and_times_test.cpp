@@ -26,12 +26,10 @@ TEST(TimeText, LapAndRaceForms) {
         {0xFFFFFFFF, "-:--.---", "------------"},
     };
     for (const Case& c : cases) {
-        EXPECT_STREQ(lap_time_text(nullptr, c.ms), c.lap) << c.ms;
-        EXPECT_STREQ(race_time_text(nullptr, c.ms), c.race) << c.ms;
+        EXPECT_STREQ(lap_time_text(c.ms).c_str(), c.lap) << c.ms;
+        EXPECT_STREQ(race_time_text(c.ms).c_str(), c.race) << c.ms;
+        EXPECT_EQ(is_time(c.ms), c.ms <= 0x0FFFFFFF);
     }
-    char own[time_text_size];
-    EXPECT_EQ(lap_time_text(own, 1000), own);
-    EXPECT_STREQ(own, "0:01.000");
 }
 
 TEST(TimeText, SplitLeavesUnitsNotAskedForToTheNext) {
@@ -73,11 +71,11 @@ TEST(Names, TrackNamesFollowTheGameVersion) {
     const char* expected[] = {"Melbourne", "Melbourne", "Albert Park", "Melbourne", "Melbourne"};
     for (int32_t version = 0; version < game_version_count; ++version) {
         file.version = version;
-        EXPECT_STREQ(track_name(file, 0), expected[version]);
+        EXPECT_STREQ(track_name(file, 0).c_str(), expected[version]);
     }
     file.version = 3;
-    EXPECT_STREQ(track_name(file, 1), "Sepang");
-    EXPECT_STREQ(track_name(file, -1), "???");
+    EXPECT_STREQ(track_name(file, 1).c_str(), "Sepang");
+    EXPECT_STREQ(track_name(file, -1).c_str(), "???");
 }
 
 // The log's track record names the track whatever the version; a name
@@ -89,9 +87,9 @@ TEST(Names, TrackNameFromTheLogsTrackRecord) {
     GameFile file;
     file.version = 3;
     file.log_track = record;
-    EXPECT_EQ(std::string(track_name(file, 0)), name);
+    EXPECT_EQ(std::string(track_name(file, 0).c_str()), name);
     std::fill(record + 28, record + 68, 'x');
-    EXPECT_EQ(std::string(track_name(file, 0)), std::string(40, 'x'));
+    EXPECT_EQ(std::string(track_name(file, 0).c_str()), std::string(40, 'x'));
 }
 
 TEST(Names, GameVersionNames) {

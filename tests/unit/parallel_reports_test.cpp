@@ -18,9 +18,9 @@ namespace {
 
 // Every form of one file's report, one after another.
 std::string every_form(const std::vector<uint8_t>& bytes) {
-    char message[loader_message_size] = {};
-    GameFilePtr file = load_game_file_from_memory(bytes, message);
-    if (!file) return message;
+    const LoadedFile loaded = load_game_file_from_memory(bytes);
+    const GameFile* file = loaded.file.get();
+    if (!file) return loaded.error;
     std::string out;
     for (int verbosity = 0; verbosity <= 4; ++verbosity) out += testing::report_of(*file, verbosity, 0);
     out += testing::report_of(*file, 3, 1);

@@ -19,9 +19,9 @@ std::string stem(const std::string& name) { return name.substr(0, name.find('.')
 TEST(SampleReports, TextAndKeyedMatchTheirGoldenFiles) {
     for (const auto& sample : builder::sample_files()) {
         SCOPED_TRACE(sample.name);
-        char message[loader_message_size];
-        GameFilePtr file = load_game_file_from_memory(sample.bytes, message);
-        ASSERT_TRUE(file) << message;
+        const LoadedFile loaded = load_game_file_from_memory(sample.bytes);
+        const GameFile* file = loaded.file.get();
+        ASSERT_TRUE(file) << loaded.error;
         testing::expect_golden("sample_" + stem(sample.name) + ".txt", testing::report_of(*file, 3, 0));
         testing::expect_golden("sample_" + stem(sample.name) + ".keyed.txt", testing::report_of(*file, 3, 1));
     }
@@ -38,12 +38,6 @@ TEST(SampleReports, ShippedExamplesMatchTheBuilder) {
     };
     check("/", builder::sample_files());
     check("/round/", builder::league_round_files());
-}
-
-TEST(SampleReports, NullFileWritesNothing) {
-    testing::RecordingSink sink;
-    run_report(nullptr, 3, 0, sink);
-    EXPECT_EQ(sink.out, "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "state/car_selection.h"
 #include "car_setup_export.h"
 #include "gamefile_builder.h"
 #include "open_filters.h"
@@ -32,13 +33,12 @@ private slots:
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
 
     void window_sink_writes_cr_lf_and_the_view_gets_unicode_with_line_feeds() {
-        report_buffer.clear();
         WindowSink sink;
         sink.text("a\nb");
         sink.text("\n");
         sink.text("N\xFC" "rburgring\n");
-        QCOMPARE(QByteArray::fromStdString(report_buffer), QByteArray("a\r\nb\r\nN\xFCrburgring\r\n"));
-        QCOMPARE(report_display_text(report_buffer), QStringLiteral("a\nb\nN\u00FCrburgring\n"));
+        QCOMPARE(QByteArray::fromStdString(sink.report()), QByteArray("a\r\nb\r\nN\xFCrburgring\r\n"));
+        QCOMPARE(report_display_text(sink.report()), QStringLiteral("a\nb\nN\u00FCrburgring\n"));
     }
 
     void opening_a_hotlap_shows_its_report() {
@@ -55,10 +55,6 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral(" GP3 1.00  Hotlap for track 15: N\u00FCrburgring"));
         QCOMPARE(lines[1], QStringLiteral("  Level: Pro -      Frame rate: 32.0 FPS"));
         QVERIFY(!doc.ReportText().contains(u'\r'));
-        // The channel's buffer keeps the CR LF form, every line feed paired.
-        const QByteArray raw = QByteArray::fromStdString(report_buffer);
-        QCOMPARE(raw.count("\r\n"), raw.count('\n'));
-        QVERIFY(raw.count('\n') > 10);
     }
 
     void a_file_that_cannot_be_loaded_shows_the_reason_and_opens_nothing_data() {
@@ -263,9 +259,11 @@ private slots:
         CQBVDoc doc(dialogs);
         QVERIFY(doc.OnOpenDocument(path));
         quelbix::GameFile& f = *doc.m_pGameFile;
-        f.car_setup = f.data + f.expanded_length - 55;
+        const std::optional<int64_t> setup = quelbix::player_setup_position(f);
+        QVERIFY(setup);
+        f.data_length = static_cast<int32_t>(*setup + 55);
         QVERIFY(!doc.OnUpdateSaveCarSetupAs());
-        f.car_setup = f.data + f.expanded_length - 56;
+        f.data_length = static_cast<int32_t>(*setup + 56);
         QVERIFY(doc.OnUpdateSaveCarSetupAs());
     }
 

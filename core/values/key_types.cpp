@@ -1,4 +1,4 @@
-#include "output/key_types.h"
+#include "values/key_types.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "output/value.h"
+#include "values/value.h"
 
 namespace quelbix {
 

@@ -1,4 +1,4 @@
-#include "output/shown_text.h"
+#include "values/shown_text.h"
 
 #include <cstdint>
 

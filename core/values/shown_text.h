@@ -6,9 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "container/byte_view.h"
-
 namespace quelbix {
+
+// The byte shown in place of a control character.
+constexpr char control_substitute = '?';
+
+// 0x01 to 0x1F and 0x7F: line feeds, carriage returns, escapes and the rest.
+inline bool is_control_byte(unsigned char c) { return (c >= 0x01 && c <= 0x1F) || c == 0x7F; }
 
 // `text` as valid UTF-8: every byte that does not belong to a well-formed
 // sequence (a file name in another encoding) becomes U+FFFD. Valid UTF-8 is

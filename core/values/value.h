@@ -37,6 +37,10 @@ enum class ValueType : uint8_t {
                     // keyed "%2d-%02d-%04d %2d:%02d:%02d", JSON ISO 8601 "2005-03-07T09:05:00"
 };
 
+// A number that every form writes without decimals: whole, and small enough
+// to be held exactly as an integer.
+inline bool is_whole_number(double v) { return v == std::trunc(v) && std::fabs(v) < 9e15; }
+
 // Absent element of a number list (a gear the setup does not have).
 inline constexpr double absent_number = NAN;
 inline bool is_absent_number(double v) { return std::isnan(v); }

@@ -1,4 +1,4 @@
-#include "output/cp1252.h"
+#include "values/cp1252.h"
 
 namespace quelbix {
 

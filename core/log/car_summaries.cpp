@@ -1,9 +1,6 @@
-// The per-car summaries of the log: every lap record of the stream is folded
-// into its car's totals, and at the end each car gets one row, in
-// classification order (most laps first; on the same lap, the car whose
-// latest lap ended earliest).
-#include "log/extended_log_state.h"
-#include "report/report.h"
+#include "log/car_summaries.h"
+
+#include "state/time_text.h"
 
 namespace quelbix {
 namespace {
@@ -23,10 +20,7 @@ CarSummary fresh_summary() {
 
 }  // namespace
 
-void reset_car_summaries(CarSummaries& summaries) {
-    static const CarSummary fresh = fresh_summary();
-    summaries.fill(fresh);
-}
+void reset_car_summaries(CarSummaries& summaries) { summaries.fill(fresh_summary()); }
 
 int add_counters(uint32_t addend, uint32_t* counters) {
     if (addend == 0 || !counters) return 0;
@@ -116,23 +110,6 @@ void finish_summary_entry(CarSummary& c) {
     } else {
         c.lap.avg_percent = 0;
         c.lap.slowmo_duration = 0;
-    }
-}
-
-void report_summary(const GameFile& file) {
-    LogReportState& s = log_state;
-    // The first row opens the summary under its own column header line.
-    s.previous_type = 0xFF;
-    for (int pass = 0; pass < summary_count; ++pass) {
-        const int index = next_summary_entry(car_summaries);
-        if (index < 0 || s.log_verbosity == 0) continue;
-        CarSummary& c = car_summaries[index];
-        finish_summary_entry(c);
-        s.summary_mode = true;
-        s.summary_car = static_cast<uint8_t>(index);
-        s.current_type = c.lap.type;
-        report_lap(file, c.lap);
-        s.previous_type = s.current_type;
     }
 }
 

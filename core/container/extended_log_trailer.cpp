@@ -1,4 +1,4 @@
-#include "log/extended_log_trailer.h"
+#include "container/extended_log_trailer.h"
 
 #include "container/byte_view.h"
 

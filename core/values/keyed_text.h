@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "output/value.h"
+#include "values/value.h"
 
 namespace quelbix {
 

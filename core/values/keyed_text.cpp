@@ -1,4 +1,4 @@
-#include "output/keyed_text.h"
+#include "values/keyed_text.h"
 
 #include <algorithm>
 #include <cstdarg>

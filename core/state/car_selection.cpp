@@ -1,0 +1,62 @@
+#include "state/car_selection.h"
+
+#include "state/car_setup.h"
+#include "state/car_setup_layout.h"
+
+namespace quelbix {
+namespace {
+
+constexpr uint8_t player_flags = 0xC0;
+
+// First record of the block, slots 0 to 21, whose id byte matches.
+template <typename Match>
+CarRecord first_car(const GameFile& f, int block, Match match) {
+    for (int slot = 0; slot < layout::car_slots; ++slot) {
+        const CarRecord car = car_at(f, block, slot);
+        if (match(car_id_byte(f, car))) return car;
+    }
+    return CarRecord{};
+}
+
+bool has_player_flag(uint8_t id_byte) { return (id_byte & player_flags) != 0; }
+
+}  // namespace
+
+SessionFacts session_facts(const GameFile& f) {
+    SessionFacts session;
+    session.code = session_code(f);
+    session.started = session_started(f) != 0;
+    const unsigned type = f.file_type();
+    session.race_type = (type == 5 || type == 9) ? 0 : race_type(f);
+    return session;
+}
+
+CarSelection select_cars(const GameFile& f, const SessionFacts& session) {
+    CarSelection cars;
+    CarRecord hotlap_car = player_car(f, 1);
+    cars.timing = player_car(f, 0);
+    cars.session_code = session.code;
+    if (!cars.timing.exists() && session.started) {
+        cars.car_searched = true;
+        if (!hotlap_car.exists()) hotlap_car = first_car(f, 1, has_player_flag);
+        cars.timing = first_car(f, 0, has_player_flag);
+    }
+    if (session.started) {
+        const uint8_t leader_id = game_data(f).u8(race_order(f));
+        cars.leader = first_car(f, 0, [leader_id](uint8_t id) { return id == leader_id; });
+    }
+    cars.player = hotlap_flag(f) ? hotlap_car : cars.timing;
+    return cars;
+}
+
+std::optional<int64_t> player_setup_position(const GameFile& f) {
+    const SessionFacts session = session_facts(f);
+    const CarSelection cars = select_cars(f, session);
+    if (!session.started || !cars.player.exists()) return std::nullopt;
+    const uint8_t id_byte = car_id_byte(f, cars.player);
+    const int64_t setup = car_setup_at(f, id_byte, selected_setup(game_data(f), track_setups(f, id_byte)));
+    if (!game_data(f).contains(setup, layout::setup::car_setup_size)) return std::nullopt;
+    return setup;
+}
+
+}  // namespace quelbix
