@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "container/checksum.h"
-#include "state/car_selection.h"
+#include "state/player_setup.h"
 
 namespace quelbixw {
 namespace {
@@ -24,8 +24,8 @@ void put_u32(uint8_t* p, uint32_t v) {
 }  // namespace
 
 const uint8_t* reported_car_setup(const quelbix::GameFile& file) {
-    const std::optional<int64_t> setup = quelbix::player_setup_position(file);
-    return setup ? file.data + *setup : nullptr;
+    const std::optional<quelbix::PlayerSetup> setup = quelbix::player_setup(file);
+    return setup ? file.data + setup->position : nullptr;
 }
 
 std::array<uint8_t, car_setup_file_size> car_setup_file_bytes(const quelbix::GameFile& file) {

@@ -7,7 +7,7 @@
 #include "car_setup_export.h"
 #include "open_filters.h"
 #include "report/report.h"
-#include "state/game_state.h"
+#include "state/player_setup.h"
 #include "user_dialogs.h"
 #include "window_sink.h"
 
@@ -63,7 +63,7 @@ bool CQBVDoc::OnUpdateSaveCarSetupAs() const {
 
 void CQBVDoc::OnSaveCarSetupAs(QWidget* dialog_parent) {
     if (!OnUpdateSaveCarSetupAs()) return;
-    const QString extension = car_setup_extension(static_cast<uint32_t>(quelbix::track_index(*m_pGameFile)));
+    const QString extension = car_setup_extension(quelbix::player_setup(*m_pGameFile)->track_index);
     const QString proposed = proposed_car_setup_path(m_strPathName, extension);
     // The dialog lists the filter by its name; the pattern takes both cases.
     const QString filter = QStringLiteral("Car Setup Files (*.CS?) (%1)").arg(dialog_pattern(QStringLiteral("*.CS?")));

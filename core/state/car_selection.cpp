@@ -1,8 +1,5 @@
 #include "state/car_selection.h"
 
-#include "state/car_setup.h"
-#include "state/car_setup_layout.h"
-
 namespace quelbix {
 namespace {
 
@@ -47,16 +44,6 @@ CarSelection select_cars(const GameFile& f, const SessionFacts& session) {
     }
     cars.player = hotlap_flag(f) ? hotlap_car : cars.timing;
     return cars;
-}
-
-std::optional<int64_t> player_setup_position(const GameFile& f) {
-    const SessionFacts session = session_facts(f);
-    const CarSelection cars = select_cars(f, session);
-    if (!session.started || !cars.player.exists()) return std::nullopt;
-    const uint8_t id_byte = car_id_byte(f, cars.player);
-    const int64_t setup = car_setup_at(f, id_byte, selected_setup(game_data(f), track_setups(f, id_byte)));
-    if (!game_data(f).contains(setup, layout::setup::car_setup_size)) return std::nullopt;
-    return setup;
 }
 
 }  // namespace quelbix

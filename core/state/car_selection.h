@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "container/game_file.h"
 #include "state/game_state.h"
@@ -26,10 +25,5 @@ struct CarSelection {
     int session_code = 0;
 };
 CarSelection select_cars(const GameFile& f, const SessionFacts& session);
-
-// Position of the player's car setup in use, when the report shows it (the
-// session has started and the player's car was found) and all of it lies
-// inside the data: what a car-setup file is written from.
-std::optional<int64_t> player_setup_position(const GameFile& f);
 
 }  // namespace quelbix

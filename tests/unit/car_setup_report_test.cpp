@@ -14,7 +14,7 @@
 #include "golden.h"
 #include "recording_sink.h"
 #include "report_lines.h"
-#include "state/car_selection.h"
+#include "state/player_setup.h"
 #include "state/car_setup.h"
 
 namespace quelbix {
@@ -201,11 +201,11 @@ TEST(CarSetupReport, FindsThePlayersSetupForTheFilesTrack) {
             << "version " << version;
 
         // Export gets the whole 56-byte setup as stored.
-        const std::optional<int64_t> setup = player_setup_position(*r.file);
+        const std::optional<PlayerSetup> setup = player_setup(*r.file);
         ASSERT_TRUE(setup);
         const std::size_t at = f.setups().pos() + 4;
-        EXPECT_EQ(*setup, static_cast<int64_t>(at));
-        EXPECT_EQ(std::memcmp(r.file->data + *setup, f.state.bytes().vector().data() + at, 56), 0);
+        EXPECT_EQ(setup->position, static_cast<int64_t>(at));
+        EXPECT_EQ(std::memcmp(r.file->data + setup->position, f.state.bytes().vector().data() + at, 56), 0);
     }
 }
 
@@ -223,7 +223,7 @@ TEST(CarSetupReport, SelectedSetupHonoursTwoSetups) {
         const SetupFile::Reported r = f.run(1);
         EXPECT_EQ(value_of(r.out, "car_setup_fw"), std::to_string(10 + c.used))
             << c.two_setups << " " << int(c.selected);
-        EXPECT_EQ(player_setup_position(*r.file), static_cast<int64_t>(f.setups().pos() + 4 + 56 * c.used));
+        EXPECT_EQ(player_setup(*r.file)->position, static_cast<int64_t>(f.setups().pos() + 4 + 56 * c.used));
     }
 }
 
@@ -249,7 +249,7 @@ TEST(CarSetupReport, KeepsTheSetupOnlyWhenAllOfItLiesInTheData) {
         f.state.track_index(c.track).car(0, 3).id_byte(c.id_byte);
         if (c.data_size) f.state.bytes().resize(c.data_size);
         const SetupFile::Reported r = f.run(0);
-        EXPECT_EQ(player_setup_position(*r.file).has_value(), c.kept) << c.track << " " << c.data_size;
+        EXPECT_EQ(player_setup(*r.file).has_value(), c.kept) << c.track << " " << c.data_size;
         EXPECT_NE(r.out.find("  Setup:\n  0,0  R50.000:50.000F  0,0,0,0,0,0  Low\n"), std::string::npos) << r.out;
     }
 }
@@ -259,7 +259,7 @@ TEST(CarSetupReport, NoSetupKeptWithoutAPlayersCar) {
     f.state.player_car_offset(0, 0).car(0, 3).id_byte(player_id);  // no flags: not found by search
     const SetupFile::Reported r = f.run(0);
     EXPECT_NE(r.out.find("  Player's car not found\n"), std::string::npos);
-    EXPECT_FALSE(player_setup_position(*r.file));
+    EXPECT_FALSE(player_setup(*r.file));
 }
 
 TEST(CarSetupReport, WingsBrakeBalanceGearsAndDifferential) {

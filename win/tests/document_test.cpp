@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "state/car_selection.h"
+#include "state/player_setup.h"
 #include "car_setup_export.h"
 #include "gamefile_builder.h"
 #include "open_filters.h"
@@ -259,11 +259,11 @@ private slots:
         CQBVDoc doc(dialogs);
         QVERIFY(doc.OnOpenDocument(path));
         quelbix::GameFile& f = *doc.m_pGameFile;
-        const std::optional<int64_t> setup = quelbix::player_setup_position(f);
+        const std::optional<quelbix::PlayerSetup> setup = quelbix::player_setup(f);
         QVERIFY(setup);
-        f.data_length = static_cast<int32_t>(*setup + 55);
+        f.data_length = static_cast<int32_t>(setup->position + 55);
         QVERIFY(!doc.OnUpdateSaveCarSetupAs());
-        f.data_length = static_cast<int32_t>(*setup + 56);
+        f.data_length = static_cast<int32_t>(setup->position + 56);
         QVERIFY(doc.OnUpdateSaveCarSetupAs());
     }
 
