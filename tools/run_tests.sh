@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Fresh machine to test results: installs, builds and runs the whole suite,
-# then the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# the threaded tests built with ThreadSanitizer, the Debian package with its
-# checks, and a short run of every fuzz target.
+# then the same suite built optimised (as distributions and users build it)
+# with AddressSanitizer and UndefinedBehaviorSanitizer, the threaded tests and
+# the console on four threads over the samples in every form built with
+# ThreadSanitizer, the Debian package with its checks, and a short run of
+# every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup_debian.sh
@@ -12,16 +14,16 @@ echo "=== test suite"
 bash tools/build.sh
 ctest --test-dir build --output-on-failure -j2
 
-echo "=== test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "=== test suite, optimised, under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan
 cmake --build build-asan -j2
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j2
 
-echo "=== threaded tests under ThreadSanitizer"
+echo "=== threaded tests and the console on four threads under ThreadSanitizer"
 cmake --preset tsan
-cmake --build build-tsan -j2 --target quelbix_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'ParallelReports|Threads' --output-on-failure
+cmake --build build-tsan -j2 --target quelbix_tests quelbix
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'ParallelReports|Threads|ConsoleSamples' --output-on-failure
 
 echo "=== Debian package: built and checked"
 bash tools/test_package.sh
