@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace quelbix {
@@ -47,57 +49,72 @@ inline bool is_absent_number(double v) { return std::isnan(v); }
 
 class Value {
 public:
+    // In the order of the alternatives below.
     enum class Kind : uint8_t { integer, real, flag, text, list };
 
     template <std::integral T>
         requires(!std::same_as<T, bool>)
-    Value(T v) : kind_(Kind::integer), integer_(static_cast<int64_t>(v)) {}
-    Value(bool v) : kind_(Kind::flag), flag_(v) {}
-    Value(double v) : kind_(Kind::real), real_(v) {}
-    Value(const char* v) : kind_(Kind::text), text_(v ? v : "") {}
-    Value(std::string_view v) : kind_(Kind::text), text_(v) {}
+    Value(T v) : value_(static_cast<int64_t>(v)) {}
+    Value(bool v) : value_(v) {}
+    Value(double v) : value_(v) {}
+    Value(const char* v) : value_(std::string_view(v ? v : "")) {}
+    Value(std::string_view v) : value_(v) {}
     // The numbers must outlive the report call that passes them.
-    Value(std::span<const double> v) : kind_(Kind::list), list_(v) {}
+    Value(std::span<const double> v) : value_(v) {}
 
-    Kind kind() const { return kind_; }
-    int64_t integer() const { return kind_ == Kind::integer ? integer_ : kind_ == Kind::flag ? flag_ : 0; }
-    double real() const { return kind_ == Kind::real ? real_ : static_cast<double>(integer()); }
-    bool flag() const { return kind_ == Kind::flag ? flag_ : integer() != 0; }
-    std::string_view text() const { return kind_ == Kind::text ? text_ : std::string_view{}; }
-    std::span<const double> list() const { return kind_ == Kind::list ? list_ : std::span<const double>{}; }
+    Kind kind() const { return static_cast<Kind>(value_.index()); }
+    int64_t integer() const {
+        if (const auto* v = std::get_if<int64_t>(&value_)) return *v;
+        if (const auto* v = std::get_if<bool>(&value_)) return *v;
+        return 0;
+    }
+    double real() const {
+        if (const auto* v = std::get_if<double>(&value_)) return *v;
+        return static_cast<double>(integer());
+    }
+    bool flag() const {
+        if (const auto* v = std::get_if<bool>(&value_)) return *v;
+        return integer() != 0;
+    }
+    std::string_view text() const {
+        const auto* v = std::get_if<std::string_view>(&value_);
+        return v ? *v : std::string_view{};
+    }
+    std::span<const double> list() const {
+        const auto* v = std::get_if<std::span<const double>>(&value_);
+        return v ? *v : std::span<const double>{};
+    }
 
 private:
-    Kind kind_;
-    int64_t integer_ = 0;
-    double real_ = 0;
-    bool flag_ = false;
-    std::string_view text_;
-    std::span<const double> list_;
+    std::variant<int64_t, double, bool, std::string_view, std::span<const double>> value_;
 };
 
 // A Value that owns its text or list, to keep beyond the report call.
 class OwnedValue {
 public:
-    OwnedValue(const Value& v) : kind_(v.kind()), integer_(v.integer()), real_(v.real()), flag_(v.flag()),
-                                 text_(v.text()), list_(v.list().begin(), v.list().end()) {}
-    Value view() const {
-        switch (kind_) {
-            case Value::Kind::integer: return Value(integer_);
-            case Value::Kind::real: return Value(real_);
-            case Value::Kind::flag: return Value(flag_);
-            case Value::Kind::text: return Value(std::string_view(text_));
-            case Value::Kind::list: break;
+    OwnedValue(const Value& v) {
+        switch (v.kind()) {
+            case Value::Kind::integer: value_ = v.integer(); break;
+            case Value::Kind::real: value_ = v.real(); break;
+            case Value::Kind::flag: value_ = v.flag(); break;
+            case Value::Kind::text: value_ = std::string(v.text()); break;
+            case Value::Kind::list: value_ = std::vector<double>(v.list().begin(), v.list().end()); break;
         }
-        return Value(std::span<const double>(list_));
+    }
+    Value view() const {
+        return std::visit([](const auto& v) -> Value {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::string>)
+                return Value(std::string_view(v));
+            else if constexpr (std::is_same_v<T, std::vector<double>>)
+                return Value(std::span<const double>(v));
+            else
+                return Value(v);
+        }, value_);
     }
 
 private:
-    Value::Kind kind_;
-    int64_t integer_;
-    double real_;
-    bool flag_;
-    std::string text_;
-    std::vector<double> list_;
+    std::variant<int64_t, double, bool, std::string, std::vector<double>> value_;
 };
 
 }  // namespace quelbix

@@ -70,13 +70,13 @@ TEST_F(ConsoleTest, JsonCarriesNamesFromStrangersIntactAsUtf8) {
     const std::string driver = "Ren\xE9 \"Qu\\ote\"\x01";    // é, quotes, a backslash, a control byte
     const std::string team = "Stra\xDF" "e \x80";             // ß and €
     const std::string track = "N\xFCrburgring\t<b>x</b>";    // ü, a tab, markup
-    testing::LogFile spec(testing::qualify, b::gp4_100);
-    spec.state.driver_name(1, driver).team(0, team, "V10\n2");
-    spec.state.player_slot(0, 0).car(0, 0).id_byte(0x41);
-    b::set_track(spec.log, {.name = track});
-    spec.add(b::lap_record({.lap = 2, .car = 0x41, .lap_time = 90000}));
+    testing::LogFile log_file(testing::qualify, b::gp4_100);
+    log_file.state.driver_name(1, driver).team(0, team, "V10\n2");
+    log_file.state.player_slot(0, 0).car(0, 0).id_byte(0x41);
+    b::set_track(log_file.log, {.name = track});
+    log_file.add(b::lap_record({.lap = 2, .car = 0x41, .lap_time = 90000}));
     const std::string file_name = "caf\xC3\xA9 \"1\".gp4";  // a UTF-8 file name with quotes
-    write(file_name, spec.bytes());
+    write(file_name, log_file.bytes());
 
     const ConsoleRun r = run({"--json", file_name});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -62,8 +62,8 @@ inline std::string log_report(GameFile& file, int verbosity, int keyed) {
     return full.substr(before.size());
 }
 
-inline std::string log_report(const LogFile& spec, int verbosity, int keyed = 0) {
-    GameFilePtr file = spec.load();
+inline std::string log_report(const LogFile& log_file, int verbosity, int keyed = 0) {
+    GameFilePtr file = log_file.load();
     return file ? log_report(*file, verbosity, keyed) : std::string();
 }
 

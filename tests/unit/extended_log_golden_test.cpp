@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "extended_log_fixture.h"
 #include "golden.h"
+#include "output/json_report.h"
+#include "recording_sink.h"
+#include "state/time_text.h"
 
 namespace quelbix::testing {
 namespace {
@@ -23,10 +28,10 @@ struct Timeline {
     };
     std::vector<Entry> entries;
     void add(uint32_t time, std::vector<uint8_t> record) { entries.push_back({time, std::move(record)}); }
-    void into(LogFile& spec) {
+    void into(LogFile& log_file) {
         std::stable_sort(entries.begin(), entries.end(),
                          [](const Entry& a, const Entry& b) { return a.time < b.time; });
-        for (const Entry& e : entries) spec.add(e.record);
+        for (const Entry& e : entries) log_file.add(e.record);
     }
 };
 
@@ -45,15 +50,15 @@ uint32_t race_lap_time(int c, int lap) {
 // lap 1 and car 15 on lap 3, neither running on; car 3 leaves the track on
 // lap 2 and car 12 on lap 4.
 LogFile race_file() {
-    LogFile spec(race);
-    spec.state.track_index(3).race_laps(4, 4).race_distance_percent(5);
-    b::set_header(spec.log, {.addon_major = 4, .addon_minor = 30, .start = {105, 10, 23, 14, 7, 42},
+    LogFile log_file(race);
+    log_file.state.track_index(3).race_laps(4, 4).race_distance_percent(5);
+    b::set_header(log_file.log, {.addon_major = 4, .addon_minor = 30, .start = {105, 10, 23, 14, 7, 42},
                              .init_checksum = 0x1A2B3C4D, .car_checksum = 0x00BEEF01, .damage_checksum = 0x7F7F0000,
                              .cc_checksum = 0x0000C0C0, .pit_speed_raw = 26312, .settings = 1,
                              .free_practice_cars = 0});
-    b::set_track(spec.log, {.number = 3, .checksum = 0x5EED1234, .flags = 0x03, .frame_time = 1092,
+    b::set_track(log_file.log, {.number = 3, .checksum = 0x5EED1234, .flags = 0x03, .frame_time = 1092,
                             .name = "Imola 2004"});
-    b::set_session(spec.log, {.flags = 0x20, .failures = 0x0D, .seed = {1201, 77, 31415, 2718, 9, 65000},
+    b::set_session(log_file.log, {.flags = 0x20, .failures = 0x0D, .seed = {1201, 77, 31415, 2718, 9, 65000},
                               .incar_setup = 2, .pitstop_ms = 23456});
 
     Timeline t;
@@ -108,46 +113,46 @@ LogFile race_file() {
     t.add(47000, b::crash_record({.lap = 1, .car = 20, .rp = 22, .fp = 20, .session_time = 47000, .segment = 311}));
     t.add(clock[15] + 40000, b::crash_record({.lap = 3, .car = 15, .rp = 14, .fp = 15,
                                               .session_time = clock[15] + 40000, .segment = 0x8000 | 1022}));
-    t.into(spec);
-    return spec;
+    t.into(log_file);
+    return log_file;
 }
 
 // Hotlap at Monza, GP3 2.00, log 1.9 by add-on 3.00: the player's flying lap
 // (the lap the car report shows), a second lap and a crash.
 LogFile hotlap_file() {
-    LogFile spec(0x00, b::gp3_200);
-    spec.hotlap();
-    spec.state.track_index(13).frame_time(4);
-    spec.log.log_version(1, 9);
-    b::set_header(spec.log, {.addon_major = 3, .addon_minor = 0, .start = {102, 1, 31, 23, 59, 58},
+    LogFile log_file(0x00, b::gp3_200);
+    log_file.hotlap();
+    log_file.state.track_index(13).frame_time(4);
+    log_file.log.log_version(1, 9);
+    b::set_header(log_file.log, {.addon_major = 3, .addon_minor = 0, .start = {102, 1, 31, 23, 59, 58},
                              .init_checksum = 0xCAFE, .car_checksum = 0xF00D, .damage_checksum = 0x1,
                              .pit_speed_raw = 716});
-    b::set_track(spec.log, {.number = 13, .checksum = 0x0BADF00D, .flags = 0x04, .frame_time = 4, .name = "Monza"});
-    b::set_session(spec.log, {.flags = 0x0B, .failures = 255, .seed = {3, 1, 4, 1, 5, 9}, .incar_setup = 1});
-    spec.add(b::lap_record({.lap = 2, .car = 0x41, .rp = 1, .fp = 1, .session_time = 83456, .weight = 1290,
+    b::set_track(log_file.log, {.number = 13, .checksum = 0x0BADF00D, .flags = 0x04, .frame_time = 4, .name = "Monza"});
+    b::set_session(log_file.log, {.flags = 0x0B, .failures = 255, .seed = {3, 1, 4, 1, 5, 9}, .incar_setup = 1});
+    log_file.add(b::lap_record({.lap = 2, .car = 0x41, .rp = 1, .fp = 1, .session_time = 83456, .weight = 1290,
                             .fuel = 320, .split1 = 27100, .split2 = 55800, .lap_time = 83456, .flags = 0x100,
                             .counters = 0x00021003, .avg_percent = 41, .max_percent = 77, .slowmo = 230}));
-    spec.add(b::lap_record({.lap = 3, .car = 0x41, .rp = 1, .fp = 1, .session_time = 167000, .weight = 1287,
+    log_file.add(b::lap_record({.lap = 3, .car = 0x41, .rp = 1, .fp = 1, .session_time = 167000, .weight = 1287,
                             .fuel = 256, .split1 = 27300, .split2 = 56000, .lap_time = 83544, .counters = 0x00001001,
                             .avg_percent = 39, .max_percent = 81, .slowmo = 190}));
-    spec.add(b::crash_record({.lap = 4, .car = 0x41, .rp = 1, .fp = 1, .session_time = 190123, .segment = 77}));
-    return spec;
+    log_file.add(b::crash_record({.lap = 4, .car = 0x41, .rp = 1, .fp = 1, .session_time = 190123, .segment = 77}));
+    return log_file;
 }
 
 // Qualifying at Silverstone, GP4 1.02, log 1.14 by add-on 3.31: six cars,
 // car 3 the player's. Out laps are untimed; cars 2 and 3 pit after their
 // second flying lap and go out again; car 6 crashes on its out lap.
 LogFile qualifying_file() {
-    LogFile spec(qualify, b::gp4_102);
-    spec.state.track_index(10).session_minutes(60, 0x12);
-    spec.log.log_version(1, 14).recorded_version(b::gp4_102);
-    b::set_header(spec.log, {.addon_major = 3, .addon_minor = 31, .start = {104, 7, 10, 13, 0, 5},
+    LogFile log_file(qualify, b::gp4_102);
+    log_file.state.track_index(10).session_minutes(60, 0x12);
+    log_file.log.log_version(1, 14).recorded_version(b::gp4_102);
+    b::set_header(log_file.log, {.addon_major = 3, .addon_minor = 31, .start = {104, 7, 10, 13, 0, 5},
                              .init_checksum = 0x11111111, .car_checksum = 0x22222222,
                              .damage_checksum = 0x33333333, .cc_checksum = 0x44444444, .pit_speed_raw = 392,
                              .free_practice_cars = 4});
-    b::set_track(spec.log, {.number = 10, .checksum = 0x51173500, .flags = 0x02, .frame_time = 1092,
+    b::set_track(log_file.log, {.number = 10, .checksum = 0x51173500, .flags = 0x02, .frame_time = 1092,
                             .name = "Silverstone"});
-    b::set_session(spec.log, {.flags = 0x01, .failures = 0xF0, .seed = {10, 20, 30, 40, 50, 60},
+    b::set_session(log_file.log, {.flags = 0x01, .failures = 0xF0, .seed = {10, 20, 30, 40, 50, 60},
                               .pitstop_ms = 26000});
     Timeline t;
     for (int c = 1; c <= 5; ++c) {
@@ -187,16 +192,94 @@ LogFile qualifying_file() {
         }
     }
     t.add(420000, b::crash_record({.lap = 1, .car = 6, .rp = 6, .fp = 6, .session_time = 420000, .segment = 5}));
-    t.into(spec);
-    return spec;
+    t.into(log_file);
+    return log_file;
 }
 
-void expect_goldens(const std::string& name, const LogFile& spec) {
-    GameFilePtr file = spec.load();
+void expect_goldens(const std::string& name, const LogFile& log_file) {
+    GameFilePtr file = log_file.load();
     ASSERT_TRUE(file);
     for (int verbosity = 0; verbosity <= 4; ++verbosity)
         expect_golden("log_" + name + "_v" + std::to_string(verbosity) + ".txt", log_report(*file, verbosity, 0));
     expect_golden("log_" + name + ".keyed.txt", log_report(*file, 3, 1));
+}
+
+// The last `n` blank-separated fields of `line`.
+std::vector<std::string> last_fields(const std::string& line, std::size_t n) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string f; in >> f;) fields.push_back(f);
+    return fields.size() < n ? fields : std::vector<std::string>(fields.end() - static_cast<std::ptrdiff_t>(n), fields.end());
+}
+
+// Each marked car's statistics as the text summary shows them (verbosity 4,
+// every column), as the keyed form writes them and as the JSON summary holds
+// them: one reading of the log, so all three agree.
+TEST(LogGolden, TextKeyedAndJsonStatisticsOfEachMarkedCarAgree) {
+    const GameFilePtr file = race_file().load();
+    ASSERT_TRUE(file);
+    const std::string text = report_of(*file, 4, 0);
+    const std::string keyed = report_of(*file, 4, 1);
+    const Json summary = analyse_as_json(*file).members["summary"];
+
+    // Summary rows of marked cars: the car column after the 18-character
+    // driver column carries '#' or '%'.
+    std::vector<std::vector<std::string>> rows;
+    const std::string text_summary = text.substr(text.find("Summary:\n"));
+    std::istringstream lines(text_summary);
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 19 && (line[19] == '#' || line[19] == '%')) rows.push_back(last_fields(line, 16));
+    // The keyed statistics, a group per marked car.
+    std::vector<std::map<std::string, std::string>> stats;
+    std::istringstream keyed_lines(keyed);
+    for (std::string line; std::getline(keyed_lines, line);) {
+        if (line.rfind("vornak_stat_", 0) != 0) continue;
+        const std::string key = line.substr(0, line.find(": "));
+        if (key == "vornak_stat_avgpo") stats.emplace_back();
+        stats.back()[key] = line.substr(key.size() + 2);
+    }
+
+    std::size_t marked = 0;
+    for (const Json& entry : summary) {
+        if (entry["marked"] != true) continue;
+        ASSERT_LT(marked, rows.size());
+        ASSERT_LT(marked, stats.size());
+        const std::vector<std::string>& row = rows[marked];  // Fast_Lap to PS
+        std::map<std::string, std::string>& k = stats[marked];
+        ++marked;
+        SCOPED_TRACE(entry["driver"].get<std::string>());
+        const std::pair<std::string, std::string> columns[] = {
+            {"vornak_stat_avgpo", row[2].substr(0, row[2].size() - 1)},  // "41%"
+            {"vornak_stat_maxpo", row[3].substr(0, row[3].size() - 1)},
+            {"vornak_stat_f1", row[4]},
+            {"vornak_stat_f4", row[5]},
+            {"vornak_stat_f7", row[6]},
+            {"vornak_stat_offtrack_wheels", row[7].substr(0, row[7].size() - 1)},  // "4w"
+            {"vornak_stat_offtrack_nokerbs", row[8]},
+            {"vornak_stat_minspeed", row[9]},
+            {"vornak_stat_maxspeed", row[10]},
+            {"vornak_stat_tyrewear_lr", row[11]},
+            {"vornak_stat_tyrewear_rr", row[12]},
+            {"vornak_stat_tyrewear_lf", row[13]},
+            {"vornak_stat_tyrewear_rf", row[14]},
+            {"vornak_stat_numpitstops", row[15]},
+        };
+        for (const auto& [key, shown] : columns) {
+            EXPECT_EQ(k[key], shown) << key;
+            const Json& member = entry[key];
+            if (member.is_boolean())
+                EXPECT_EQ(member.get<bool>() ? "yes" : "no", shown) << key;
+            else
+                EXPECT_DOUBLE_EQ(member.get<double>(), std::stod(shown)) << key;
+        }
+        EXPECT_EQ(lap_time_text(static_cast<uint32_t>(std::stoul(k["vornak_stat_fast_laptime"]))).c_str(), row[0]);
+        EXPECT_EQ(entry["fast_laptime"], std::stoul(k["vornak_stat_fast_laptime"]));
+        EXPECT_EQ(entry["avgpo"], entry["vornak_stat_avgpo"]);
+        EXPECT_EQ(entry["mxpo"], entry["vornak_stat_maxpo"]);
+    }
+    EXPECT_EQ(marked, 2u);  // cars 5 and 12
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_EQ(stats.size(), 2u);
 }
 
 TEST(LogGolden, RaceOfTwentyTwoCars) { expect_goldens("race", race_file()); }

@@ -23,7 +23,7 @@ std::string two_decimals(double v) {
 }
 
 // The keyed statistics of a log's summary.
-std::string stats(const LogFile& spec) { return lines_starting(log_report(spec, 1, 1), "vornak_stat"); }
+std::string stats(const LogFile& log_file) { return lines_starting(log_report(log_file, 1, 1), "vornak_stat"); }
 std::string stat(const std::string& stats, const std::string& key) {
     return lines_starting(stats, "vornak_stat_" + key + ":");
 }
@@ -81,22 +81,22 @@ TEST(LapTable, DriverColumnKeepsTheSurnameOfLongNames) {
 }
 
 TEST(LapTable, DriverNamesAsColumnAndAsLine) {
-    LogFile spec;
-    spec.state.driver_name(1, "Maximilian Oberhausener").driver_name(2, "");
-    spec.add(b::lap_record({.lap = 1, .car = 1, .lap_time = 90000}))
+    LogFile log_file;
+    log_file.state.driver_name(1, "Maximilian Oberhausener").driver_name(2, "");
+    log_file.add(b::lap_record({.lap = 1, .car = 1, .lap_time = 90000}))
         .add(b::lap_record({.lap = 2, .car = 1, .lap_time = 90000}))
         .add(b::lap_record({.lap = 1, .car = 2, .lap_time = 90000}))
         .add(b::crash_record({.lap = 2, .car = 1}))
         .add(b::pit_out_record({.lap = 3, .car = 1}))
         .add(b::lap_record({.lap = 3, .car = 1, .lap_time = 90000}));
-    const std::string v2 = log_report(spec, 2);
+    const std::string v2 = log_report(log_file, 2);
     EXPECT_CONTAINS(v2, "\nOberhausener         1  0  0  0  0.0 0:00.000");
     EXPECT_CONTAINS(v2, "\n  2  0  0  0  0.0 0:00.000");  // an empty name writes no column at all
 
     // At verbosity 3 a race names each car on its lap 1 row only, but every
     // pit-out, crash and summary row.
     std::string names;
-    const std::string v3 = log_report(spec, 3);
+    const std::string v3 = log_report(log_file, 3);
     for (std::size_t at = v3.find("Maximilian"); at != std::string::npos; at = v3.find("Maximilian", at + 1))
         names += v3.substr(v3.find('\n', at) + 1, 6) + "|";
     EXPECT_EQ(names, "  1  0|  1  2|  1  2|  1  2|") << v3;
@@ -111,11 +111,11 @@ TEST(LapTable, DriverNamesAsColumnAndAsLine) {
 // The game's tables hold 22 cars; a log may name higher ids, which are read
 // where the tables' arithmetic puts them.
 TEST(LapTable, CarIdsPastTheTablesReadOnFromThem) {
-    LogFile spec;
-    spec.state.driver_name(23, "Guest Driver").car_number(23, 42).car_number(63, 7);
-    spec.add(b::lap_record({.lap = 2, .car = 23, .lap_time = 90000}))
+    LogFile log_file;
+    log_file.state.driver_name(23, "Guest Driver").car_number(23, 42).car_number(63, 7);
+    log_file.add(b::lap_record({.lap = 2, .car = 23, .lap_time = 90000}))
         .add(b::lap_record({.lap = 2, .car = 63, .lap_time = 90000}));
-    const std::string out = log_report(spec, 2);
+    const std::string out = log_report(log_file, 2);
     EXPECT_CONTAINS(out, "\nGuest Driver        42  1  0  0  0.0 ");
     EXPECT_CONTAINS(out, "  7  1  0  0  0.0 ");
 }
@@ -135,46 +135,46 @@ TEST(LapTable, ColumnsFollowTheVersions) {
         {15, 0, 99, " F1 F4 F7 OT MinSpd MaxSpd\n", " 0w  36.00 180.00\n"},
     };
     for (const Case& c : cases) {
-        LogFile spec(qualify);
-        spec.log.log_version(1, c.log_minor);
-        b::set_header(spec.log, {.addon_major = c.addon_major, .addon_minor = c.addon_minor});
-        spec.add(b::lap_record({.lap = 2, .car = 0x41, .flags = 4, .tyre_wear = {3607101440u, 150295893, 0, 1},
+        LogFile log_file(qualify);
+        log_file.log.log_version(1, c.log_minor);
+        b::set_header(log_file.log, {.addon_major = c.addon_major, .addon_minor = c.addon_minor});
+        log_file.add(b::lap_record({.lap = 2, .car = 0x41, .flags = 4, .tyre_wear = {3607101440u, 150295893, 0, 1},
                                 .max_speed = 5000, .min_speed = 1000}));
-        const std::string out = log_report(spec, 4);
+        const std::string out = log_report(log_file, 4);
         EXPECT_CONTAINS(out, std::string(" SDur") + c.header_end);
         EXPECT_CONTAINS(out, std::string("0h00m00.000s   0%  0.0  0  0  0") + c.row_end);
     }
 }
 
 TEST(LapTable, MinimumSpeedAboveMaximumShowsZero) {
-    LogFile spec(qualify);
-    spec.add(b::lap_record({.lap = 2, .car = 1, .max_speed = 5000, .min_speed = 6000}));
-    EXPECT_CONTAINS(log_report(spec, 4), "                          no     0.00 180.00");
+    LogFile log_file(qualify);
+    log_file.add(b::lap_record({.lap = 2, .car = 1, .max_speed = 5000, .min_speed = 6000}));
+    EXPECT_CONTAINS(log_report(log_file, 4), "                          no     0.00 180.00");
 }
 
 TEST(LapTable, PitInLapShowsNoTimes) {
-    LogFile spec(qualify);
-    spec.add(b::lap_record({.lap = 3, .car = 0x81, .session_time = 61000, .fuel = 96, .lap_time = 1, .flags = 2}));
-    const std::string v2 = log_report(spec, 2);
+    LogFile log_file(qualify);
+    log_file.add(b::lap_record({.lap = 3, .car = 0x81, .session_time = 61000, .fuel = 96, .lap_time = 1, .flags = 2}));
+    const std::string v2 = log_report(log_file, 2);
     EXPECT_CONTAINS(v2, "Aron Vestergaard   # 1  2  0  0  1.5 Pit In                     0h01m01.000s\n");
-    const std::string v3 = log_report(spec, 3);
+    const std::string v3 = log_report(log_file, 3);
     EXPECT_CONTAINS(v3, "# 1  2  0  0  1.5    0 Pit In   0h01m01.000s");
 }
 
 TEST(LapTable, LapByteZero) {
-    LogFile spec(qualify);
-    spec.add(b::lap_record({.lap = 0, .car = 0x41, .flags = 2}));
-    EXPECT_CONTAINS(log_report(spec, 2), "% 1 -1  0  0");
-    EXPECT_EQ(stat(stats(spec), "pitstop_laps"), "vornak_stat_pitstop_laps: 255\n");
+    LogFile log_file(qualify);
+    log_file.add(b::lap_record({.lap = 0, .car = 0x41, .flags = 2}));
+    EXPECT_CONTAINS(log_report(log_file, 2), "% 1 -1  0  0");
+    EXPECT_EQ(stat(stats(log_file), "pitstop_laps"), "vornak_stat_pitstop_laps: 255\n");
 }
 
 TEST(LapSummary, FastestLapSkipsPitInLapsAndKeepsTheEarlierOfEqualTimes) {
-    LogFile spec(qualify);
-    spec.add(b::lap_record({.lap = 2, .car = 0x41, .split1 = 1, .split2 = 2, .lap_time = 80000, .flags = 2}))
+    LogFile log_file(qualify);
+    log_file.add(b::lap_record({.lap = 2, .car = 0x41, .split1 = 1, .split2 = 2, .lap_time = 80000, .flags = 2}))
         .add(b::lap_record({.lap = 3, .car = 0x41, .split1 = 30000, .split2 = 60000, .lap_time = 86000}))
         .add(b::lap_record({.lap = 4, .car = 0x41, .split1 = 29000, .split2 = 59000, .lap_time = 86000}))
         .add(b::lap_record({.lap = 0x85, .car = 0x41, .lap_time = 70000, .flags = 2}));
-    const std::string s = stats(spec);
+    const std::string s = stats(log_file);
     EXPECT_EQ(stat(s, "fast_laptime"), "vornak_stat_fast_laptime: 86000\n");
     EXPECT_EQ(stat(s, "fast_laptime_s1"), "vornak_stat_fast_laptime_s1: 30000\n");
     EXPECT_EQ(stat(s, "fast_lap"), "vornak_stat_fast_lap: 2\n");
@@ -183,14 +183,14 @@ TEST(LapSummary, FastestLapSkipsPitInLapsAndKeepsTheEarlierOfEqualTimes) {
 }
 
 TEST(LapSummary, CarWithoutATimedLap) {
-    LogFile spec(qualify);
-    spec.add(b::lap_record({.lap = 2, .car = 0x41, .lap_time = 0x10000000}))
+    LogFile log_file(qualify);
+    log_file.add(b::lap_record({.lap = 2, .car = 0x41, .lap_time = 0x10000000}))
         .add(b::lap_record({.lap = 3, .car = 0x41, .lap_time = 1000, .flags = 2}));
-    const std::string s = stats(spec);
+    const std::string s = stats(log_file);
     EXPECT_EQ(stat(s, "fast_laptime"), "vornak_stat_fast_laptime: 268435456\n");
     EXPECT_EQ(stat(s, "fast_laptime_s2"), "vornak_stat_fast_laptime_s2: 268435456\n");
     EXPECT_EQ(stat(s, "fast_lap"), "vornak_stat_fast_lap: 0\n");
-    EXPECT_CONTAINS(log_report(spec, 1), "% 1  2  0  0  0.0 -:--.--- -:--.--- -:--.--- 0h00m00.000s  1\n");
+    EXPECT_CONTAINS(log_report(log_file, 1), "% 1  2  0  0  0.0 -:--.--- -:--.--- -:--.--- 0h00m00.000s  1\n");
 }
 
 TEST(LapSummary, CountedAndSampledLaps) {
@@ -209,11 +209,11 @@ TEST(LapSummary, CountedAndSampledLaps) {
         {qualify, "vornak_stat_avgpo: 36\n", "vornak_stat_maxpo: 90\n", "vornak_stat_avgslomodur: 2.0\n"},
     };
     for (const Case& c : cases) {
-        LogFile spec(c.session);
+        LogFile log_file(c.session);
         for (int i = 0; i < 4; ++i)
-            spec.add(b::lap_record({.lap = uint8_t(i + 1), .car = 0x41, .avg_percent = laps[i].avg,
+            log_file.add(b::lap_record({.lap = uint8_t(i + 1), .car = 0x41, .avg_percent = laps[i].avg,
                                     .max_percent = laps[i].max, .slowmo = laps[i].slowmo}));
-        const std::string s = stats(spec);
+        const std::string s = stats(log_file);
         EXPECT_EQ(stat(s, "avgpo"), c.avg) << int(c.session);
         EXPECT_EQ(stat(s, "maxpo"), c.max) << int(c.session);
         EXPECT_EQ(stat(s, "avgslomodur"), c.slowmo) << int(c.session);
@@ -221,10 +221,10 @@ TEST(LapSummary, CountedAndSampledLaps) {
 }
 
 TEST(LapSummary, OpeningLapOfARaceShowsNoStatistics) {
-    LogFile spec;
-    spec.add(b::lap_record({.lap = 1, .car = 0x41, .avg_percent = 50, .max_percent = 90, .slowmo = 300}))
+    LogFile log_file;
+    log_file.add(b::lap_record({.lap = 1, .car = 0x41, .avg_percent = 50, .max_percent = 90, .slowmo = 300}))
         .add(b::lap_record({.lap = 2, .car = 0x41, .avg_percent = 20, .max_percent = 30, .slowmo = 100}));
-    const std::string out = log_report(spec, 3);
+    const std::string out = log_report(log_file, 3);
     EXPECT_CONTAINS(out, "0h00m00.000s   0%  0.0");
     EXPECT_CONTAINS(out, "0h00m00.000s  20%  1.0");
     EXPECT_CONTAINS(out, "0h00m00.000s  20%  30%");  // the summary row
@@ -241,19 +241,19 @@ TEST(LapSummary, OpeningLapOfARaceShowsNoStatistics) {
 }
 
 TEST(LapSummary, SumsWrapAtSixteenBits) {
-    LogFile spec(qualify);
+    LogFile log_file(qualify);
     for (uint8_t lap : {1, 2})
-        spec.add(b::lap_record({.lap = lap, .car = 0x41, .avg_percent = 40000, .slowmo = 40000}));
-    const std::string s = stats(spec);
+        log_file.add(b::lap_record({.lap = lap, .car = 0x41, .avg_percent = 40000, .slowmo = 40000}));
+    const std::string s = stats(log_file);
     EXPECT_EQ(stat(s, "avgpo"), "vornak_stat_avgpo: 7232\n");
     EXPECT_EQ(stat(s, "avgslomodur"), "vornak_stat_avgslomodur: 72.3\n");
 }
 
 TEST(LapSummary, CountersAndFlagsCollectOverAllLaps) {
-    LogFile spec(qualify);
-    spec.add(b::lap_record({.lap = 1, .car = 0x41, .flags = 0x100, .counters = 0x000F0009}))
+    LogFile log_file(qualify);
+    log_file.add(b::lap_record({.lap = 1, .car = 0x41, .flags = 0x100, .counters = 0x000F0009}))
         .add(b::lap_record({.lap = 2, .car = 0x41, .flags = 0x0206, .counters = 0x00011008}));
-    const std::string s = stats(spec);
+    const std::string s = stats(log_file);
     EXPECT_EQ(stat(s, "f1") + stat(s, "f4") + stat(s, "f7"),
               "vornak_stat_f1: 15\nvornak_stat_f4: 1\nvornak_stat_f7: 15\n");
     EXPECT_EQ(stat(s, "offtrack_wheels"), "vornak_stat_offtrack_wheels: 2\n");
@@ -267,12 +267,12 @@ TEST(LapSummary, TyreWearAndSpeedKeepTheirMaxima) {
         const char* lr;
     };
     for (const Case& c : {Case{31, "vornak_stat_tyrewear_lr: 24.00\n"}, Case{30, "vornak_stat_tyrewear_lr: 0.00\n"}}) {
-        LogFile spec(qualify);
-        b::set_header(spec.log, {.addon_major = 3, .addon_minor = c.addon_minor});
-        spec.add(b::lap_record({.lap = 1, .car = 0x81, .tyre_wear = {3607101440u, 5, 0, 0}, .max_speed = 5000,
+        LogFile log_file(qualify);
+        b::set_header(log_file.log, {.addon_major = 3, .addon_minor = c.addon_minor});
+        log_file.add(b::lap_record({.lap = 1, .car = 0x81, .tyre_wear = {3607101440u, 5, 0, 0}, .max_speed = 5000,
                                 .min_speed = 100}))
             .add(b::lap_record({.lap = 2, .car = 0x81, .tyre_wear = {150295893, 150295893, 0, 0}, .max_speed = 4000}));
-        const std::string s = stats(spec);
+        const std::string s = stats(log_file);
         EXPECT_EQ(stat(s, "tyrewear_lr"), c.lr);
         EXPECT_EQ(stat(s, "maxspeed") + stat(s, "minspeed"),
                   "vornak_stat_maxspeed: 180.00\nvornak_stat_minspeed: 0.00\n");
@@ -280,24 +280,24 @@ TEST(LapSummary, TyreWearAndSpeedKeepTheirMaxima) {
 }
 
 TEST(LapSummary, PitStopsBeyondAHundredAreCountedOnly) {
-    LogFile spec(qualify);
-    for (int i = 0; i < 300; ++i) spec.add(b::lap_record({.lap = uint8_t(2 + i % 100), .car = 0x41, .flags = 2}));
-    const std::string s = stats(spec);
+    LogFile log_file(qualify);
+    for (int i = 0; i < 300; ++i) log_file.add(b::lap_record({.lap = uint8_t(2 + i % 100), .car = 0x41, .flags = 2}));
+    const std::string s = stats(log_file);
     EXPECT_EQ(stat(s, "numpitstops"), "vornak_stat_numpitstops: 255\n");
     std::string laps = "vornak_stat_pitstop_laps: ";
     for (int i = 0; i < 100; ++i) laps += (i ? "," : "") + std::to_string(1 + i);
     EXPECT_EQ(stat(s, "pitstop_laps"), laps + "\n");
-    EXPECT_CONTAINS(log_report(spec, 1), " 255\n");
+    EXPECT_CONTAINS(log_report(log_file, 1), " 255\n");
 }
 
 TEST(LapSummary, AddOnVersionsWithBrokenStatistics) {
     // 3.00 did not record the slow-motion duration; 3.30 recorded none.
     for (const uint8_t minor : {0, 30}) {
-        LogFile spec(qualify);
-        b::set_header(spec.log, {.addon_major = 3, .addon_minor = minor});
-        spec.add(b::lap_record({.lap = 2, .car = 0x41, .avg_percent = 20, .max_percent = 30, .slowmo = 150}));
-        const std::string out = log_report(spec, 3);
-        const std::string s = stats(spec);
+        LogFile log_file(qualify);
+        b::set_header(log_file.log, {.addon_major = 3, .addon_minor = minor});
+        log_file.add(b::lap_record({.lap = 2, .car = 0x41, .avg_percent = 20, .max_percent = 30, .slowmo = 150}));
+        const std::string out = log_report(log_file, 3);
+        const std::string s = stats(log_file);
         if (minor == 0) {
             EXPECT_CONTAINS(out, "0h00m00.000s  20%  ???  0  0  0 0w\n");
             EXPECT_CONTAINS(out, "0h00m00.000s  20%  30%  0  0  0 0w  0\n");
@@ -312,11 +312,11 @@ TEST(LapSummary, AddOnVersionsWithBrokenStatistics) {
 }
 
 TEST(LapSummary, KeyedStatisticsForMarkedCarsOnly) {
-    LogFile spec(qualify);
-    spec.add(b::lap_record({.lap = 2, .car = 3, .lap_time = 1000}))
+    LogFile log_file(qualify);
+    log_file.add(b::lap_record({.lap = 2, .car = 3, .lap_time = 1000}))
         .add(b::lap_record({.lap = 2, .car = 0x84, .lap_time = 2000}))
         .add(b::lap_record({.lap = 2, .car = 5, .lap_time = 3000}));
-    const std::string s = stats(spec);
+    const std::string s = stats(log_file);
     EXPECT_EQ(stat(s, "fast_laptime"), "vornak_stat_fast_laptime: 2000\n");
     EXPECT_EQ(lines_starting(s, "vornak_stat_avgpo:"), "vornak_stat_avgpo: 0\n");
     EXPECT_EQ(s.find("vornak_stat"), s.find("vornak_stat_avgpo"));

@@ -55,29 +55,29 @@ TEST(LogHeader, TextByLogVersion) {
          "  save/restore car state: enabled\n"},
     };
     for (const Case& c : cases) {
-        LogFile spec;
-        spec.log.log_version(c.major, c.minor);
-        b::set_header(spec.log, {.addon_major = 4, .addon_minor = 30, .init_checksum = 0xABCD,
+        LogFile log_file;
+        log_file.log.log_version(c.major, c.minor);
+        b::set_header(log_file.log, {.addon_major = 4, .addon_minor = 30, .init_checksum = 0xABCD,
                                  .car_checksum = 0x12345678, .damage_checksum = 0xDEADBEEF,
                                  .cc_checksum = 0xC0FFEE, .pit_speed_raw = 32792, .settings = 1,
                                  .free_practice_cars = 6});
-        const std::string out = log_report(spec, 3);
+        const std::string out = log_report(log_file, 3);
         EXPECT_EQ(out.substr(0, out.find("Standard track")), c.expected) << int(c.major) << "." << int(c.minor);
     }
 }
 
 TEST(LogHeader, WrittenFromVerbosityThreeOnly) {
-    LogFile spec;
-    EXPECT_LACKS(log_report(spec, 2), "GPx started");
-    EXPECT_CONTAINS(log_report(spec, 3), "  pit lane speed limit: disabled\n");
+    LogFile log_file;
+    EXPECT_LACKS(log_report(log_file, 2), "GPx started");
+    EXPECT_CONTAINS(log_report(log_file, 3), "  pit lane speed limit: disabled\n");
 }
 
 TEST(LogHeader, KeyedValuesWhateverTheVerbosity) {
-    LogFile spec;
-    spec.log.log_version(1, 5);
-    b::set_header(spec.log, {.addon_major = 0, .addon_minor = 99, .init_checksum = 0xABCD, .cc_checksum = 0xC0FFEE,
+    LogFile log_file;
+    log_file.log.log_version(1, 5);
+    b::set_header(log_file.log, {.addon_major = 0, .addon_minor = 99, .init_checksum = 0xABCD, .cc_checksum = 0xC0FFEE,
                              .free_practice_cars = 6});
-    const std::string out = lines_starting(log_report(spec, 0, 1), "vornak_");
+    const std::string out = lines_starting(log_report(log_file, 0, 1), "vornak_");
     EXPECT_EQ(out.substr(0, out.find("vornak_track")),
               "vornak_valid: yes\n"
               "vornak_valid_file: yes\n"
@@ -94,17 +94,17 @@ TEST(LogHeader, KeyedValuesWhateverTheVerbosity) {
 }
 
 TEST(LogHeader, AddOnVersionZeroIsShownAsOne) {
-    LogFile spec;
-    b::set_header(spec.log, {.addon_major = 0, .addon_minor = 42});
-    EXPECT_CONTAINS(log_report(spec, 3), "  Log version 1.15, Vornak version 1.00\n");
+    LogFile log_file;
+    b::set_header(log_file.log, {.addon_major = 0, .addon_minor = 42});
+    EXPECT_CONTAINS(log_report(log_file, 3), "  Log version 1.15, Vornak version 1.00\n");
 }
 
 TEST(LogValidity, WarningsInTextAndValuesWhenKeyed) {
-    LogFile spec;
-    spec.log.corrupt_log_checksum().corrupt_file_checksum();
-    const std::string text = log_report(spec, 0);
+    LogFile log_file;
+    log_file.log.corrupt_log_checksum().corrupt_file_checksum();
+    const std::string text = log_report(log_file, 0);
     EXPECT_EQ(text, "The Vornak extended data could be invalid\nThe file data could be invalid\n");
-    const std::string keyed = log_report(spec, 0, 1);
+    const std::string keyed = log_report(log_file, 0, 1);
     EXPECT_EQ(keyed.substr(0, keyed.find("vornak_gpxstart")), "vornak_valid: no\nvornak_valid_file: no\n");
 }
 
@@ -125,11 +125,11 @@ TEST(LogTrack, TextByVerbosityAndLogVersion) {
          "Standard track 4: 'Imola'\n  checksum 89abcdef\nFrame rate: 60.0 FPS (changed after track was loaded)\n"},
     };
     for (const Case& c : cases) {
-        LogFile spec;
-        spec.log.log_version(1, c.minor);
-        b::set_track(spec.log, {.number = 3, .checksum = 0x89ABCDEF, .flags = c.flags, .frame_time = 1092,
+        LogFile log_file;
+        log_file.log.log_version(1, c.minor);
+        b::set_track(log_file.log, {.number = 3, .checksum = 0x89ABCDEF, .flags = c.flags, .frame_time = 1092,
                                 .name = "Imola"});
-        const std::string out = log_report(spec, c.verbosity);
+        const std::string out = log_report(log_file, c.verbosity);
         // The track's lines stand between the header's and the session's.
         const std::size_t start = std::min(out.find("Standard track"), out.find("Custom track"));
         const std::size_t end = out.find("Possible failures");
@@ -148,11 +148,11 @@ TEST(LogTrack, FrameRateFollowsTheLoggedGameVersion) {
 }
 
 TEST(LogTrack, KeyedValuesAndFullLengthName) {
-    LogFile spec;
-    spec.log.log_version(1, 0);
+    LogFile log_file;
+    log_file.log.log_version(1, 0);
     const std::string forty(40, 'N');
-    b::set_track(spec.log, {.number = 16, .checksum = 0x1234, .flags = 5, .frame_time = 65536, .name = forty + "tail"});
-    const std::string out = lines_starting(log_report(spec, 0, 1), "vornak_track");
+    b::set_track(log_file.log, {.number = 16, .checksum = 0x1234, .flags = 5, .frame_time = 65536, .name = forty + "tail"});
+    const std::string out = lines_starting(log_report(log_file, 0, 1), "vornak_track");
     EXPECT_EQ(out,
               "vornak_track_custom: yes\n"
               "vornak_track_nr: 17\n"
@@ -178,9 +178,9 @@ TEST(LogSession, PossibleFailuresTwoToALine) {
          "  Transmission Failure, Oil or Water Leaks, \n  Throttle or Brake Problems\n"},
     };
     for (const Case& c : cases) {
-        LogFile spec;
-        b::set_session(spec.log, {.failures = c.mask});
-        const std::string out = log_report(spec, 2);
+        LogFile log_file;
+        b::set_session(log_file.log, {.failures = c.mask});
+        const std::string out = log_report(log_file, 2);
         const std::size_t start = out.find("Possible failures");
         EXPECT_EQ(out.substr(start, out.find("Random seed") - start), c.expected) << "mask " << c.mask;
     }
@@ -201,9 +201,9 @@ TEST(LogSession, HowTheSessionStarted) {
         {0x13, "Session loaded from a Vornak extended game\n  the loaded file could be invalid\n"},
     };
     for (const Case& c : cases) {
-        LogFile spec;
-        b::set_session(spec.log, {.flags = c.flags});
-        const std::string out = log_report(spec, 3);
+        LogFile log_file;
+        b::set_session(log_file.log, {.flags = c.flags});
+        const std::string out = log_report(log_file, 3);
         const std::size_t start = out.find("Session ");
         EXPECT_EQ(out.substr(start, out.find("Summary:") - start), c.expected) << "flags " << c.flags;
     }
@@ -232,10 +232,10 @@ TEST(LogSession, VersionAndVerbosityGates) {
          "Pitstop time: 1:23.456\nSession started normally\n"},
     };
     for (const Case& c : cases) {
-        LogFile spec(race, c.version);
-        spec.log.log_version(1, c.minor);
-        b::set_session(spec.log, fields);
-        const std::string out = log_report(spec, c.verbosity);
+        LogFile log_file(race, c.version);
+        log_file.log.log_version(1, c.minor);
+        b::set_session(log_file.log, fields);
+        const std::string out = log_report(log_file, c.verbosity);
         const std::size_t start = out.find("Possible failures");
         EXPECT_EQ(out.substr(start, out.find("Summary:") - start), c.expected)
             << "log 1." << int(c.minor) << " at verbosity " << c.verbosity;
@@ -253,19 +253,19 @@ TEST(LogSession, PitstopBugFixedExactlyAtLogVersionOneFourteen) {
     const Case cases[] = {{14, 0, "yes"}, {15, 0, "no"},  {15, 0x20, "yes"}, {13, 0x20, "yes"},
                           {13, 0, "no"},  {14, 0, "yes", b::gp3_200},        {15, 0x20, "yes", b::gp3_100}};
     for (const Case& c : cases) {
-        LogFile spec(race, c.version);
-        spec.log.log_version(1, c.minor);
-        b::set_session(spec.log, {.flags = c.flags});
-        EXPECT_CONTAINS(log_report(spec, 0, 1), std::string("vornak_session_pitstopbugfix: ") + c.expected + "\n");
+        LogFile log_file(race, c.version);
+        log_file.log.log_version(1, c.minor);
+        b::set_session(log_file.log, {.flags = c.flags});
+        EXPECT_CONTAINS(log_report(log_file, 0, 1), std::string("vornak_session_pitstopbugfix: ") + c.expected + "\n");
     }
 }
 
 TEST(LogSession, KeyedValues) {
-    LogFile spec;
-    spec.log.log_version(1, 5);
-    b::set_session(spec.log, {.flags = 0x11, .failures = 0x25, .seed = {7, 0, 0, 0, 0, 9}, .incar_setup = 3,
+    LogFile log_file;
+    log_file.log.log_version(1, 5);
+    b::set_session(log_file.log, {.flags = 0x11, .failures = 0x25, .seed = {7, 0, 0, 0, 0, 9}, .incar_setup = 3,
                               .pitstop_ms = 1000});
-    EXPECT_EQ(lines_starting(log_report(spec, 0, 1), "vornak_session"),
+    EXPECT_EQ(lines_starting(log_report(log_file, 0, 1), "vornak_session"),
               "vornak_session_failures: 37\n"
               "vornak_session_randomseed: 7,0,0,0,0,9\n"
               "vornak_session_incarsetupchanges: 3\n"

@@ -58,44 +58,44 @@ TEST(LogStream, DamageEndsTheWalkAndTheSummaryFollows) {
          "Tomasz Rehberg       3  3  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m05.000s  0\n"},
     };
     for (const Case& c : cases) {
-        LogFile spec;
-        for (const auto& r : c.records) spec.add(r);
-        EXPECT_EQ(log_report(spec, 1), c.expected) << c.name;
+        LogFile log_file;
+        for (const auto& r : c.records) log_file.add(r);
+        EXPECT_EQ(log_report(log_file, 1), c.expected) << c.name;
     }
 }
 
 TEST(LogStream, RecordPastTheEndOfTheDataIsNotRead) {
     // A stream of 20 bytes that starts a lap record: 41 of its bytes would
     // lie behind the trailer.
-    LogFile spec;
+    LogFile log_file;
     std::vector<uint8_t> start = lap(5, 0x41, 1000);
     start.resize(20);
-    spec.add(start);
-    const std::string out = log_report(spec, 2);
+    log_file.add(start);
+    const std::string out = log_report(log_file, 2);
     EXPECT_TRUE(out.ends_with("Random seed: 0,0,0,0,0,0\n"
                               "*** incorrect buffer size (73 bytes of 20 processed)\nSummary:\n"))
         << out;
-    EXPECT_EQ(lines_starting(log_report(spec, 1, 1), "vornak_stat"), "");
+    EXPECT_EQ(lines_starting(log_report(log_file, 1, 1), "vornak_stat"), "");
 }
 
 TEST(LogStream, DamageMessagesAreTextInKeyedModeToo) {
-    LogFile spec;
-    spec.add({7});
-    const std::string out = log_report(spec, 3, 1);
+    LogFile log_file;
+    log_file.add({7});
+    const std::string out = log_report(log_file, 3, 1);
     EXPECT_CONTAINS(out, "vornak_session_loaded_valid: yes\n*** unknown record type 7 (0 bytes of 1 processed)\n");
 }
 
 TEST(LogStream, EmptyStreamOfASavedGame) {
-    LogFile spec;
-    EXPECT_EQ(log_report(spec, 1), "Summary:\n");
-    EXPECT_EQ(log_report(spec, 0), "");
+    LogFile log_file;
+    EXPECT_EQ(log_report(log_file, 1), "Summary:\n");
+    EXPECT_EQ(log_report(log_file, 0), "");
 }
 
 // A header line starts the table and follows every crash row and every
 // fixed record in the stream, but a lap row after a pit-out row continues.
 TEST(LogColumnHeader, WrittenWhereTheTableChanges) {
-    LogFile spec(qualify);
-    spec.add(b::pit_out_record({.lap = 1, .car = 1, .session_time = 500}))
+    LogFile log_file(qualify);
+    log_file.add(b::pit_out_record({.lap = 1, .car = 1, .session_time = 500}))
         .add(lap(2, 1, 1000))
         .add(lap(2, 2, 1100))
         .add(b::pit_out_record({.lap = 3, .car = 2, .session_time = 1200}))
@@ -104,7 +104,7 @@ TEST(LogColumnHeader, WrittenWhereTheTableChanges) {
         .add(lap(4, 2, 1500));
     std::vector<uint8_t> track(68);
     track[0] = 2;
-    spec.add(track).add(lap(5, 2, 1600));
+    log_file.add(track).add(lap(5, 2, 1600));
     const char* header = "Driver             Car LN RP FP Fuel   Split1   Split2 Lap_Time Session_Time\n";
     const std::string expected = std::string() +
         "Aron Vestergaard     1  0  0  0  0.0 Pit Out                    0h00m00.500s\n"
@@ -121,24 +121,24 @@ TEST(LogColumnHeader, WrittenWhereTheTableChanges) {
         "Driver             Car LN RP FP Fuel   Split1   Split2 Fast_Lap Session_Time PS\n"
         "Lio Marchetti        2  4  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.600s  0\n"
         "Aron Vestergaard     1  1  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.000s  0\n";
-    const std::string out = log_report(spec, 2);
+    const std::string out = log_report(log_file, 2);
     EXPECT_EQ(out.substr(out.find("Aron Vestergaard")), expected);
 }
 
 TEST(LogColumnHeader, StreamStartingWithALapRowStartsWithAHeader) {
-    LogFile spec;
-    spec.add(lap(1, 1, 1000));
-    const std::string out = log_report(spec, 2);
+    LogFile log_file;
+    log_file.add(lap(1, 1, 1000));
+    const std::string out = log_report(log_file, 2);
     EXPECT_CONTAINS(out, "Random seed: 0,0,0,0,0,0\nDriver             Car LN");
 }
 
 TEST(LogSummary, ClassificationOrder) {
-    LogFile spec;
+    LogFile log_file;
     // Car 3 ran most laps; cars 5 and 4 share lap 3, car 5 finishing it
     // first; cars 6 and 7 are equal in both and keep their id order.
-    spec.add(lap(3, 4, 30000)).add(lap(3, 5, 29000)).add(lap(4, 3, 40000)).add(lap(2, 7, 20000)).add(lap(2, 6, 20000));
-    spec.add(lap(0x81, 8, 1));  // the whole lap byte counts: bit 7 puts it first
-    const std::string out = log_report(spec, 1);
+    log_file.add(lap(3, 4, 30000)).add(lap(3, 5, 29000)).add(lap(4, 3, 40000)).add(lap(2, 7, 20000)).add(lap(2, 6, 20000));
+    log_file.add(lap(0x81, 8, 1));  // the whole lap byte counts: bit 7 puts it first
+    const std::string out = log_report(log_file, 1);
     std::size_t previous = 0;
     for (const char* name : {"Sven Ekholm", "Tomasz Rehberg", "Jules Armand", "Kai Lindqvist", "Pedro Salvatierra",
                              "Niall O'Brannon"}) {
@@ -150,9 +150,9 @@ TEST(LogSummary, ClassificationOrder) {
 }
 
 TEST(LogSummary, UnusedCarByteAndCarIdZeroLeaveNoEntry) {
-    LogFile spec;
-    spec.add(lap(2, 0xFF, 1000)).add(lap(2, 0x40, 1100));
-    const std::string out = log_report(spec, 2);
+    LogFile log_file;
+    log_file.add(lap(2, 0xFF, 1000)).add(lap(2, 0x40, 1100));
+    const std::string out = log_report(log_file, 2);
     EXPECT_CONTAINS(out, "Car LN RP FP Fuel   Split1   Split2 Lap_Time Session_Time\n"
                          "% 0  1  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.000s\n"
                          "% 0  1  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.100s\n"
@@ -160,36 +160,36 @@ TEST(LogSummary, UnusedCarByteAndCarIdZeroLeaveNoEntry) {
                          "Summary:\n");
     EXPECT_TRUE(out.ends_with("Summary:\n")) << out;
     // The message belongs to the text report only.
-    EXPECT_LACKS(log_report(spec, 2, 1), "invalid car id");
-    EXPECT_EQ(log_report(spec, 2, 2), "");
+    EXPECT_LACKS(log_report(log_file, 2, 1), "invalid car id");
+    EXPECT_EQ(log_report(log_file, 2, 2), "");
 }
 
 TEST(LogSummary, HotlapTextHasNoSummaryButKeyedHas) {
-    LogFile spec;
-    spec.hotlap().add(b::lap_record({.lap = 1, .car = 0x41, .lap_time = 83456}));
-    EXPECT_LACKS(log_report(spec, 4), "Summary:");
-    EXPECT_CONTAINS(log_report(spec, 4, 1), "vornak_stat_fast_laptime: 83456\n");
+    LogFile log_file;
+    log_file.hotlap().add(b::lap_record({.lap = 1, .car = 0x41, .lap_time = 83456}));
+    EXPECT_LACKS(log_report(log_file, 4), "Summary:");
+    EXPECT_CONTAINS(log_report(log_file, 4, 1), "vornak_stat_fast_laptime: 83456\n");
 }
 
 TEST(LogSummary, NothingAtVerbosityZeroInEitherMode) {
-    LogFile spec;
-    spec.add(b::lap_record({.lap = 2, .car = 0x41, .lap_time = 83456}));
-    EXPECT_EQ(log_report(spec, 0), "");
-    EXPECT_EQ(lines_starting(log_report(spec, 0, 1), "vornak_stat"), "");
-    EXPECT_NE(lines_starting(log_report(spec, 1, 1), "vornak_stat"), "");
+    LogFile log_file;
+    log_file.add(b::lap_record({.lap = 2, .car = 0x41, .lap_time = 83456}));
+    EXPECT_EQ(log_report(log_file, 0), "");
+    EXPECT_EQ(lines_starting(log_report(log_file, 0, 1), "vornak_stat"), "");
+    EXPECT_NE(lines_starting(log_report(log_file, 1, 1), "vornak_stat"), "");
 }
 
 TEST(LogSummary, VerbosityCountsItsLowByteOnly) {
-    LogFile spec;
-    spec.add(lap(2, 1, 1000));
-    EXPECT_EQ(log_report(spec, 256), "");
-    EXPECT_EQ(log_report(spec, 259), log_report(spec, 3));
+    LogFile log_file;
+    log_file.add(lap(2, 1, 1000));
+    EXPECT_EQ(log_report(log_file, 256), "");
+    EXPECT_EQ(log_report(log_file, 259), log_report(log_file, 3));
 }
 
 TEST(LogStream, StateIsResetForEachReport) {
-    LogFile spec;
-    spec.add(b::lap_record({.lap = 2, .car = 0x41, .lap_time = 83456, .flags = 2}));
-    GameFilePtr file = spec.load();
+    LogFile log_file;
+    log_file.add(b::lap_record({.lap = 2, .car = 0x41, .lap_time = 83456, .flags = 2}));
+    GameFilePtr file = log_file.load();
     ASSERT_TRUE(file);
     const std::string first = log_report(*file, 1, 1);
     EXPECT_EQ(log_report(*file, 1, 1), first);
@@ -206,7 +206,7 @@ TEST(LogStream, RandomStreamsAreReportedWithoutFault) {
         return seed >> 16;
     };
     for (int round = 0; round < 30; ++round) {
-        LogFile spec(round % 2 ? race : qualify);
+        LogFile log_file(round % 2 ? race : qualify);
         const int records = static_cast<int>(next() % 40);
         for (int i = 0; i < records; ++i) {
             const uint8_t type = static_cast<uint8_t>(next() % 16 == 0 ? next() : 1 + next() % 6);
@@ -215,9 +215,9 @@ TEST(LogStream, RandomStreamsAreReportedWithoutFault) {
             std::vector<uint8_t> bytes(size);
             for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(next());
             if (size) bytes[0] = type;
-            spec.add(bytes);
+            log_file.add(bytes);
         }
-        GameFilePtr file = spec.load();
+        GameFilePtr file = log_file.load();
         ASSERT_TRUE(file);
         for (const int verbosity : {0, 1, 2, 3, 4, 255}) {
             report_of(*file, verbosity, 0);

@@ -108,13 +108,13 @@ std::vector<NamedFile> files_of_every_kind() {
     std::vector<NamedFile> files;
     for (const auto& sample : b::sample_files()) files.push_back({sample.name, sample.bytes});
     for (const int version : {b::gp3_100, b::gp3_200, b::gp4_102}) {
-        LogFile spec(testing::race, version);
-        spec.add(b::lap_record({.lap = 2, .car = 0x41, .lap_time = 90000, .avg_percent = 20}))
+        LogFile log_file(testing::race, version);
+        log_file.add(b::lap_record({.lap = 2, .car = 0x41, .lap_time = 90000, .avg_percent = 20}))
             .add(b::lap_record({.lap = 2, .car = 0x02, .lap_time = 91000}))
             .add(b::lap_record({.lap = 3, .car = 0x41, .flags = b::lap_pit_in}))
             .add(b::pit_out_record({.lap = 3, .car = 0x41, .tyre_set = 1}))
             .add(b::crash_record({.lap = 3, .car = 0x02, .segment = 77}));
-        files.push_back({"race_log_" + std::to_string(version), spec.bytes()});
+        files.push_back({"race_log_" + std::to_string(version), log_file.bytes()});
     }
     return files;
 }
@@ -181,8 +181,8 @@ TEST(JsonOutput, TheKeyTableDeclaresExactlyTheKeysTheReportWrites) {
 }
 
 TEST(JsonOutput, LapRecordsAndSummaryOfARace) {
-    LogFile spec(testing::race, b::gp4_100);
-    spec.add(b::lap_record({.lap = 2, .car = 0x41, .rp = 1, .fp = 1, .session_time = 95000, .weight = 1323,
+    LogFile log_file(testing::race, b::gp4_100);
+    log_file.add(b::lap_record({.lap = 2, .car = 0x41, .rp = 1, .fp = 1, .session_time = 95000, .weight = 1323,
                             .fuel = 1600, .split1 = 30000, .split2 = 60000, .lap_time = 90000,
                             .flags = b::lap_off_two_wheels | b::lap_off_track_no_kerbs,
                             .counters = b::counters({2, 0, 0, 1, 3}), .tyre_wear = {150295893, 0, 0, 0},
@@ -193,7 +193,7 @@ TEST(JsonOutput, LapRecordsAndSummaryOfARace) {
                             .flags = b::lap_pit_in}))
         .add(b::pit_out_record({.lap = 3, .car = 0x41, .session_time = 210000, .fuel = 3200, .tyre_set = 1}))
         .add(b::crash_record({.lap = 3, .car = 0x02, .session_time = 150000, .segment = 0x0877}));
-    GameFilePtr file = spec.load();
+    GameFilePtr file = log_file.load();
     ASSERT_TRUE(file);
     const Json members = analyse_as_json(*file).members;
     const Json& laps = members["laps"];
@@ -252,10 +252,10 @@ TEST(JsonOutput, LapRecordsAndSummaryOfARace) {
 }
 
 TEST(JsonOutput, SlowMotionOfAddon300IsNullOnStreamRowsOnly) {
-    LogFile spec(testing::qualify, b::gp3_200);
-    b::set_header(spec.log, {.addon_major = 3, .addon_minor = 0});
-    spec.add(b::lap_record({.lap = 2, .car = 0x41, .lap_time = 90000, .avg_percent = 20, .slowmo = 150}));
-    GameFilePtr file = spec.load();
+    LogFile log_file(testing::qualify, b::gp3_200);
+    b::set_header(log_file.log, {.addon_major = 3, .addon_minor = 0});
+    log_file.add(b::lap_record({.lap = 2, .car = 0x41, .lap_time = 90000, .avg_percent = 20, .slowmo = 150}));
+    GameFilePtr file = log_file.load();
     ASSERT_TRUE(file);
     const Json members = analyse_as_json(*file).members;
     EXPECT_TRUE(members["laps"][0]["sdur"].is_null());
@@ -263,10 +263,10 @@ TEST(JsonOutput, SlowMotionOfAddon300IsNullOnStreamRowsOnly) {
 }
 
 TEST(JsonOutput, DamageIsListedUnderWarnings) {
-    LogFile spec(testing::race);
-    spec.add(b::lap_record({.lap = 2, .car = 0x41, .lap_time = 90000}));
-    spec.log.stream().append(std::vector<uint8_t>{9, 0, 0});
-    GameFilePtr file = spec.load();
+    LogFile log_file(testing::race);
+    log_file.add(b::lap_record({.lap = 2, .car = 0x41, .lap_time = 90000}));
+    log_file.log.stream().append(std::vector<uint8_t>{9, 0, 0});
+    GameFilePtr file = log_file.load();
     ASSERT_TRUE(file);
     const Json members = analyse_as_json(*file).members;
     ASSERT_TRUE(members.contains("warnings"));
