@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   nlohmann-json3-dev libtomlplusplus-dev
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core
+  # The league server.
+  libcpp-httplib-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev
   clang libclang-rt-14-dev
   xvfb xauth imagemagick time locales libxml2-utils
   # The Debian package and its checks (tools/test_package.sh).

@@ -1,0 +1,30 @@
+// A throw-away league to look at: one season, an open event whose files (the
+// shipped league round) are already judged, and an event still to come.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "league_service.h"
+
+namespace quelbix::server {
+
+struct DemoEntrant {
+    int64_t id = 0;
+    std::string name;
+    std::string token;  // shown once
+};
+
+struct DemoLeague {
+    int64_t open_event = 0, coming_event = 0;
+    std::vector<DemoEntrant> entrants;
+};
+
+// Seeds `league` from the shipped examples folder (round/ and rules/);
+// throws std::runtime_error when they cannot be read.
+DemoLeague seed_demo_league(LeagueService& league, const std::string& examples);
+
+// "2026-12-13T18:00:00Z" for now plus `seconds`.
+std::string utc_in(long long seconds);
+
+}  // namespace quelbix::server

@@ -1,0 +1,101 @@
+#include "leaderboard.h"
+
+#include <algorithm>
+#include <map>
+
+#include "html.h"
+#include "judging.h"
+#include "state/time_text.h"
+
+namespace quelbix::server {
+namespace {
+
+std::string lap_text(int64_t ms) { return lap_time_text(static_cast<uint32_t>(ms)).c_str(); }
+
+std::string gap_text(int64_t gap_ms) {
+    if (gap_ms <= 0) return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "+%.3f", static_cast<double>(gap_ms) / 1000.0);
+    return text;
+}
+
+}  // namespace
+
+std::vector<LeaderboardRow> leaderboard(LeagueDb& db, const Event& event) {
+    const RulesReading rules = parse_rules(event.rules, "event rules");
+    // Submissions come in arrival order: the first of equal laps stays best.
+    std::map<int64_t, Submission> best;
+    for (Submission& s : db.submissions(event.id)) {
+        if (!s.allowed || !s.lap_ms || *s.lap_ms <= 0) continue;
+        auto it = best.find(s.entrant_id);
+        if (it == best.end() || *s.lap_ms < *it->second.lap_ms) best[s.entrant_id] = std::move(s);
+    }
+    std::vector<Submission> ranked;
+    for (auto& [entrant, s] : best) ranked.push_back(std::move(s));
+    std::sort(ranked.begin(), ranked.end(), [](const Submission& a, const Submission& b) {
+        return *a.lap_ms != *b.lap_ms ? *a.lap_ms < *b.lap_ms : a.id < b.id;
+    });
+
+    std::vector<LeaderboardRow> rows;
+    for (const Submission& s : ranked) {
+        LeaderboardRow row;
+        row.position = static_cast<int>(rows.size()) + 1;
+        if (const auto entrant = db.entrant(s.entrant_id)) {
+            row.driver = entrant->name;
+            row.team = entrant->team;
+        }
+        if (rules.rules) {
+            const RoundEntry entry = stored_entry(s.file_name, *rules.rules, Json::parse(s.analysis, nullptr, false));
+            row.car_nr = entry.car_nr;
+            row.gpx_version = entry.gpx_version;
+            row.aids = entry.aids;
+        }
+        row.lap_ms = *s.lap_ms;
+        row.gap_ms = rows.empty() ? 0 : row.lap_ms - rows.front().lap_ms;
+        row.received_at = s.received_at;
+        row.submission_id = s.id;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Json leaderboard_json(const Event& event, const std::vector<LeaderboardRow>& rows) {
+    Json doc = Json::object();
+    doc["event"] = {{"id", event.id}, {"name", event.name}, {"track", event.track},
+                    {"opens_at", event.opens_at}, {"closes_at", event.closes_at}};
+    Json list = Json::array();
+    for (const LeaderboardRow& r : rows) {
+        Json row = Json::object();
+        row["position"] = r.position;
+        row["driver"] = r.driver;
+        row["team"] = r.team;
+        row["car_nr"] = r.car_nr ? Json(*r.car_nr) : Json(nullptr);
+        row["laptime"] = lap_text(r.lap_ms);
+        row["laptime_ms"] = r.lap_ms;
+        row["gap_ms"] = r.gap_ms;
+        row["gpx_version"] = r.gpx_version;
+        row["aids"] = r.aids;
+        row["received_at"] = r.received_at;
+        list.push_back(std::move(row));
+    }
+    doc["leaderboard"] = std::move(list);
+    return doc;
+}
+
+std::string leaderboard_html(const Event& event, const std::vector<LeaderboardRow>& rows) {
+    std::string html = "<h1>" + html_escaped(event.name) + "</h1>\n<p class=\"meta\">" + html_escaped(event.track) +
+                       ", open " + html_escaped(event.opens_at) + " to " + html_escaped(event.closes_at) + "</p>\n";
+    if (rows.empty()) return html + "<p>No lap has been allowed yet.</p>\n";
+    html += "<div class=\"scroll\"><table>\n<thead><tr><th>Pos</th><th>Driver</th><th>Lap time</th><th>Gap</th>"
+            "<th>Team</th><th>Car</th><th>Version</th><th>Aids</th><th>Received</th></tr></thead>\n<tbody>\n";
+    for (const LeaderboardRow& r : rows) {
+        html += "<tr><td class=\"num\">" + std::to_string(r.position) + "</td><td>" + html_escaped(r.driver) +
+                "</td><td class=\"num\">" + lap_text(r.lap_ms) + "</td><td class=\"num\">" + gap_text(r.gap_ms) +
+                "</td><td>" + html_escaped(r.team) + "</td><td class=\"num\">" +
+                (r.car_nr ? std::to_string(*r.car_nr) : std::string()) + "</td><td>" + html_escaped(r.gpx_version) +
+                "</td><td>" + html_escaped(r.aids) + "</td><td>" + html_escaped(r.received_at) + "</td></tr>\n";
+    }
+    return html + "</tbody>\n</table></div>\n";
+}
+
+}  // namespace quelbix::server

@@ -1,0 +1,32 @@
+// An event's live leaderboard: each entrant's best allowed lap, equal times
+// ordered by which file arrived first, as the real series order equal
+// qualifying times.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "league_db.h"
+#include "output/json_values.h"
+
+namespace quelbix::server {
+
+struct LeaderboardRow {
+    int position = 0;
+    std::string driver, team;       // the entrant's, UTF-8
+    std::optional<int64_t> car_nr;
+    int64_t lap_ms = 0, gap_ms = 0;
+    std::string gpx_version, aids;  // from the file
+    std::string received_at;
+    int64_t submission_id = 0;
+};
+
+std::vector<LeaderboardRow> leaderboard(LeagueDb& db, const Event& event);
+
+Json leaderboard_json(const Event& event, const std::vector<LeaderboardRow>& rows);
+// The page's body: the event and its table, every text escaped.
+std::string leaderboard_html(const Event& event, const std::vector<LeaderboardRow>& rows);
+
+}  // namespace quelbix::server

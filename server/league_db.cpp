@@ -1,0 +1,282 @@
+#include "league_db.h"
+
+#include <ctime>
+
+namespace quelbix::server {
+namespace {
+
+// Migration n brings the schema from version n to n + 1. Append only.
+constexpr const char* migrations[] = {
+    R"(CREATE TABLE organisers (
+         id INTEGER PRIMARY KEY,
+         name TEXT NOT NULL UNIQUE,
+         password_hash TEXT NOT NULL);
+       CREATE TABLE seasons (
+         id INTEGER PRIMARY KEY,
+         name TEXT NOT NULL);
+       CREATE TABLE events (
+         id INTEGER PRIMARY KEY,
+         season_id INTEGER NOT NULL REFERENCES seasons(id),
+         name TEXT NOT NULL,
+         track TEXT NOT NULL,
+         opens_at TEXT NOT NULL,
+         closes_at TEXT NOT NULL,
+         rules TEXT NOT NULL,
+         match_driver_name INTEGER NOT NULL DEFAULT 1);
+       CREATE TABLE entrants (
+         id INTEGER PRIMARY KEY,
+         name TEXT NOT NULL,
+         team TEXT NOT NULL DEFAULT '');
+       CREATE TABLE upload_tokens (
+         id INTEGER PRIMARY KEY,
+         entrant_id INTEGER NOT NULL REFERENCES entrants(id),
+         token_hash TEXT NOT NULL UNIQUE,
+         revoked INTEGER NOT NULL DEFAULT 0);
+       CREATE TABLE submissions (
+         id INTEGER PRIMARY KEY,
+         event_id INTEGER NOT NULL REFERENCES events(id),
+         entrant_id INTEGER NOT NULL REFERENCES entrants(id),
+         sha256 TEXT NOT NULL,
+         file_name TEXT NOT NULL,
+         received_at TEXT NOT NULL,
+         allowed INTEGER NOT NULL,
+         lap_ms INTEGER,
+         verdict TEXT NOT NULL,
+         analysis TEXT NOT NULL,
+         UNIQUE (event_id, sha256));
+       CREATE INDEX submissions_by_event ON submissions (event_id, id);)",
+};
+
+Event event_of(SQLite::Statement& q) {
+    Event e;
+    e.id = q.getColumn(0).getInt64();
+    e.season_id = q.getColumn(1).getInt64();
+    e.name = q.getColumn(2).getString();
+    e.track = q.getColumn(3).getString();
+    e.opens_at = q.getColumn(4).getString();
+    e.closes_at = q.getColumn(5).getString();
+    e.rules = q.getColumn(6).getString();
+    e.match_driver_name = q.getColumn(7).getInt() != 0;
+    return e;
+}
+
+Submission submission_of(SQLite::Statement& q) {
+    Submission s;
+    s.id = q.getColumn(0).getInt64();
+    s.event_id = q.getColumn(1).getInt64();
+    s.entrant_id = q.getColumn(2).getInt64();
+    s.sha256 = q.getColumn(3).getString();
+    s.file_name = q.getColumn(4).getString();
+    s.received_at = q.getColumn(5).getString();
+    s.allowed = q.getColumn(6).getInt() != 0;
+    if (!q.getColumn(7).isNull()) s.lap_ms = q.getColumn(7).getInt64();
+    s.verdict = q.getColumn(8).getString();
+    s.analysis = q.getColumn(9).getString();
+    return s;
+}
+
+constexpr const char* event_columns = "id, season_id, name, track, opens_at, closes_at, rules, match_driver_name";
+constexpr const char* submission_columns =
+    "id, event_id, entrant_id, sha256, file_name, received_at, allowed, lap_ms, verdict, analysis";
+
+}  // namespace
+
+std::string utc_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+LeagueDb::LeagueDb(const std::string& path) : db_(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
+    db_.exec("PRAGMA journal_mode = WAL");
+    db_.exec("PRAGMA synchronous = FULL");
+    db_.exec("PRAGMA foreign_keys = ON");
+    db_.setBusyTimeout(5000);
+    migrate();
+}
+
+void LeagueDb::migrate() {
+    std::lock_guard lock(mutex_);
+    db_.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    SQLite::Statement count(db_, "SELECT COUNT(*) FROM schema_version");
+    count.executeStep();
+    if (count.getColumn(0).getInt() == 0) db_.exec("INSERT INTO schema_version (version) VALUES (0)");
+    const int known = static_cast<int>(std::size(migrations));
+    for (;;) {
+        SQLite::Statement current(db_, "SELECT version FROM schema_version");
+        current.executeStep();
+        const int version = current.getColumn(0).getInt();
+        current.reset();
+        if (version >= known) return;
+        SQLite::Transaction step(db_);
+        db_.exec(migrations[version]);
+        SQLite::Statement bump(db_, "UPDATE schema_version SET version = ?");
+        bump.bind(1, version + 1);
+        bump.exec();
+        step.commit();
+    }
+}
+
+int LeagueDb::schema_version() {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, "SELECT version FROM schema_version");
+    return q.executeStep() ? q.getColumn(0).getInt() : 0;
+}
+
+int64_t LeagueDb::add_organiser(const std::string& name, const std::string& password_hash) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_,
+                        "INSERT INTO organisers (name, password_hash) VALUES (?, ?) "
+                        "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash");
+    q.bind(1, name);
+    q.bind(2, password_hash);
+    q.exec();
+    return db_.getLastInsertRowid();
+}
+
+std::optional<std::string> LeagueDb::organiser_password_hash(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, "SELECT password_hash FROM organisers WHERE name = ?");
+    q.bind(1, name);
+    if (!q.executeStep()) return std::nullopt;
+    return q.getColumn(0).getString();
+}
+
+int64_t LeagueDb::add_season(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, "INSERT INTO seasons (name) VALUES (?)");
+    q.bind(1, name);
+    q.exec();
+    return db_.getLastInsertRowid();
+}
+
+int64_t LeagueDb::add_event(const Event& e) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_,
+                        "INSERT INTO events (season_id, name, track, opens_at, closes_at, rules, match_driver_name) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    q.bind(1, e.season_id);
+    q.bind(2, e.name);
+    q.bind(3, e.track);
+    q.bind(4, e.opens_at);
+    q.bind(5, e.closes_at);
+    q.bind(6, e.rules);
+    q.bind(7, e.match_driver_name ? 1 : 0);
+    q.exec();
+    return db_.getLastInsertRowid();
+}
+
+std::optional<Event> LeagueDb::event(int64_t id) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, std::string("SELECT ") + event_columns + " FROM events WHERE id = ?");
+    q.bind(1, id);
+    if (!q.executeStep()) return std::nullopt;
+    return event_of(q);
+}
+
+std::vector<Event> LeagueDb::events() {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, std::string("SELECT ") + event_columns + " FROM events ORDER BY opens_at, id");
+    std::vector<Event> out;
+    while (q.executeStep()) out.push_back(event_of(q));
+    return out;
+}
+
+int64_t LeagueDb::add_entrant(const std::string& name, const std::string& team) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, "INSERT INTO entrants (name, team) VALUES (?, ?)");
+    q.bind(1, name);
+    q.bind(2, team);
+    q.exec();
+    return db_.getLastInsertRowid();
+}
+
+std::optional<Entrant> LeagueDb::entrant(int64_t id) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, "SELECT id, name, team FROM entrants WHERE id = ?");
+    q.bind(1, id);
+    if (!q.executeStep()) return std::nullopt;
+    return Entrant{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString()};
+}
+
+void LeagueDb::add_token(int64_t entrant_id, const std::string& token_hash) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, "INSERT INTO upload_tokens (entrant_id, token_hash) VALUES (?, ?)");
+    q.bind(1, entrant_id);
+    q.bind(2, token_hash);
+    q.exec();
+}
+
+void LeagueDb::revoke_tokens(int64_t entrant_id) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, "UPDATE upload_tokens SET revoked = 1 WHERE entrant_id = ?");
+    q.bind(1, entrant_id);
+    q.exec();
+}
+
+std::optional<int64_t> LeagueDb::entrant_of_token(const std::string& token_hash) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, "SELECT entrant_id FROM upload_tokens WHERE token_hash = ? AND revoked = 0");
+    q.bind(1, token_hash);
+    if (!q.executeStep()) return std::nullopt;
+    return q.getColumn(0).getInt64();
+}
+
+std::pair<int64_t, bool> LeagueDb::add_submission(const Submission& s) {
+    std::lock_guard lock(mutex_);
+    SQLite::Transaction transaction(db_);
+    SQLite::Statement existing(db_, "SELECT id FROM submissions WHERE event_id = ? AND sha256 = ?");
+    existing.bind(1, s.event_id);
+    existing.bind(2, s.sha256);
+    if (existing.executeStep()) return {existing.getColumn(0).getInt64(), false};
+    SQLite::Statement q(db_,
+                        "INSERT INTO submissions (event_id, entrant_id, sha256, file_name, received_at, allowed, "
+                        "lap_ms, verdict, analysis) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    q.bind(1, s.event_id);
+    q.bind(2, s.entrant_id);
+    q.bind(3, s.sha256);
+    q.bind(4, s.file_name);
+    q.bind(5, s.received_at);
+    q.bind(6, s.allowed ? 1 : 0);
+    if (s.lap_ms)
+        q.bind(7, *s.lap_ms);
+    else
+        q.bind(7);
+    q.bind(8, s.verdict);
+    q.bind(9, s.analysis);
+    q.exec();
+    const int64_t id = db_.getLastInsertRowid();
+    transaction.commit();
+    return {id, true};
+}
+
+std::optional<Submission> LeagueDb::submission(int64_t id) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, std::string("SELECT ") + submission_columns + " FROM submissions WHERE id = ?");
+    q.bind(1, id);
+    if (!q.executeStep()) return std::nullopt;
+    return submission_of(q);
+}
+
+std::vector<Submission> LeagueDb::submissions(int64_t event_id) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, std::string("SELECT ") + submission_columns +
+                                 " FROM submissions WHERE event_id = ? ORDER BY id");
+    q.bind(1, event_id);
+    std::vector<Submission> out;
+    while (q.executeStep()) out.push_back(submission_of(q));
+    return out;
+}
+
+std::set<std::string> LeagueDb::stored_hashes() {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, "SELECT DISTINCT sha256 FROM submissions");
+    std::set<std::string> out;
+    while (q.executeStep()) out.insert(q.getColumn(0).getString());
+    return out;
+}
+
+}  // namespace quelbix::server

@@ -1,0 +1,88 @@
+// The league kept in SQLite (WAL mode): organisers, seasons, events with
+// their rules, entrants with their upload tokens, and every submission with
+// its verdict. The schema grows by numbered migrations, each in a
+// transaction, recorded in a version table. Every statement is
+// parameterised. One connection, used by one request at a time.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace quelbix::server {
+
+struct Event {
+    int64_t id = 0;
+    int64_t season_id = 0;
+    std::string name, track;
+    std::string opens_at, closes_at;  // UTC, ISO 8601: "2026-12-13T18:00:00Z"
+    std::string rules;                // the rules file's text, as --check reads it
+    bool match_driver_name = true;    // the in-game driver name must be the entrant's
+};
+
+struct Entrant {
+    int64_t id = 0;
+    std::string name, team;
+};
+
+// One stored submission and what the league needs of it.
+struct Submission {
+    int64_t id = 0;
+    int64_t event_id = 0, entrant_id = 0;
+    std::string sha256;
+    std::string file_name;    // as sent, shown only
+    std::string received_at;  // UTC, ISO 8601
+    bool allowed = false;
+    std::optional<int64_t> lap_ms;
+    std::string verdict;      // JSON: {"passed", "broken"}
+    std::string analysis;     // JSON: the file's analysis members
+};
+
+class LeagueDb {
+public:
+    // Opens (creating when missing) the league at `path` and brings its
+    // schema up to date.
+    explicit LeagueDb(const std::string& path);
+
+    int schema_version();
+
+    int64_t add_organiser(const std::string& name, const std::string& password_hash);
+    std::optional<std::string> organiser_password_hash(const std::string& name);
+
+    int64_t add_season(const std::string& name);
+    int64_t add_event(const Event& event);
+    std::optional<Event> event(int64_t id);
+    std::vector<Event> events();
+
+    int64_t add_entrant(const std::string& name, const std::string& team);
+    std::optional<Entrant> entrant(int64_t id);
+    // Stores the hash of a new token for the entrant.
+    void add_token(int64_t entrant_id, const std::string& token_hash);
+    void revoke_tokens(int64_t entrant_id);
+    // The entrant a (not revoked) token hash belongs to.
+    std::optional<int64_t> entrant_of_token(const std::string& token_hash);
+
+    // Adds the submission unless the event already has the same bytes;
+    // returns its id and whether it is new.
+    std::pair<int64_t, bool> add_submission(const Submission& submission);
+    std::optional<Submission> submission(int64_t id);
+    // The event's submissions in arrival order.
+    std::vector<Submission> submissions(int64_t event_id);
+    // The content names of every stored submission.
+    std::set<std::string> stored_hashes();
+
+private:
+    void migrate();
+    std::mutex mutex_;
+    SQLite::Database db_;
+};
+
+// The current time, UTC, ISO 8601 to the second.
+std::string utc_now();
+
+}  // namespace quelbix::server

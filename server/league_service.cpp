@@ -1,0 +1,89 @@
+#include "league_service.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "judging.h"
+#include "league/check.h"
+#include "secrets.h"
+#include "state/time_text.h"
+
+namespace quelbix::server {
+
+UploadResult LeagueService::accept(const Event& event, const Entrant& entrant, const UploadedFile& file) {
+    UploadResult result;
+    const RulesReading rules = parse_rules(event.rules, "event " + std::to_string(event.id) + " rules");
+    if (!rules.rules) {
+        result.status = 500;
+        result.refusal = "the event's rules cannot be read: " + rules.error;
+        return result;
+    }
+    Judgement j = judge_upload(file.bytes, file.name, *rules.rules);
+    result.entry = j.entry;
+    if (!j.entry.loaded) {
+        result.status = 422;
+        result.refusal = "not a game file the analyser can read: " + j.entry.error;
+        return result;
+    }
+    if (event.match_driver_name && !same_driver(j.entry.driver, entrant.name)) {
+        result.status = 422;
+        result.refusal = "the driver in the file, '" + j.entry.driver + "', is not the entrant, '" + entrant.name + "'";
+        return result;
+    }
+
+    Submission s;
+    s.event_id = event.id;
+    s.entrant_id = entrant.id;
+    s.sha256 = content_hash(file.bytes);
+    s.file_name = j.entry.file;
+    s.received_at = utc_now();
+    s.allowed = j.entry.allowed();
+    if (j.entry.rank_value) s.lap_ms = std::llround(*j.entry.rank_value);
+    s.verdict = verdict_json(j.entry.verdict).dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    s.analysis = j.members.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    // Acknowledged means durable: the file is on disk before its row is.
+    if (const std::string error = files_.store(s.sha256, file.bytes); !error.empty()) {
+        result.status = 500;
+        result.refusal = error;
+        return result;
+    }
+    const auto [id, created] = db_.add_submission(s);
+    result.status = created ? 201 : 200;
+    result.submission_id = id;
+    return result;
+}
+
+std::string LeagueService::results(const Event& event, ResultsFormat format) {
+    const RulesReading rules = parse_rules(event.rules, "event rules");
+    if (!rules.rules) return {};
+    std::vector<RoundEntry> entries;
+    for (const Submission& s : db_.submissions(event.id))
+        entries.push_back(stored_entry(s.file_name, *rules.rules, Json::parse(s.analysis, nullptr, false)));
+    return results_in(format, rank_round(*rules.rules, entries));
+}
+
+void LeagueService::sweep_files() {
+    const std::set<std::string> kept = db_.stored_hashes();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(files_.folder(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!kept.count(name)) std::filesystem::remove(entry.path(), error);
+    }
+}
+
+Json upload_json(const UploadResult& r) {
+    Json o = Json::object();
+    o["file"] = r.entry.file;
+    o["status"] = r.status;
+    if (r.submission_id) o["submission"] = r.submission_id;
+    if (!r.refusal.empty()) {
+        o["refused"] = r.refusal;
+        return o;
+    }
+    o["allowed"] = r.entry.allowed();
+    o["laptime_ms"] = r.entry.rank_value ? Json(std::llround(*r.entry.rank_value)) : Json(nullptr);
+    o["check"] = verdict_json(r.entry.verdict);
+    return o;
+}
+
+}  // namespace quelbix::server

@@ -1,0 +1,52 @@
+// What the league does with a file, apart from how it arrived: judge it by
+// the event's rules, refuse what is not the entrant's game file, store the
+// rest durably (file first, then its row) and give the verdict; and the
+// results of an event in the formats `quelbix --results` writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "file_store.h"
+#include "league/results.h"
+#include "league_db.h"
+
+namespace quelbix::server {
+
+struct UploadedFile {
+    std::string name;   // as the client named it; shown, never a path
+    std::string bytes;
+};
+
+struct UploadResult {
+    int status = 0;             // 201 stored, 200 the same bytes were stored before, 422 refused, 500 not stored
+    int64_t submission_id = 0;
+    RoundEntry entry;           // the verdict and what the results show
+    std::string refusal;        // why, when not stored
+};
+
+class LeagueService {
+public:
+    LeagueService(LeagueDb& db, FileStore& files) : db_(db), files_(files) {}
+
+    UploadResult accept(const Event& event, const Entrant& entrant, const UploadedFile& file);
+    // Every submission of the event, in arrival order, ranked and written
+    // as `quelbix --check --results` writes the same files.
+    std::string results(const Event& event, ResultsFormat format);
+    // Removes stored files no submission names and temporaries of writes a
+    // crash cut short; run before serving.
+    void sweep_files();
+
+    LeagueDb& db() { return db_; }
+    FileStore& files() { return files_; }
+
+private:
+    LeagueDb& db_;
+    FileStore& files_;
+};
+
+// The submission's answer as JSON: id, file, allowed, lap time and the
+// broken rules (or the refusal).
+Json upload_json(const UploadResult& result);
+
+}  // namespace quelbix::server

@@ -1,0 +1,174 @@
+// quelbix-server: a hotlap league on the web. Drivers upload their files
+// through personal links; every file is judged on arrival by the league's
+// rules with the same core as `quelbix --check`; the leaderboard is live.
+//
+//   quelbix-server --data DIR [--listen 127.0.0.1:8080]
+//   quelbix-server --demo [--listen ...] [--examples DIR]
+//   quelbix-server --data DIR --add-organiser NAME   (password on standard input)
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+
+#include "demo.h"
+#include "routes.h"
+#include "secrets.h"
+
+namespace {
+
+using namespace quelbix::server;
+
+struct Options {
+    std::string data;
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    bool demo = false;
+    std::string add_organiser;
+    std::string examples = QUELBIX_EXAMPLES_DIR;
+    std::string error;
+};
+
+constexpr const char* usage =
+    "Usage: quelbix-server --data DIR [--listen HOST:PORT]\n"
+    "       quelbix-server --demo [--listen HOST:PORT] [--examples DIR]\n"
+    "       quelbix-server --data DIR --add-organiser NAME   (the password is read from standard input)\n";
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& target) {
+            if (i + 1 < argc)
+                target = argv[++i];
+            else
+                o.error = arg + " needs a value";
+        };
+        if (arg == "--data") {
+            value(o.data);
+        } else if (arg == "--listen") {
+            std::string listen;
+            value(listen);
+            const std::size_t colon = listen.rfind(':');
+            if (colon == std::string::npos || colon == 0) {
+                o.error = "--listen takes HOST:PORT";
+                continue;
+            }
+            o.host = listen.substr(0, colon);
+            o.port = std::atoi(listen.c_str() + colon + 1);
+            if (o.port < 0 || o.port > 65535) o.error = "--listen: no such port";
+        } else if (arg == "--demo") {
+            o.demo = true;
+        } else if (arg == "--add-organiser") {
+            value(o.add_organiser);
+        } else if (arg == "--examples") {
+            value(o.examples);
+        } else {
+            o.error = "unknown argument '" + arg + "'";
+        }
+    }
+    if (o.error.empty() && !o.demo && o.data.empty()) o.error = "--data DIR or --demo is needed";
+    return o;
+}
+
+int add_organiser(LeagueDb& db, const std::string& name) {
+    std::string password;
+    if (!std::getline(std::cin, password) || password.size() < 8) {
+        std::cerr << "quelbix-server: give a password of at least 8 characters on standard input\n";
+        return 2;
+    }
+    const std::optional<std::string> hash = password_hash(password);
+    if (!hash) {
+        std::cerr << "quelbix-server: could not hash the password (out of memory)\n";
+        return 1;
+    }
+    db.add_organiser(name, *hash);
+    std::cerr << "organiser '" << name << "' can log in\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = parse(argc, argv);
+    if (!options.error.empty()) {
+        std::cerr << "quelbix-server: " << options.error << "\n" << usage;
+        return 2;
+    }
+    if (!secrets_ready()) {
+        std::cerr << "quelbix-server: libsodium cannot be initialised\n";
+        return 1;
+    }
+    // SIGINT and SIGTERM are taken by a thread of their own, which stops the
+    // server: requests in flight finish, the database closes.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    try {
+        if (options.demo) {
+            char folder[] = "/tmp/quelbix-demo-XXXXXX";
+            if (!::mkdtemp(folder)) {
+                std::perror("quelbix-server: mkdtemp");
+                return 1;
+            }
+            options.data = folder;
+        }
+        std::filesystem::create_directories(options.data);
+        LeagueDb db(options.data + "/league.sqlite");
+        if (!options.add_organiser.empty()) return add_organiser(db, options.add_organiser);
+        FileStore files(options.data + "/files");
+        LeagueService league(db, files);
+        league.sweep_files();
+
+        DemoLeague demo;
+        if (options.demo) demo = seed_demo_league(league, options.examples);
+
+        httplib::Server http;
+        ServerLimits limits;
+        RateLimiter limiter(limits.uploads_per_minute);
+        mount_routes(http, league, limits, limiter);
+        const int port = options.port == 0 ? http.bind_to_any_port(options.host) : options.port;
+        if (options.port != 0 && !http.bind_to_port(options.host, port)) {
+            std::cerr << "quelbix-server: cannot listen on " << options.host << ":" << port << "\n";
+            return 1;
+        }
+        if (port < 0) {
+            std::cerr << "quelbix-server: cannot listen on " << options.host << "\n";
+            return 1;
+        }
+        const std::string address = "http://" + options.host + ":" + std::to_string(port);
+        std::cout << "Serving the league in " << options.data << " at " << address << "/\n";
+        if (options.demo) {
+            std::cout << "Leaderboard: " << address << "/events/" << demo.open_event << "\n"
+                      << "Upload links of the demo entrants (each shown only now):\n";
+            for (const DemoEntrant& e : demo.entrants)
+                std::cout << "  " << e.name << ": " << address << "/events/" << demo.open_event
+                          << "/upload?token=" << e.token << "\n";
+        }
+        std::cout.flush();
+
+        std::thread stopper([&http, &stop_signals] {
+            int signal = 0;
+            sigwait(&stop_signals, &signal);
+            http.stop();
+        });
+        http.listen_after_bind();
+        // Stopped by other means than a signal: release the waiting thread.
+        pthread_kill(stopper.native_handle(), SIGTERM);
+        stopper.join();
+        if (options.demo) std::filesystem::remove_all(options.data);
+    } catch (const std::exception& e) {
+        std::cerr << "quelbix-server: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,288 @@
+#include "routes.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "html.h"
+#include "leaderboard.h"
+#include "secrets.h"
+
+namespace quelbix::server {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void json_answer(httplib::Response& res, int status, const Json& body) {
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace) + "\n",
+                    "application/json");
+}
+
+void error_answer(httplib::Response& res, int status, const std::string& message) {
+    json_answer(res, status, Json{{"error", message}});
+}
+
+void html_answer(httplib::Response& res, int status, const std::string& title, const std::string& body) {
+    res.status = status;
+    res.set_content(html_page(title, body), "text/html; charset=utf-8");
+}
+
+std::optional<int64_t> id_in(const httplib::Request& req, int group = 1) {
+    try {
+        return std::stoll(req.matches[group].str());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// The bearer token of the request, or empty.
+std::string bearer_token(const httplib::Request& req) {
+    const std::string header = req.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    return header.rfind(prefix, 0) == 0 ? header.substr(prefix.size()) : std::string();
+}
+
+bool window_open(const Event& event) {
+    const std::string now = utc_now();
+    return event.opens_at <= now && now < event.closes_at;
+}
+
+std::string window_text(const Event& event) {
+    return "the event takes files from " + event.opens_at + " to " + event.closes_at;
+}
+
+// The files of a multipart upload, in the order sent.
+std::vector<UploadedFile> uploaded_files(const httplib::Request& req) {
+    std::vector<UploadedFile> files;
+    const auto range = req.files.equal_range("file");
+    for (auto it = range.first; it != range.second; ++it)
+        files.push_back({it->second.filename.empty() ? "upload" : it->second.filename, it->second.content});
+    return files;
+}
+
+class Routes {
+public:
+    Routes(LeagueService& league, const ServerLimits& limits, RateLimiter& limiter)
+        : league_(league), limits_(limits), limiter_(limiter) {}
+
+    void events_page(const httplib::Request&, httplib::Response& res) {
+        std::string body = "<h1>Events</h1>\n<ul>\n";
+        for (const Event& e : league_.db().events())
+            body += "<li><a href=\"/events/" + std::to_string(e.id) + "\">" + html_escaped(e.name) + "</a> (" +
+                    html_escaped(e.track) + ", " + html_escaped(e.opens_at) + " to " + html_escaped(e.closes_at) +
+                    ")</li>\n";
+        html_answer(res, 200, "Events", body + "</ul>\n");
+    }
+
+    void events_json(const httplib::Request&, httplib::Response& res) {
+        Json list = Json::array();
+        for (const Event& e : league_.db().events())
+            list.push_back({{"id", e.id}, {"name", e.name}, {"track", e.track}, {"opens_at", e.opens_at},
+                            {"closes_at", e.closes_at}});
+        json_answer(res, 200, Json{{"events", list}});
+    }
+
+    void leaderboard_page(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Event> event = event_of(req);
+        if (!event) return html_answer(res, 404, "Not found", "<p>No such event.</p>\n");
+        const std::string id = std::to_string(event->id);
+        std::string body = leaderboard_html(*event, leaderboard(league_.db(), *event));
+        body += "<p class=\"meta\">Results: <a href=\"/events/" + id + "/results.html\">HTML</a>, <a href=\"/events/" +
+                id + "/results.csv\">CSV</a>, <a href=\"/events/" + id + "/results.json\">JSON</a></p>\n";
+        html_answer(res, 200, event->name, body);
+    }
+
+    // The leaderboard as JSON, with an entity tag: a client polling it gets
+    // 304 and no body while nothing changed.
+    void leaderboard_json_answer(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Event> event = event_of(req);
+        if (!event) return error_answer(res, 404, "no such event");
+        const std::string body = leaderboard_json(*event, leaderboard(league_.db(), *event)).dump() + "\n";
+        const std::string tag = "\"" + token_hash(body).substr(0, 32) + "\"";
+        res.set_header("ETag", tag);
+        res.set_header("Cache-Control", "no-cache");
+        if (req.get_header_value("If-None-Match") == tag) {
+            res.status = 304;
+            return;
+        }
+        res.status = 200;
+        res.set_content(body, "application/json");
+    }
+
+    void results(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Event> event = event_of(req);
+        if (!event) return error_answer(res, 404, "no such event");
+        const std::string kind = req.matches[2].str();
+        const ResultsFormat format = kind == "csv" ? ResultsFormat::csv
+                                     : kind == "json" ? ResultsFormat::json
+                                                      : ResultsFormat::html;
+        const char* type = kind == "csv" ? "text/csv; charset=utf-8"
+                           : kind == "json" ? "application/json"
+                                            : "text/html; charset=utf-8";
+        res.status = 200;
+        res.set_content(league_.results(*event, format), type);
+    }
+
+    // POST /api/v1/events/{id}/submissions, Authorization: Bearer TOKEN,
+    // multipart/form-data with one or more "file" parts.
+    void upload_api(const httplib::Request& req, httplib::Response& res) {
+        Json answer;
+        const int status = upload(req, bearer_token(req), answer);
+        json_answer(res, status, answer);
+    }
+
+    // The personal upload link: a page with the form, and its answer.
+    void upload_form(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Event> event = event_of(req);
+        if (!event) return html_answer(res, 404, "Not found", "<p>No such event.</p>\n");
+        const std::string token = req.get_param_value("token");
+        std::string body = "<h1>" + html_escaped(event->name) + "</h1>\n<p class=\"meta\">" +
+                           html_escaped(window_text(*event)) + " (UTC)</p>\n<form method=\"post\" action=\"/events/" +
+                           std::to_string(event->id) +
+                           "/upload\" enctype=\"multipart/form-data\">\n<input type=\"hidden\" name=\"token\" value=\"" +
+                           html_escaped(token) +
+                           "\" />\n<p><input type=\"file\" name=\"file\" multiple required /></p>\n"
+                           "<p><button type=\"submit\">Send</button></p>\n</form>\n";
+        html_answer(res, 200, event->name, body);
+    }
+
+    void upload_form_post(const httplib::Request& req, httplib::Response& res) {
+        std::string token;
+        if (const auto it = req.files.find("token"); it != req.files.end()) token = it->second.content;
+        Json answer;
+        const int status = upload(req, token, answer);
+        std::string body = "<h1>Your upload</h1>\n";
+        if (answer.contains("error")) {
+            body += "<p class=\"failed\">" + html_escaped(answer["error"].get<std::string>()) + "</p>\n";
+        } else {
+            body += "<ul>\n";
+            for (const Json& f : answer["submissions"]) {
+                body += "<li><strong>" + html_escaped(f["file"].get<std::string>()) + "</strong>: ";
+                if (f.contains("refused")) {
+                    body += "<span class=\"failed\">refused: " + html_escaped(f["refused"].get<std::string>()) +
+                            "</span>";
+                } else if (f["allowed"] == true) {
+                    body += "<span class=\"passed\">passed</span>";
+                } else {
+                    body += "<span class=\"failed\">not allowed</span><ul>\n";
+                    for (const Json& b : f["check"]["broken"])
+                        body += "<li>" + html_escaped(b["key"].get<std::string>()) + " = " +
+                                html_escaped(b["value"].dump()) + " (" + html_escaped(b["test"].get<std::string>()) +
+                                ")" + (b["message"].is_string() ? ": " + html_escaped(b["message"].get<std::string>())
+                                                                : std::string()) +
+                                "</li>\n";
+                    body += "</ul>";
+                }
+                body += "</li>\n";
+            }
+            body += "</ul>\n";
+        }
+        html_answer(res, status, "Your upload", body);
+    }
+
+private:
+    std::optional<Event> event_of(const httplib::Request& req) {
+        const std::optional<int64_t> id = id_in(req);
+        return id ? league_.db().event(*id) : std::nullopt;
+    }
+
+    // Checks the token, the event's window, the limits; judges and stores
+    // every file. Returns the status and fills the answer.
+    int upload(const httplib::Request& req, const std::string& token, Json& answer) {
+        if (token.empty()) return answer = Json{{"error", "an upload token is needed"}}, 401;
+        const std::string hash = token_hash(token);
+        const std::optional<int64_t> entrant_id = league_.db().entrant_of_token(hash);
+        const std::optional<Entrant> entrant = entrant_id ? league_.db().entrant(*entrant_id) : std::nullopt;
+        if (!entrant) return answer = Json{{"error", "this upload token is not valid (revoked or unknown)"}}, 401;
+        const std::optional<Event> event = event_of(req);
+        if (!event) return answer = Json{{"error", "no such event"}}, 404;
+        if (!window_open(*event)) {
+            answer = Json{{"error", "outside the event's window: " + window_text(*event)},
+                          {"opens_at", event->opens_at},
+                          {"closes_at", event->closes_at}};
+            return 403;
+        }
+        const std::vector<UploadedFile> files = uploaded_files(req);
+        if (files.empty()) return answer = Json{{"error", "no file: send the files as \"file\" parts"}}, 400;
+        if (files.size() > limits_.max_files)
+            return answer = Json{{"error", "at most " + std::to_string(limits_.max_files) + " files per request"}},
+                   413;
+        if (!limiter_.admit(hash))
+            return answer = Json{{"error", "at most " + std::to_string(limits_.uploads_per_minute) +
+                                               " uploads per minute; try again shortly"}},
+                   429;
+
+        Json list = Json::array();
+        int status = 422;
+        for (const UploadedFile& file : files) {
+            const UploadResult r = league_.accept(*event, *entrant, file);
+            list.push_back(upload_json(r));
+            if (r.status == 201 || (r.status == 200 && status != 201)) status = r.status;
+            if (r.status == 500) status = 500;
+        }
+        answer = Json{{"submissions", list}};
+        return status;
+    }
+
+    LeagueService& league_;
+    const ServerLimits& limits_;
+    RateLimiter& limiter_;
+};
+
+// A handler that writes its request's log line when it is done; it keeps
+// the routes alive as long as the server holds it.
+template <typename Method>
+httplib::Server::Handler logged(const std::shared_ptr<Routes>& routes, Method method) {
+    return [routes, method](const httplib::Request& req, httplib::Response& res) {
+        const auto start = Clock::now();
+        ((*routes).*method)(req, res);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        std::fprintf(stderr, "%s %s %d %.1f ms\n", req.method.c_str(), req.path.c_str(), res.status, ms);
+    };
+}
+
+}  // namespace
+
+bool RateLimiter::admit(const std::string& key) {
+    const auto now = Clock::now();
+    std::lock_guard lock(mutex_);
+    auto& times = recent_[key];
+    while (!times.empty() && now - times.front() > std::chrono::minutes(1)) times.pop_front();
+    if (static_cast<int>(times.size()) >= per_minute_) return false;
+    times.push_back(now);
+    return true;
+}
+
+void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimits& limits, RateLimiter& limiter) {
+    const auto r = std::make_shared<Routes>(league, limits, limiter);
+    http.set_payload_max_length(limits.max_body);
+    http.Get("/", logged(r, &Routes::events_page));
+    http.Get("/api/v1/events", logged(r, &Routes::events_json));
+    http.Get(R"(/events/(\d+))", logged(r, &Routes::leaderboard_page));
+    http.Get(R"(/api/v1/events/(\d+)/leaderboard)", logged(r, &Routes::leaderboard_json_answer));
+    http.Get(R"(/events/(\d+)/results\.(csv|html|json))", logged(r, &Routes::results));
+    http.Post(R"(/api/v1/events/(\d+)/submissions)", logged(r, &Routes::upload_api));
+    http.Get(R"(/events/(\d+)/upload)", logged(r, &Routes::upload_form));
+    http.Post(R"(/events/(\d+)/upload)", logged(r, &Routes::upload_form_post));
+
+    // Every answer: no sniffing, no framing, nothing loaded from elsewhere.
+    http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("Content-Security-Policy",
+                       "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
+        res.set_header("Referrer-Policy", "no-referrer");
+    });
+    // Unknown paths and failures still get an answer that says so.
+    http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        const std::string message = res.status == 413 ? "the request is larger than the server takes"
+                                    : res.status == 404 ? "not found"
+                                                        : "the request could not be served";
+        if (req.path.rfind("/api/", 0) == 0)
+            error_answer(res, res.status, message);
+        else
+            html_answer(res, res.status, message, "<p>" + html_escaped(message) + "</p>\n");
+    });
+}
+
+}  // namespace quelbix::server

@@ -1,0 +1,28 @@
+// Tokens, passwords and content hashes, all through libsodium: upload tokens
+// and session ids are random 256-bit values that are stored only as hashes;
+// passwords only as Argon2id hashes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quelbix::server {
+
+// Initialises libsodium; false when it cannot be used.
+bool secrets_ready();
+
+// A new random token (256 bits), URL-safe base64 without padding.
+std::string new_token();
+// What is stored of a token: its BLAKE2b-256 hash in hex.
+std::string token_hash(std::string_view token);
+
+// Argon2id hash of `password` in libsodium's string form; none when memory
+// for it could not be had.
+std::optional<std::string> password_hash(std::string_view password);
+bool password_matches(const std::string& hash, std::string_view password);
+
+// SHA-256 of `bytes` in lower-case hex: the name a stored file gets.
+std::string content_hash(std::string_view bytes);
+
+}  // namespace quelbix::server

@@ -1,0 +1,319 @@
+// The league server over loopback: a server started by each test on a free
+// port of 127.0.0.1, and an HTTP client sending what drivers and browsers
+// send. Uploads with tokens, every refusal with its status, the live
+// leaderboard and its entity tag, escaping of names from strangers, and
+// results that are byte for byte the console's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <tuple>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "demo.h"
+#include "league/results.h"
+#include "league/round.h"
+#include "league_round.h"
+#include "routes.h"
+#include "secrets.h"
+
+namespace quelbix::server {
+namespace {
+
+namespace b = builder;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string rules_text = "title = \"Round\"\n[[rule]]\nkey = \"car_power\"\nmax = 855\n";
+
+// A submission of the shipped round's kind by car `car_id` (its driver's
+// name is the standard field's).
+std::string hotlap(int car_id, uint32_t lap_ms = 71299, uint16_t power_units = 16020) {
+    b::HotlapSubmission s;
+    s.file = "lap.hlf";
+    s.car_id = car_id;
+    s.lap_ms = lap_ms;
+    s.power_units = power_units;
+    const std::vector<uint8_t> bytes = b::hotlap_submission_file(s);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(secrets_ready());
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() / ("quelbix_server_" + std::string(info->name()) + "_" +
+                                                std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        limits.uploads_per_minute = 5;
+        limits.max_body = 1u << 20;
+        limits.max_files = 3;
+    }
+    void TearDown() override {
+        stop();
+        fs::remove_all(folder_);
+    }
+
+    void start() {
+        db_ = std::make_unique<LeagueDb>((folder_ / "league.sqlite").string());
+        files_ = std::make_unique<FileStore>((folder_ / "files").string());
+        league_ = std::make_unique<LeagueService>(*db_, *files_);
+        limiter_ = std::make_unique<RateLimiter>(limits.uploads_per_minute);
+        mount_routes(http_, *league_, limits, *limiter_);
+        port_ = http_.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port_, 0);
+        thread_ = std::thread([this] { http_.listen_after_bind(); });
+        // The socket is bound: connections wait in its queue until the loop runs.
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+        client_->set_read_timeout(20, 0);
+    }
+    void stop() {
+        if (thread_.joinable()) {
+            http_.stop();
+            thread_.join();
+        }
+    }
+
+    int64_t open_event(bool match_driver_name = true) {
+        Event e{0, db_->add_season("Season"), "Round 1", "A1-Ring", utc_in(-3600), utc_in(3600), rules_text,
+                match_driver_name};
+        return db_->add_event(e);
+    }
+    // An entrant and a new token of theirs.
+    std::string entrant(const std::string& name, int64_t* id = nullptr) {
+        const int64_t entrant_id = db_->add_entrant(name, "Team");
+        const std::string token = new_token();
+        db_->add_token(entrant_id, token_hash(token));
+        if (id) *id = entrant_id;
+        return token;
+    }
+
+    httplib::Result upload(int64_t event, const std::string& token,
+                           const std::vector<std::pair<std::string, std::string>>& files) {
+        httplib::MultipartFormDataItems items;
+        for (const auto& [name, bytes] : files) items.push_back({"file", bytes, name, "application/octet-stream"});
+        httplib::Headers headers;
+        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+        return client_->Post(("/api/v1/events/" + std::to_string(event) + "/submissions").c_str(), headers, items);
+    }
+    json leaderboard(int64_t event) {
+        const auto res = client_->Get(("/api/v1/events/" + std::to_string(event) + "/leaderboard").c_str());
+        EXPECT_TRUE(res);
+        return res ? json::parse(res->body) : json();
+    }
+
+    ServerLimits limits;
+    std::unique_ptr<LeagueDb> db_;
+    std::unique_ptr<httplib::Client> client_;
+
+private:
+    fs::path folder_;
+    std::unique_ptr<FileStore> files_;
+    std::unique_ptr<LeagueService> league_;
+    std::unique_ptr<RateLimiter> limiter_;
+    httplib::Server http_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+TEST_F(ServerTest, AnUploadIsJudgedStoredOnceAndRanked) {
+    start();
+    EXPECT_EQ(db_->schema_version(), 1);
+    const int64_t event = open_event();
+    const std::string aron = entrant("Aron Vestergaard");
+    const std::string kai = entrant("Kai Lindqvist");
+
+    auto res = upload(event, aron, {{"aron.hlf", hotlap(1)}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 201) << res->body;
+    const json first = json::parse(res->body)["submissions"][0];
+    EXPECT_EQ(first["allowed"], true);
+    EXPECT_EQ(first["laptime_ms"], 71299);
+
+    // The same bytes again are the same submission.
+    res = upload(event, aron, {{"again.hlf", hotlap(1)}});
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(json::parse(res->body)["submissions"][0]["submission"], first["submission"]);
+
+    // Too much power: stored, not allowed, every broken rule named.
+    res = upload(event, kai, {{"kai.hlf", hotlap(4, 70000, 16700)}});
+    EXPECT_EQ(res->status, 201);
+    const json broken = json::parse(res->body)["submissions"][0];
+    EXPECT_EQ(broken["allowed"], false);
+    EXPECT_EQ(broken["check"]["broken"][0]["key"], "car_power");
+
+    const json board = leaderboard(event)["leaderboard"];
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0]["driver"], "Aron Vestergaard");
+    EXPECT_EQ(board[0]["laptime"], "1:11.299");
+    EXPECT_EQ(board[0]["gpx_version"], "GP4 1.02");
+    EXPECT_EQ(board[0]["aids"], "F2");
+}
+
+// Each refusal with its status and a message that says why.
+TEST_F(ServerTest, UploadsAreRefusedWithAStatusThatSaysWhy) {
+    start();
+    const int64_t event = open_event();
+    Event closed{0, db_->add_season("Old"), "Round 0", "A1-Ring", utc_in(-7200), utc_in(-3600), rules_text, true};
+    const int64_t closed_event = db_->add_event(closed);
+    int64_t revoked_id = 0;
+    const std::string revoked = entrant("Lio Marchetti", &revoked_id);
+    db_->revoke_tokens(revoked_id);
+    const std::string aron = entrant("Aron Vestergaard");
+
+    struct Case {
+        const char* what;
+        int64_t event;
+        std::string token;
+        std::vector<std::pair<std::string, std::string>> files;
+        int status;
+        std::string message;  // part of the answer
+    };
+    const Case cases[] = {
+        {"no token", event, "", {{"a.hlf", hotlap(1)}}, 401, "upload token is needed"},
+        {"unknown token", event, new_token(), {{"a.hlf", hotlap(1)}}, 401, "not valid"},
+        {"revoked token", event, revoked, {{"a.hlf", hotlap(2)}}, 401, "not valid"},
+        {"window closed", closed_event, aron, {{"a.hlf", hotlap(1)}}, 403, "outside the event's window"},
+        {"no such event", 999, aron, {{"a.hlf", hotlap(1)}}, 404, "no such event"},
+        {"another driver's file", event, aron, {{"kai.hlf", hotlap(4)}}, 422,
+         "the driver in the file, 'Kai Lindqvist', is not the entrant, 'Aron Vestergaard'"},
+        {"not a game file", event, aron, {{"notes.txt", "just text"}}, 422, "not a game file"},
+        {"too many files", event, aron, {{"1", hotlap(1)}, {"2", hotlap(1)}, {"3", hotlap(1)}, {"4", hotlap(1)}}, 413,
+         "at most 3 files"},
+        {"too large", event, aron, {{"big.hlf", std::string(2u << 20, 'x')}}, 413, "larger than the server takes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto res = upload(c.event, c.token, c.files);
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        EXPECT_EQ(res->status, c.status) << res->body;
+        EXPECT_NE(res->body.find(c.message), std::string::npos) << res->body;
+    }
+    EXPECT_TRUE(leaderboard(event)["leaderboard"].empty());
+
+    // The minute's allowance of one token (five, two spent on refusals
+    // already counted above), then 429.
+    int status = 0;
+    for (int i = 0; i < 6 && status != 429; ++i) status = upload(event, aron, {{"a.hlf", hotlap(1)}})->status;
+    EXPECT_EQ(status, 429);
+}
+
+// Equal times: the file that arrived first ranks first; each entrant once.
+TEST_F(ServerTest, EqualTimesRankByArrivalAndEachEntrantOnce) {
+    start();
+    const int64_t event = open_event();
+    const std::string tim = entrant("Tim Okonkwo");
+    const std::string aron = entrant("Aron Vestergaard");
+    EXPECT_EQ(upload(event, tim, {{"tim.hlf", hotlap(21, 71299)}})->status, 201);
+    EXPECT_EQ(upload(event, aron, {{"slow.hlf", hotlap(1, 72000)}, {"fast.hlf", hotlap(1, 71299)}})->status, 201);
+    const json board = leaderboard(event)["leaderboard"];
+    ASSERT_EQ(board.size(), 2u);
+    EXPECT_EQ(board[0]["driver"], "Tim Okonkwo");
+    EXPECT_EQ(board[1]["driver"], "Aron Vestergaard");
+    EXPECT_EQ(board[1]["gap_ms"], 0);
+}
+
+// A poller gets 304 while nothing changed, and the new board after a lap.
+TEST_F(ServerTest, TheLeaderboardAnswersNotModifiedUntilItChanges) {
+    start();
+    const int64_t event = open_event();
+    const std::string aron = entrant("Aron Vestergaard");
+    const std::string path = "/api/v1/events/" + std::to_string(event) + "/leaderboard";
+    auto res = client_->Get(path.c_str());
+    ASSERT_TRUE(res);
+    const std::string tag = res->get_header_value("ETag");
+    ASSERT_FALSE(tag.empty());
+    res = client_->Get(path.c_str(), {{"If-None-Match", tag}});
+    EXPECT_EQ(res->status, 304);
+    EXPECT_TRUE(res->body.empty());
+    upload(event, aron, {{"a.hlf", hotlap(1)}});
+    res = client_->Get(path.c_str(), {{"If-None-Match", tag}});
+    EXPECT_EQ(res->status, 200);
+    EXPECT_NE(res->get_header_value("ETag"), tag);
+}
+
+// Names from strangers are text on every page; answers carry the headers
+// that keep browsers from reading them any other way.
+TEST_F(ServerTest, HostileNamesAreEscapedAndPagesCarryTheirSecurityHeaders) {
+    start();
+    Event e{0, db_->add_season("S"), "<b>Round</b>", "A1-Ring", utc_in(-60), utc_in(3600), rules_text, false};
+    const int64_t event = db_->add_event(e);
+    const std::string token = entrant("<script>alert(1)</script>=HYPERLINK(\"x\")");
+    EXPECT_EQ(upload(event, token, {{"<img src=x>.hlf", hotlap(1)}})->status, 201);
+    const std::string id = std::to_string(event);
+    for (const std::string& path : std::vector<std::string>{"/", "/events/" + id, "/events/" + id + "/results.html"}) {
+        SCOPED_TRACE(path);
+        const auto res = client_->Get(path.c_str());
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body.find("<script"), std::string::npos);
+        EXPECT_EQ(res->body.find("<img"), std::string::npos);
+        EXPECT_EQ(res->body.find("<b>Round"), std::string::npos);
+        EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+        EXPECT_NE(res->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos);
+    }
+    EXPECT_NE(client_->Get(("/events/" + std::to_string(event)).c_str())->body.find("&lt;script&gt;"),
+              std::string::npos);
+}
+
+// The results of an event are what `quelbix --check --results` writes for
+// the same files in the order they arrived.
+TEST_F(ServerTest, ResultsAreTheConsolesForTheSameFiles) {
+    start();
+    const int64_t event = open_event();
+    const std::vector<std::tuple<std::string, int, uint32_t, uint16_t>> laps = {
+        {"tim.hlf", 21, 71299, 16020}, {"kai.hlf", 4, 70500, 16700}, {"aron.hlf", 1, 71100, 16020}};
+    const fs::path folder = fs::temp_directory_path() / ("quelbix_server_results_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const RulesReading rules = parse_rules(rules_text, "r.toml");
+    ASSERT_TRUE(rules.rules);
+    std::vector<RoundEntry> entries;
+    for (const auto& [name, car, lap, power] : laps) {
+        const std::string bytes = hotlap(car, lap, power);
+        const std::string token = entrant(car == 21 ? "Tim Okonkwo" : car == 4 ? "Kai Lindqvist" : "Aron Vestergaard");
+        ASSERT_EQ(upload(event, token, {{name, bytes}})->status, 201);
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        entries.push_back(judge_file((folder / name).string(), *rules.rules));
+        entries.back().file = name;  // the console names the file as given
+    }
+    const Standings standings = rank_round(*rules.rules, entries);
+    for (const auto& [kind, format] : {std::pair{"csv", ResultsFormat::csv}, std::pair{"html", ResultsFormat::html},
+                                        std::pair{"json", ResultsFormat::json}}) {
+        SCOPED_TRACE(kind);
+        const auto res = client_->Get(("/events/" + std::to_string(event) + "/results." + kind).c_str());
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->body, results_in(format, standings));
+    }
+    fs::remove_all(folder);
+}
+
+// The demo league: the shipped round judged into an open event, one event
+// to come, and an upload link per driver.
+TEST_F(ServerTest, TheDemoLeagueHoldsTheShippedRound) {
+    start();
+    FileStore files((fs::temp_directory_path() / ("quelbix_demo_files_" + std::to_string(::getpid()))).string());
+    LeagueService league(*db_, files);
+    const DemoLeague demo = seed_demo_league(league, QUELBIX_EXAMPLES_DIR);
+    EXPECT_EQ(demo.entrants.size(), 10u);  // eleven files, one driver sent two
+    EXPECT_EQ(db_->events().size(), 2u);
+    EXPECT_EQ(db_->submissions(demo.open_event).size(), 11u);
+    std::vector<std::string> drivers;
+    const json board = leaderboard(demo.open_event);
+    for (const json& row : board["leaderboard"]) drivers.push_back(row["driver"]);
+    // Ben's second file is his best; Aron's and Tim's equal laps in the order they arrived.
+    EXPECT_EQ(drivers, (std::vector<std::string>{"Ben Hollister", "Aron Vestergaard", "Tim Okonkwo", "Niall O'Brannon"}));
+    EXPECT_EQ(upload(demo.open_event, demo.entrants.front().token, {{"a.hlf", hotlap(1)}})->status,
+              demo.entrants.front().name == "Aron Vestergaard" ? 200 : 422);
+    fs::remove_all(files.folder());
+}
+
+}  // namespace
+}  // namespace quelbix::server
