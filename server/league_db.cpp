@@ -45,6 +45,12 @@ constexpr const char* migrations[] = {
          analysis TEXT NOT NULL,
          UNIQUE (event_id, sha256));
        CREATE INDEX submissions_by_event ON submissions (event_id, id);)",
+    R"(CREATE TABLE sessions (
+         id INTEGER PRIMARY KEY,
+         organiser_id INTEGER NOT NULL REFERENCES organisers(id),
+         id_hash TEXT NOT NULL UNIQUE,
+         csrf TEXT NOT NULL,
+         expires_at TEXT NOT NULL);)",
 };
 
 Event event_of(SQLite::Statement& q) {
@@ -145,6 +151,53 @@ std::optional<std::string> LeagueDb::organiser_password_hash(const std::string& 
     return q.getColumn(0).getString();
 }
 
+std::optional<int64_t> LeagueDb::organiser_id(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, "SELECT id FROM organisers WHERE name = ?");
+    q.bind(1, name);
+    if (!q.executeStep()) return std::nullopt;
+    return q.getColumn(0).getInt64();
+}
+
+void LeagueDb::add_session(int64_t organiser_id, const std::string& id_hash, const std::string& csrf,
+                           const std::string& expires_at) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, "INSERT INTO sessions (organiser_id, id_hash, csrf, expires_at) VALUES (?, ?, ?, ?)");
+    q.bind(1, organiser_id);
+    q.bind(2, id_hash);
+    q.bind(3, csrf);
+    q.bind(4, expires_at);
+    q.exec();
+}
+
+std::optional<Session> LeagueDb::session(const std::string& id_hash) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement expired(db_, "DELETE FROM sessions WHERE expires_at <= ?");
+    expired.bind(1, utc_now());
+    expired.exec();
+    SQLite::Statement q(db_,
+                        "SELECT s.organiser_id, o.name, s.csrf FROM sessions s JOIN organisers o ON o.id = "
+                        "s.organiser_id WHERE s.id_hash = ?");
+    q.bind(1, id_hash);
+    if (!q.executeStep()) return std::nullopt;
+    return Session{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString()};
+}
+
+void LeagueDb::remove_session(const std::string& id_hash) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, "DELETE FROM sessions WHERE id_hash = ?");
+    q.bind(1, id_hash);
+    q.exec();
+}
+
+std::vector<std::pair<int64_t, std::string>> LeagueDb::seasons() {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, "SELECT id, name FROM seasons ORDER BY id");
+    std::vector<std::pair<int64_t, std::string>> out;
+    while (q.executeStep()) out.emplace_back(q.getColumn(0).getInt64(), q.getColumn(1).getString());
+    return out;
+}
+
 int64_t LeagueDb::add_season(const std::string& name) {
     std::lock_guard lock(mutex_);
     SQLite::Statement q(db_, "INSERT INTO seasons (name) VALUES (?)");
@@ -200,6 +253,15 @@ std::optional<Entrant> LeagueDb::entrant(int64_t id) {
     q.bind(1, id);
     if (!q.executeStep()) return std::nullopt;
     return Entrant{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString()};
+}
+
+std::vector<Entrant> LeagueDb::entrants() {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_, "SELECT id, name, team FROM entrants ORDER BY name, id");
+    std::vector<Entrant> out;
+    while (q.executeStep())
+        out.push_back(Entrant{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString()});
+    return out;
 }
 
 void LeagueDb::add_token(int64_t entrant_id, const std::string& token_hash) {
@@ -269,6 +331,35 @@ std::vector<Submission> LeagueDb::submissions(int64_t event_id) {
     std::vector<Submission> out;
     while (q.executeStep()) out.push_back(submission_of(q));
     return out;
+}
+
+void LeagueDb::change_rules(int64_t event_id, const std::string& rules, const std::vector<Submission>& judged_again) {
+    std::lock_guard lock(mutex_);
+    SQLite::Transaction transaction(db_);
+    SQLite::Statement event(db_, "UPDATE events SET rules = ? WHERE id = ?");
+    event.bind(1, rules);
+    event.bind(2, event_id);
+    event.exec();
+    for (const Submission& s : judged_again) {
+        SQLite::Statement q(db_, "UPDATE submissions SET allowed = ?, lap_ms = ?, verdict = ? WHERE id = ? AND event_id = ?");
+        q.bind(1, s.allowed ? 1 : 0);
+        if (s.lap_ms)
+            q.bind(2, *s.lap_ms);
+        else
+            q.bind(2);
+        q.bind(3, s.verdict);
+        q.bind(4, s.id);
+        q.bind(5, event_id);
+        q.exec();
+    }
+    transaction.commit();
+}
+
+void LeagueDb::backup_to(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    SQLite::Database copy(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    SQLite::Backup backup(copy, db_);
+    backup.executeStep();
 }
 
 std::set<std::string> LeagueDb::stored_hashes() {

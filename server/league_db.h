@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace quelbix::server {
@@ -23,6 +24,13 @@ struct Event {
     std::string opens_at, closes_at;  // UTC, ISO 8601: "2026-12-13T18:00:00Z"
     std::string rules;                // the rules file's text, as --check reads it
     bool match_driver_name = true;    // the in-game driver name must be the entrant's
+};
+
+// An organiser's web session: the cookie's value is stored only as a hash.
+struct Session {
+    int64_t organiser_id = 0;
+    std::string organiser;
+    std::string csrf;  // the token every form that changes something carries
 };
 
 struct Entrant {
@@ -54,13 +62,22 @@ public:
     int64_t add_organiser(const std::string& name, const std::string& password_hash);
     std::optional<std::string> organiser_password_hash(const std::string& name);
 
+    std::optional<int64_t> organiser_id(const std::string& name);
+    void add_session(int64_t organiser_id, const std::string& id_hash, const std::string& csrf,
+                     const std::string& expires_at);
+    // The live session of a cookie's hash (one past its expiry is removed).
+    std::optional<Session> session(const std::string& id_hash);
+    void remove_session(const std::string& id_hash);
+
     int64_t add_season(const std::string& name);
+    std::vector<std::pair<int64_t, std::string>> seasons();
     int64_t add_event(const Event& event);
     std::optional<Event> event(int64_t id);
     std::vector<Event> events();
 
     int64_t add_entrant(const std::string& name, const std::string& team);
     std::optional<Entrant> entrant(int64_t id);
+    std::vector<Entrant> entrants();
     // Stores the hash of a new token for the entrant.
     void add_token(int64_t entrant_id, const std::string& token_hash);
     void revoke_tokens(int64_t entrant_id);
@@ -71,8 +88,14 @@ public:
     // returns its id and whether it is new.
     std::pair<int64_t, bool> add_submission(const Submission& submission);
     std::optional<Submission> submission(int64_t id);
+    // Changes the event's rules and, in the same transaction, the verdicts
+    // of its stored submissions judged again by them.
+    void change_rules(int64_t event_id, const std::string& rules, const std::vector<Submission>& judged_again);
     // The event's submissions in arrival order.
     std::vector<Submission> submissions(int64_t event_id);
+    // Copies the whole database to `path` with SQLite's online backup, safe
+    // while the league is served.
+    void backup_to(const std::string& path);
     // The content names of every stored submission.
     std::set<std::string> stored_hashes();
 

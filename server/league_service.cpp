@@ -62,6 +62,26 @@ std::string LeagueService::results(const Event& event, ResultsFormat format) {
     return results_in(format, rank_round(*rules.rules, entries));
 }
 
+std::string LeagueService::change_rules(const Event& event, const std::string& rules_text,
+                                       std::vector<std::string>& changes) {
+    const RulesReading rules = parse_rules(rules_text, "rules");
+    if (!rules.rules) return rules.error;
+    std::vector<Submission> judged_again;
+    for (Submission s : db_.submissions(event.id)) {
+        const RoundEntry entry = stored_entry(s.file_name, *rules.rules, Json::parse(s.analysis, nullptr, false));
+        const bool was = s.allowed;
+        s.allowed = entry.allowed();
+        s.lap_ms.reset();
+        if (entry.rank_value) s.lap_ms = std::llround(*entry.rank_value);
+        s.verdict = verdict_json(entry.verdict).dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+        if (s.allowed != was)
+            changes.push_back(s.file_name + (s.allowed ? ": now allowed" : ": no longer allowed"));
+        judged_again.push_back(std::move(s));
+    }
+    db_.change_rules(event.id, rules_text, judged_again);
+    return {};
+}
+
 void LeagueService::sweep_files() {
     const std::set<std::string> kept = db_.stored_hashes();
     std::error_code error;

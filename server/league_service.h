@@ -33,6 +33,10 @@ public:
     // Every submission of the event, in arrival order, ranked and written
     // as `quelbix --check --results` writes the same files.
     std::string results(const Event& event, ResultsFormat format);
+    // Gives the event new rules and judges every stored file again by them;
+    // returns the reason the rules were refused, or an empty text, and in
+    // `changes` one line per file whose verdict changed.
+    std::string change_rules(const Event& event, const std::string& rules, std::vector<std::string>& changes);
     // Removes stored files no submission names and temporaries of writes a
     // crash cut short; run before serving.
     void sweep_files();

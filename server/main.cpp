@@ -5,6 +5,7 @@
 //   quelbix-server --data DIR [--listen 127.0.0.1:8080]
 //   quelbix-server --demo [--listen ...] [--examples DIR]
 //   quelbix-server --data DIR --add-organiser NAME   (password on standard input)
+//   quelbix-server --data DIR --backup FILE
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ struct Options {
     int port = 8080;
     bool demo = false;
     std::string add_organiser;
+    std::string backup;
     std::string examples = QUELBIX_EXAMPLES_DIR;
     std::string error;
 };
@@ -38,7 +40,8 @@ struct Options {
 constexpr const char* usage =
     "Usage: quelbix-server --data DIR [--listen HOST:PORT]\n"
     "       quelbix-server --demo [--listen HOST:PORT] [--examples DIR]\n"
-    "       quelbix-server --data DIR --add-organiser NAME   (the password is read from standard input)\n";
+    "       quelbix-server --data DIR --add-organiser NAME   (the password is read from standard input)\n"
+    "       quelbix-server --data DIR --backup FILE           (a copy of the database, safe while it serves)\n";
 
 Options parse(int argc, char** argv) {
     Options o;
@@ -67,6 +70,8 @@ Options parse(int argc, char** argv) {
             o.demo = true;
         } else if (arg == "--add-organiser") {
             value(o.add_organiser);
+        } else if (arg == "--backup") {
+            value(o.backup);
         } else if (arg == "--examples") {
             value(o.examples);
         } else {
@@ -125,6 +130,11 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(options.data);
         LeagueDb db(options.data + "/league.sqlite");
         if (!options.add_organiser.empty()) return add_organiser(db, options.add_organiser);
+        if (!options.backup.empty()) {
+            db.backup_to(options.backup);
+            std::cerr << "the league is copied to " << options.backup << "\n";
+            return 0;
+        }
         FileStore files(options.data + "/files");
         LeagueService league(db, files);
         league.sweep_files();

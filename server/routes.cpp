@@ -5,6 +5,7 @@
 
 #include "html.h"
 #include "leaderboard.h"
+#include "organiser_routes.h"
 #include "secrets.h"
 
 namespace quelbix::server {
@@ -264,6 +265,7 @@ void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimi
     http.Post(R"(/api/v1/events/(\d+)/submissions)", logged(r, &Routes::upload_api));
     http.Get(R"(/events/(\d+)/upload)", logged(r, &Routes::upload_form));
     http.Post(R"(/events/(\d+)/upload)", logged(r, &Routes::upload_form_post));
+    mount_organiser_routes(http, league);
 
     // Every answer: no sniffing, no framing, nothing loaded from elsewhere.
     http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {

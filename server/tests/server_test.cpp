@@ -126,7 +126,7 @@ private:
 
 TEST_F(ServerTest, AnUploadIsJudgedStoredOnceAndRanked) {
     start();
-    EXPECT_EQ(db_->schema_version(), 1);
+    EXPECT_EQ(db_->schema_version(), 2);
     const int64_t event = open_event();
     const std::string aron = entrant("Aron Vestergaard");
     const std::string kai = entrant("Kai Lindqvist");
@@ -293,6 +293,99 @@ TEST_F(ServerTest, ResultsAreTheConsolesForTheSameFiles) {
         EXPECT_EQ(res->body, results_in(format, standings));
     }
     fs::remove_all(folder);
+}
+
+// The session cookie's value in a login answer.
+std::string session_of(const httplib::Result& res) {
+    const std::string set = res->get_header_value("Set-Cookie");
+    const std::string name = "qbx_session=";
+    return set.rfind(name, 0) == 0 ? set.substr(name.size(), set.find(';') - name.size()) : std::string();
+}
+
+// The CSRF token a page's forms carry.
+std::string csrf_in(const std::string& page) {
+    const std::string mark = "name=\"csrf\" value=\"";
+    const std::size_t at = page.find(mark);
+    return at == std::string::npos ? std::string() : page.substr(at + mark.size(), page.find('"', at + mark.size()) - at - mark.size());
+}
+
+// An organiser logs in, adds an entrant whose new link uploads, changes the
+// rules (every stored file judged again), revokes the link and logs out;
+// forms without the session's CSRF token, stale sessions and wrong
+// passwords are refused.
+TEST_F(ServerTest, AnOrganiserRunsTheLeagueBehindLoginAndCsrf) {
+    start();
+    db_->add_organiser("lea", *password_hash("correct horse"));
+    const int64_t event = open_event();
+
+    auto res = client_->Post("/login", httplib::Params{{"name", "lea"}, {"password", "wrong horse"}});
+    EXPECT_EQ(res->status, 403);
+    EXPECT_TRUE(res->get_header_value("Set-Cookie").empty());
+    res = client_->Get("/organise");
+    EXPECT_EQ(res->status, 303);
+    EXPECT_EQ(res->get_header_value("Location"), "/login");
+
+    res = client_->Post("/login", httplib::Params{{"name", "lea"}, {"password", "correct horse"}});
+    EXPECT_EQ(res->status, 303);
+    const std::string set_cookie = res->get_header_value("Set-Cookie");
+    EXPECT_NE(set_cookie.find("HttpOnly"), std::string::npos);
+    EXPECT_NE(set_cookie.find("SameSite=Strict"), std::string::npos);
+    const httplib::Headers session{{"Cookie", "qbx_session=" + session_of(res)}};
+    res = client_->Get("/organise", session);
+    ASSERT_EQ(res->status, 200);
+    const std::string csrf = csrf_in(res->body);
+    ASSERT_FALSE(csrf.empty());
+
+    // Without the token, or with another, nothing changes.
+    EXPECT_EQ(client_->Post("/organise/seasons", session, httplib::Params{{"name", "X"}})->status, 403);
+    EXPECT_EQ(client_->Post("/organise/seasons", session, httplib::Params{{"name", "X"}, {"csrf", "forged"}})->status,
+              403);
+    EXPECT_EQ(db_->seasons().size(), 1u);
+
+    // A new entrant's link is shown once and uploads.
+    res = client_->Post("/organise/entrants", session,
+                        httplib::Params{{"name", "Aron Vestergaard"}, {"team", "Falcon"}, {"csrf", csrf}});
+    ASSERT_EQ(res->status, 200);
+    const std::string mark = "upload?token=";
+    const std::size_t at = res->body.find(mark);
+    ASSERT_NE(at, std::string::npos);
+    const std::string token = res->body.substr(at + mark.size(), 43);
+    EXPECT_EQ(upload(event, token, {{"aron.hlf", hotlap(1)}})->status, 201);
+
+    // Stricter rules: the stored lap is judged again and leaves the board.
+    res = client_->Post(("/organise/events/" + std::to_string(event) + "/rules").c_str(), session,
+                        httplib::Params{{"rules", "[[rule]]\nkey = \"car_power\"\nmax = 800\n"}, {"csrf", csrf}});
+    EXPECT_EQ(res->status, 200);
+    EXPECT_NE(res->body.find("aron.hlf: no longer allowed"), std::string::npos) << res->body;
+    EXPECT_TRUE(leaderboard(event)["leaderboard"].empty());
+    res = client_->Post(("/organise/events/" + std::to_string(event) + "/rules").c_str(), session,
+                        httplib::Params{{"rules", "[[rule]]\nkey = \"car_powr\"\nmax = 1\n"}, {"csrf", csrf}});
+    EXPECT_EQ(res->status, 400);  // refused rules change nothing
+
+    // The organiser sees the submission's report and file; nobody else does.
+    const int64_t id = db_->submissions(event).front().id;
+    const std::string file_path = "/organise/submissions/" + std::to_string(id) + "/file";
+    EXPECT_EQ(client_->Get(file_path.c_str())->status, 303);
+    res = client_->Get(file_path.c_str(), session);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, hotlap(1));
+    EXPECT_EQ(client_->Get(("/organise/submissions/" + std::to_string(id) + ".json").c_str(), session)->status, 200);
+
+    // Revoked: the link uploads no more.
+    const int64_t entrant_id = db_->entrants().front().id;
+    EXPECT_EQ(client_->Post(("/organise/entrants/" + std::to_string(entrant_id) + "/revoke").c_str(), session,
+                            httplib::Params{{"csrf", csrf}})->status,
+              303);
+    EXPECT_EQ(upload(event, token, {{"aron.hlf", hotlap(1, 71000)}})->status, 401);
+
+    // Logged out: the cookie no longer opens anything.
+    EXPECT_EQ(client_->Post("/logout", session, httplib::Params{{"csrf", csrf}})->status, 303);
+    EXPECT_EQ(client_->Get("/organise", session)->status, 303);
+
+    // A session past its expiry is gone.
+    const std::string old = new_token();
+    db_->add_session(*db_->organiser_id("lea"), token_hash(old), new_token(), utc_in(-1));
+    EXPECT_EQ(client_->Get("/organise", {{"Cookie", "qbx_session=" + old}})->status, 303);
 }
 
 // The demo league: the shipped round judged into an open event, one event

@@ -1,0 +1,333 @@
+#include "organiser_routes.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "demo.h"
+#include "html.h"
+#include "secrets.h"
+
+namespace quelbix::server {
+namespace {
+
+constexpr const char* session_cookie = "qbx_session";
+constexpr long long session_seconds = 12 * 3600;
+
+void page(httplib::Response& res, int status, const std::string& title, const std::string& body) {
+    res.status = status;
+    res.set_content(html_page(title, body), "text/html; charset=utf-8");
+}
+
+void redirect(httplib::Response& res, const std::string& to) {
+    res.status = 303;
+    res.set_header("Location", to);
+}
+
+// The value of the cookie `name` in the request, or empty.
+std::string cookie(const httplib::Request& req, const std::string& name) {
+    const std::string header = req.get_header_value("Cookie");
+    std::size_t pos = 0;
+    while (pos < header.size()) {
+        std::size_t end = header.find(';', pos);
+        if (end == std::string::npos) end = header.size();
+        std::string part = header.substr(pos, end - pos);
+        part.erase(0, part.find_first_not_of(' '));
+        if (part.rfind(name + "=", 0) == 0) return part.substr(name.size() + 1);
+        pos = end + 1;
+    }
+    return {};
+}
+
+std::string hidden_csrf(const Session& session) {
+    return "<input type=\"hidden\" name=\"csrf\" value=\"" + html_escaped(session.csrf) + "\" />";
+}
+
+std::string field(const std::string& label, const std::string& name, const std::string& type = "text",
+                  const std::string& value = "") {
+    return "<p><label>" + html_escaped(label) + "<br /><input type=\"" + type + "\" name=\"" + name + "\" value=\"" +
+           html_escaped(value) + "\" required /></label></p>\n";
+}
+
+class OrganiserRoutes {
+public:
+    explicit OrganiserRoutes(LeagueService& league) : league_(league) {}
+
+    void login_form(const httplib::Request&, httplib::Response& res) {
+        page(res, 200, "Organiser login",
+             "<h1>Organiser login</h1>\n<form method=\"post\" action=\"/login\">\n" + field("Name", "name") +
+                 field("Password", "password", "password") + "<p><button type=\"submit\">Log in</button></p>\n</form>\n");
+    }
+
+    void login(const httplib::Request& req, httplib::Response& res) {
+        const std::string name = req.get_param_value("name");
+        const std::optional<std::string> hash = league_.db().organiser_password_hash(name);
+        const std::optional<int64_t> id = league_.db().organiser_id(name);
+        if (!hash || !id || !password_matches(*hash, req.get_param_value("password"))) {
+            page(res, 403, "Organiser login", "<h1>Organiser login</h1>\n<p class=\"failed\">Wrong name or password.</p>\n"
+                                              "<p><a href=\"/login\">Try again</a></p>\n");
+            return;
+        }
+        const std::string id_token = new_token();
+        league_.db().add_session(*id, token_hash(id_token), new_token(), utc_in(session_seconds));
+        res.set_header("Set-Cookie", std::string(session_cookie) + "=" + id_token +
+                                         "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" +
+                                         std::to_string(session_seconds));
+        redirect(res, "/organise");
+    }
+
+    void logout(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Session> session = checked(req, res);
+        if (!session) return;
+        league_.db().remove_session(token_hash(cookie(req, session_cookie)));
+        res.set_header("Set-Cookie", std::string(session_cookie) + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
+        redirect(res, "/");
+    }
+
+    void dashboard(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Session> session = logged_in(req, res);
+        if (!session) return;
+        LeagueDb& db = league_.db();
+        std::string body = "<h1>Organise</h1>\n<p class=\"meta\">Logged in as " + html_escaped(session->organiser) +
+                           ".</p>\n<form method=\"post\" action=\"/logout\">" + hidden_csrf(*session) +
+                           "<button type=\"submit\">Log out</button></form>\n<h2>Events</h2>\n<ul>\n";
+        for (const Event& e : db.events())
+            body += "<li><a href=\"/organise/events/" + std::to_string(e.id) + "\">" + html_escaped(e.name) + "</a> (" +
+                    html_escaped(e.track) + ", " + html_escaped(e.opens_at) + " to " + html_escaped(e.closes_at) +
+                    ")</li>\n";
+        body += "</ul>\n<h2>Entrants</h2>\n<ul>\n";
+        for (const Entrant& e : db.entrants())
+            body += "<li>" + html_escaped(e.name) + " (" + html_escaped(e.team) +
+                    ") <form method=\"post\" action=\"/organise/entrants/" + std::to_string(e.id) + "/link\">" +
+                    hidden_csrf(*session) + "<button type=\"submit\">New upload link</button></form> "
+                    "<form method=\"post\" action=\"/organise/entrants/" + std::to_string(e.id) + "/revoke\">" +
+                    hidden_csrf(*session) + "<button type=\"submit\">Revoke links</button></form></li>\n";
+        body += "</ul>\n<h2>New entrant</h2>\n<form method=\"post\" action=\"/organise/entrants\">" +
+                hidden_csrf(*session) + field("Name, as the game shows it", "name") + field("Team", "team") +
+                "<p><button type=\"submit\">Add</button></p></form>\n";
+        body += "<h2>New season</h2>\n<form method=\"post\" action=\"/organise/seasons\">" + hidden_csrf(*session) +
+                field("Name", "name") + "<p><button type=\"submit\">Add</button></p></form>\n";
+        body += "<h2>New event</h2>\n<form method=\"post\" action=\"/organise/events\">" + hidden_csrf(*session) +
+                "<p><label>Season<br /><select name=\"season\">";
+        for (const auto& [id, name] : db.seasons())
+            body += "<option value=\"" + std::to_string(id) + "\">" + html_escaped(name) + "</option>";
+        body += "</select></label></p>\n" + field("Name", "name") + field("Track", "track") +
+                field("Opens (UTC, 2026-12-13T18:00:00Z)", "opens_at") + field("Closes (UTC)", "closes_at") +
+                "<p><label>Rules (the TOML file quelbix --check reads)<br /><textarea name=\"rules\" rows=\"12\" "
+                "cols=\"70\" required></textarea></label></p>\n<p><button type=\"submit\">Add</button></p></form>\n";
+        page(res, 200, "Organise", body);
+    }
+
+    void add_entrant(const httplib::Request& req, httplib::Response& res) {
+        if (!checked(req, res)) return;
+        const std::string name = req.get_param_value("name");
+        if (name.empty()) return page(res, 400, "Organise", "<p>An entrant needs a name.</p>\n");
+        const int64_t id = league_.db().add_entrant(name, req.get_param_value("team"));
+        show_new_link(id, res);
+    }
+
+    void new_link(const httplib::Request& req, httplib::Response& res) {
+        if (!checked(req, res)) return;
+        const std::optional<int64_t> id = number(req.matches[1].str());
+        if (!id || !league_.db().entrant(*id)) return page(res, 404, "Organise", "<p>No such entrant.</p>\n");
+        show_new_link(*id, res);
+    }
+
+    void revoke(const httplib::Request& req, httplib::Response& res) {
+        if (!checked(req, res)) return;
+        const std::optional<int64_t> id = number(req.matches[1].str());
+        if (!id) return page(res, 404, "Organise", "<p>No such entrant.</p>\n");
+        league_.db().revoke_tokens(*id);
+        redirect(res, "/organise");
+    }
+
+    void add_season(const httplib::Request& req, httplib::Response& res) {
+        if (!checked(req, res)) return;
+        const std::string name = req.get_param_value("name");
+        if (name.empty()) return page(res, 400, "Organise", "<p>A season needs a name.</p>\n");
+        league_.db().add_season(name);
+        redirect(res, "/organise");
+    }
+
+    void add_event(const httplib::Request& req, httplib::Response& res) {
+        if (!checked(req, res)) return;
+        Event e;
+        const std::optional<int64_t> season = number(req.get_param_value("season"));
+        e.season_id = season.value_or(0);
+        e.name = req.get_param_value("name");
+        e.track = req.get_param_value("track");
+        e.opens_at = req.get_param_value("opens_at");
+        e.closes_at = req.get_param_value("closes_at");
+        e.rules = req.get_param_value("rules");
+        std::string problem;
+        const RulesReading rules = parse_rules(e.rules, "rules");
+        if (!season) problem = "choose a season (add one first)";
+        else if (e.name.empty()) problem = "an event needs a name";
+        else if (!is_utc_time(e.opens_at) || !is_utc_time(e.closes_at))
+            problem = "give the window as UTC times like 2026-12-13T18:00:00Z";
+        else if (e.opens_at >= e.closes_at) problem = "the window closes before it opens";
+        else if (!rules.rules) problem = rules.error;
+        if (!problem.empty()) return page(res, 400, "Organise", "<p class=\"failed\">" + html_escaped(problem) + "</p>\n");
+        try {
+            const int64_t id = league_.db().add_event(e);
+            redirect(res, "/organise/events/" + std::to_string(id));
+        } catch (const std::exception&) {
+            page(res, 400, "Organise", "<p class=\"failed\">No such season.</p>\n");
+        }
+    }
+
+    // Every submission of an event with its verdict, its report and its file.
+    void event_page(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Session> session = logged_in(req, res);
+        if (!session) return;
+        const std::optional<int64_t> id = number(req.matches[1].str());
+        const std::optional<Event> event = id ? league_.db().event(*id) : std::nullopt;
+        if (!event) return page(res, 404, "Organise", "<p>No such event.</p>\n");
+        std::string body = "<h1>" + html_escaped(event->name) + "</h1>\n<p><a href=\"/events/" +
+                           std::to_string(event->id) + "\">Leaderboard</a></p>\n<h2>Submissions</h2>\n<ul>\n";
+        for (const Submission& s : league_.db().submissions(event->id)) {
+            const std::optional<Entrant> entrant = league_.db().entrant(s.entrant_id);
+            const std::string link = "/organise/submissions/" + std::to_string(s.id);
+            body += "<li>" + html_escaped(s.received_at) + " " + html_escaped(entrant ? entrant->name : "?") + ": " +
+                    html_escaped(s.file_name) + " <span class=\"" + (s.allowed ? "passed\">allowed" : "failed\">not allowed") +
+                    "</span> <a href=\"" + link + ".json\">report</a> <a href=\"" + link + "/file\">file</a>";
+            const Json verdict = Json::parse(s.verdict, nullptr, false);
+            if (verdict.is_object() && verdict.contains("broken") && !verdict["broken"].empty()) {
+                body += "<ul>\n";
+                for (const Json& b : verdict["broken"])
+                    body += "<li>" + html_escaped(b.value("key", "")) + " = " + html_escaped(b["value"].dump()) + " (" +
+                            html_escaped(b.value("test", "")) + ")</li>\n";
+                body += "</ul>";
+            }
+            body += "</li>\n";
+        }
+        body += "</ul>\n<h2>Rules</h2>\n<form method=\"post\" action=\"/organise/events/" + std::to_string(event->id) +
+                "/rules\">" + hidden_csrf(*session) + "<p><textarea name=\"rules\" rows=\"16\" cols=\"70\">" +
+                html_escaped(event->rules) + "</textarea></p>\n<p><button type=\"submit\">Change the rules and judge "
+                "every file again</button></p></form>\n";
+        page(res, 200, event->name, body);
+    }
+
+    void change_rules(const httplib::Request& req, httplib::Response& res) {
+        if (!checked(req, res)) return;
+        const std::optional<int64_t> id = number(req.matches[1].str());
+        const std::optional<Event> event = id ? league_.db().event(*id) : std::nullopt;
+        if (!event) return page(res, 404, "Organise", "<p>No such event.</p>\n");
+        std::vector<std::string> changes;
+        const std::string error = league_.change_rules(*event, req.get_param_value("rules"), changes);
+        if (!error.empty()) return page(res, 400, "Organise", "<p class=\"failed\">" + html_escaped(error) + "</p>\n");
+        std::string body = "<h1>Rules changed</h1>\n<p>Every stored file was judged again.</p>\n<ul>\n";
+        for (const std::string& c : changes) body += "<li>" + html_escaped(c) + "</li>\n";
+        if (changes.empty()) body += "<li>No verdict changed.</li>\n";
+        body += "</ul>\n<p><a href=\"/organise/events/" + std::to_string(event->id) + "\">Back</a></p>\n";
+        page(res, 200, "Rules changed", body);
+    }
+
+    void submission_report(const httplib::Request& req, httplib::Response& res) {
+        if (!logged_in(req, res)) return;
+        const std::optional<Submission> s = submission_of(req);
+        if (!s) return page(res, 404, "Organise", "<p>No such submission.</p>\n");
+        res.status = 200;
+        res.set_content(s->analysis + "\n", "application/json");
+    }
+
+    void submission_file(const httplib::Request& req, httplib::Response& res) {
+        if (!logged_in(req, res)) return;
+        const std::optional<Submission> s = submission_of(req);
+        const std::optional<std::string> bytes = s ? league_.files().read(s->sha256) : std::nullopt;
+        if (!bytes) return page(res, 404, "Organise", "<p>No such file.</p>\n");
+        res.status = 200;
+        // The stored name is shown, never trusted: the download is named by its hash.
+        res.set_header("Content-Disposition", "attachment; filename=\"" + s->sha256 + ".bin\"");
+        res.set_content(*bytes, "application/octet-stream");
+    }
+
+private:
+    static std::optional<int64_t> number(const std::string& text) {
+        try {
+            std::size_t used = 0;
+            const long long n = std::stoll(text, &used);
+            return used == text.size() ? std::optional<int64_t>(n) : std::nullopt;
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+
+    static bool is_utc_time(const std::string& t) {
+        int y, mo, d, h, mi, s;
+        char z;
+        return t.size() == 20 && std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &z) == 7 &&
+               z == 'Z' && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h < 24 && mi < 60 && s < 61;
+    }
+
+    std::optional<Submission> submission_of(const httplib::Request& req) {
+        const std::optional<int64_t> id = number(req.matches[1].str());
+        return id ? league_.db().submission(*id) : std::nullopt;
+    }
+
+    // The organiser's session, or a redirect to the login page.
+    std::optional<Session> logged_in(const httplib::Request& req, httplib::Response& res) {
+        const std::string id = cookie(req, session_cookie);
+        std::optional<Session> session = id.empty() ? std::nullopt : league_.db().session(token_hash(id));
+        if (!session) redirect(res, "/login");
+        return session;
+    }
+
+    // The session of a request that changes something: it must carry the
+    // session's CSRF token.
+    std::optional<Session> checked(const httplib::Request& req, httplib::Response& res) {
+        std::optional<Session> session = logged_in(req, res);
+        if (!session) return std::nullopt;
+        if (req.get_param_value("csrf") != session->csrf) {
+            page(res, 403, "Refused", "<p class=\"failed\">This form is out of date or not from this site; reload "
+                                      "the page and send it again.</p>\n");
+            return std::nullopt;
+        }
+        return session;
+    }
+
+    // A new upload token for the entrant, shown once as their personal link.
+    void show_new_link(int64_t entrant_id, httplib::Response& res) {
+        const std::string token = new_token();
+        league_.db().add_token(entrant_id, token_hash(token));
+        std::string body = "<h1>Upload link</h1>\n<p>Send each entrant their link for the event. It is shown only "
+                           "now.</p>\n<ul>\n";
+        for (const Event& e : league_.db().events())
+            body += "<li>" + html_escaped(e.name) + ": <code>/events/" + std::to_string(e.id) + "/upload?token=" +
+                    html_escaped(token) + "</code></li>\n";
+        body += "</ul>\n<p><a href=\"/organise\">Back</a></p>\n";
+        page(res, 200, "Upload link", body);
+    }
+
+    LeagueService& league_;
+};
+
+template <typename Method>
+httplib::Server::Handler logged(const std::shared_ptr<OrganiserRoutes>& routes, Method method) {
+    return [routes, method](const httplib::Request& req, httplib::Response& res) {
+        const auto start = std::chrono::steady_clock::now();
+        ((*routes).*method)(req, res);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::fprintf(stderr, "%s %s %d %.1f ms\n", req.method.c_str(), req.path.c_str(), res.status, ms);
+    };
+}
+
+}  // namespace
+
+void mount_organiser_routes(httplib::Server& http, LeagueService& league) {
+    const auto r = std::make_shared<OrganiserRoutes>(league);
+    http.Get("/login", logged(r, &OrganiserRoutes::login_form));
+    http.Post("/login", logged(r, &OrganiserRoutes::login));
+    http.Post("/logout", logged(r, &OrganiserRoutes::logout));
+    http.Get("/organise", logged(r, &OrganiserRoutes::dashboard));
+    http.Post("/organise/entrants", logged(r, &OrganiserRoutes::add_entrant));
+    http.Post(R"(/organise/entrants/(\d+)/link)", logged(r, &OrganiserRoutes::new_link));
+    http.Post(R"(/organise/entrants/(\d+)/revoke)", logged(r, &OrganiserRoutes::revoke));
+    http.Post("/organise/seasons", logged(r, &OrganiserRoutes::add_season));
+    http.Post("/organise/events", logged(r, &OrganiserRoutes::add_event));
+    http.Get(R"(/organise/events/(\d+))", logged(r, &OrganiserRoutes::event_page));
+    http.Post(R"(/organise/events/(\d+)/rules)", logged(r, &OrganiserRoutes::change_rules));
+    http.Get(R"(/organise/submissions/(\d+)\.json)", logged(r, &OrganiserRoutes::submission_report));
+    http.Get(R"(/organise/submissions/(\d+)/file)", logged(r, &OrganiserRoutes::submission_file));
+}
+
+}  // namespace quelbix::server
