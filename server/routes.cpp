@@ -87,7 +87,9 @@ public:
         const std::optional<Event> event = event_of(req);
         if (!event) return html_answer(res, 404, "Not found", "<p>No such event.</p>\n");
         const std::string id = std::to_string(event->id);
-        std::string body = leaderboard_html(*event, leaderboard(league_.db(), *event));
+        std::string body = "<div id=\"board\" data-event=\"" + id + "\">" +
+                           leaderboard_html(*event, leaderboard(league_.db(), *event)) + "</div>\n";
+        body += "<script src=\"/static/leaderboard.js\"></script>\n";
         body += "<p class=\"meta\">Results: <a href=\"/events/" + id + "/results.html\">HTML</a>, <a href=\"/events/" +
                 id + "/results.csv\">CSV</a>, <a href=\"/events/" + id + "/results.json\">JSON</a></p>\n";
         html_answer(res, 200, event->name, body);
@@ -108,6 +110,50 @@ public:
         }
         res.status = 200;
         res.set_content(body, "application/json");
+    }
+
+    // Keeps an open leaderboard page current: polls the JSON form with its
+    // entity tag every 15 seconds and redraws the table when it changed. The
+    // page shows the same table without it.
+    void leaderboard_script(const httplib::Request&, httplib::Response& res) {
+        static constexpr const char* script = R"(
+"use strict";
+(function () {
+  const board = document.getElementById("board");
+  if (!board) return;
+  const url = "/api/v1/events/" + board.dataset.event + "/leaderboard";
+  let tag = null;
+  function cell(text, numeric) {
+    const td = document.createElement("td");
+    if (numeric) td.className = "num";
+    td.textContent = text === null || text === undefined ? "" : String(text);
+    return td;
+  }
+  function gap(ms) { return ms > 0 ? "+" + (ms / 1000).toFixed(3) : ""; }
+  function draw(doc) {
+    const table = board.querySelector("tbody");
+    if (!table) { if (doc.leaderboard.length) location.reload(); return; }
+    table.replaceChildren();
+    for (const r of doc.leaderboard) {
+      const tr = document.createElement("tr");
+      tr.append(cell(r.position, true), cell(r.driver), cell(r.laptime, true), cell(gap(r.gap_ms), true),
+                cell(r.team), cell(r.car_nr, true), cell(r.gpx_version), cell(r.aids), cell(r.received_at));
+      table.append(tr);
+    }
+  }
+  async function poll() {
+    try {
+      const answer = await fetch(url, { headers: tag ? { "If-None-Match": tag } : {} });
+      if (answer.status === 200) { tag = answer.headers.get("ETag"); draw(await answer.json()); }
+    } catch (e) { /* the next poll tries again */ }
+    setTimeout(poll, 15000);
+  }
+  setTimeout(poll, 15000);
+})();
+)";
+        res.status = 200;
+        res.set_header("Cache-Control", "max-age=3600");
+        res.set_content(script, "text/javascript; charset=utf-8");
     }
 
     void results(const httplib::Request& req, httplib::Response& res) {
@@ -244,6 +290,15 @@ httplib::Server::Handler logged(const std::shared_ptr<Routes>& routes, Method me
 
 }  // namespace
 
+std::span<const ApiRoute> api_routes() {
+    static constexpr ApiRoute routes[] = {
+        {"GET", "/api/v1/events"},
+        {"GET", "/api/v1/events/{id}/leaderboard"},
+        {"POST", "/api/v1/events/{id}/submissions"},
+    };
+    return routes;
+}
+
 bool RateLimiter::admit(const std::string& key) {
     const auto now = Clock::now();
     std::lock_guard lock(mutex_);
@@ -262,6 +317,7 @@ void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimi
     http.Get(R"(/events/(\d+))", logged(r, &Routes::leaderboard_page));
     http.Get(R"(/api/v1/events/(\d+)/leaderboard)", logged(r, &Routes::leaderboard_json_answer));
     http.Get(R"(/events/(\d+)/results\.(csv|html|json))", logged(r, &Routes::results));
+    http.Get("/static/leaderboard.js", logged(r, &Routes::leaderboard_script));
     http.Post(R"(/api/v1/events/(\d+)/submissions)", logged(r, &Routes::upload_api));
     http.Get(R"(/events/(\d+)/upload)", logged(r, &Routes::upload_form));
     http.Post(R"(/events/(\d+)/upload)", logged(r, &Routes::upload_form_post));
@@ -271,7 +327,8 @@ void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimi
     http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("Content-Security-Policy",
-                       "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
+                       "default-src 'none'; script-src 'self'; connect-src 'self'; style-src 'unsafe-inline'; "
+                       "form-action 'self'; frame-ancestors 'none'");
         res.set_header("Referrer-Policy", "no-referrer");
     });
     // Unknown paths and failures still get an answer that says so.

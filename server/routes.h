@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include <httplib.h>
@@ -35,6 +36,14 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> recent_;
 };
+
+// The JSON API's routes, as server/openapi.json describes them: method and
+// path template ("GET", "/api/v1/events/{id}/leaderboard").
+struct ApiRoute {
+    const char* method;
+    const char* path;
+};
+std::span<const ApiRoute> api_routes();
 
 // Registers every route, the response headers every answer carries and one
 // log line per request on standard error (method, path, status,

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <tuple>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -293,6 +294,40 @@ TEST_F(ServerTest, ResultsAreTheConsolesForTheSameFiles) {
         EXPECT_EQ(res->body, results_in(format, standings));
     }
     fs::remove_all(folder);
+}
+
+// The JSON API is what server/openapi.json says: the same routes, each
+// answered by its own handler (not the server's "not found").
+TEST_F(ServerTest, TheApiIsTheOneItsOpenApiFileDescribes) {
+    start();
+    std::ifstream in(QUELBIX_OPENAPI_FILE);
+    ASSERT_TRUE(in);
+    const json spec = json::parse(in);
+    std::set<std::pair<std::string, std::string>> described, served;
+    for (const auto& [path, methods] : spec["paths"].items())
+        for (const auto& [method, operation] : methods.items()) {
+            std::string upper = method;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            described.insert({upper, path});
+        }
+    for (const ApiRoute& r : api_routes()) served.insert({r.method, r.path});
+    EXPECT_EQ(described, served);
+
+    const int64_t event = open_event();
+    for (const auto& [method, path] : served) {
+        SCOPED_TRACE(method + " " + path);
+        std::string concrete = path;
+        if (const std::size_t at = concrete.find("{id}"); at != std::string::npos)
+            concrete.replace(at, 4, std::to_string(event));
+        const auto res = method == "GET" ? client_->Get(concrete.c_str()) : client_->Post(concrete.c_str());
+        ASSERT_TRUE(res);
+        EXPECT_NE(res->body.find('{'), std::string::npos) << res->body;  // JSON, not the server's page
+        EXPECT_EQ(res->body.find("\"not found\""), std::string::npos) << res->body;
+        std::string lower = method;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(spec["paths"][path][lower]["responses"].contains(std::to_string(res->status)))
+            << res->status << " is not described";
+    }
 }
 
 // The session cookie's value in a login answer.
