@@ -222,6 +222,30 @@ int64_t LeagueDb::add_event(const Event& e) {
     return db_.getLastInsertRowid();
 }
 
+int64_t LeagueDb::add_season_with_events(const std::string& name, std::vector<Event> events) {
+    std::lock_guard lock(mutex_);
+    SQLite::Transaction transaction(db_);
+    SQLite::Statement season(db_, "INSERT INTO seasons (name) VALUES (?)");
+    season.bind(1, name);
+    season.exec();
+    const int64_t season_id = db_.getLastInsertRowid();
+    for (const Event& e : events) {
+        SQLite::Statement q(db_,
+                            "INSERT INTO events (season_id, name, track, opens_at, closes_at, rules, match_driver_name) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        q.bind(1, season_id);
+        q.bind(2, e.name);
+        q.bind(3, e.track);
+        q.bind(4, e.opens_at);
+        q.bind(5, e.closes_at);
+        q.bind(6, e.rules);
+        q.bind(7, e.match_driver_name ? 1 : 0);
+        q.exec();
+    }
+    transaction.commit();
+    return season_id;
+}
+
 std::optional<Event> LeagueDb::event(int64_t id) {
     std::lock_guard lock(mutex_);
     SQLite::Statement q(db_, std::string("SELECT ") + event_columns + " FROM events WHERE id = ?");

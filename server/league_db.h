@@ -72,6 +72,8 @@ public:
     int64_t add_season(const std::string& name);
     std::vector<std::pair<int64_t, std::string>> seasons();
     int64_t add_event(const Event& event);
+    // A season and its events, all or none.
+    int64_t add_season_with_events(const std::string& name, std::vector<Event> events);
     std::optional<Event> event(int64_t id);
     std::vector<Event> events();
 

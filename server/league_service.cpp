@@ -5,6 +5,7 @@
 
 #include "judging.h"
 #include "league/check.h"
+#include "league/season.h"
 #include "secrets.h"
 #include "state/time_text.h"
 
@@ -79,6 +80,22 @@ std::string LeagueService::change_rules(const Event& event, const std::string& r
         judged_again.push_back(std::move(s));
     }
     db_.change_rules(event.id, rules_text, judged_again);
+    return {};
+}
+
+std::string LeagueService::import_season(const std::string& path) {
+    const SeasonReading reading = read_season_file(path);
+    if (!reading.season) return reading.error;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::vector<Event> events;
+    for (const SeasonEvent& planned : reading.season->events) {
+        const std::filesystem::path rules_path = folder / planned.rules_path;
+        const RulesReading rules = read_rules_file(rules_path.string());
+        if (!rules.rules) return "event '" + planned.name + "': " + rules.error;
+        events.push_back(Event{0, 0, planned.name, planned.track, planned.opens_at, planned.closes_at, rules.text,
+                               planned.match_driver_name});
+    }
+    db_.add_season_with_events(reading.season->name, std::move(events));
     return {};
 }
 

@@ -37,6 +37,10 @@ public:
     // returns the reason the rules were refused, or an empty text, and in
     // `changes` one line per file whose verdict changed.
     std::string change_rules(const Event& event, const std::string& rules, std::vector<std::string>& changes);
+    // Adds the season a season file plans, with every event's rules read
+    // from its rules file (beside the season file); all or nothing. Returns
+    // the reason it was refused, or an empty text.
+    std::string import_season(const std::string& path);
     // Removes stored files no submission names and temporaries of writes a
     // crash cut short; run before serving.
     void sweep_files();

@@ -5,6 +5,7 @@
 //   quelbix-server --data DIR [--listen 127.0.0.1:8080]
 //   quelbix-server --demo [--listen ...] [--examples DIR]
 //   quelbix-server --data DIR --add-organiser NAME   (password on standard input)
+//   quelbix-server --data DIR --import-season season.toml
 //   quelbix-server --data DIR --backup FILE
 #include <signal.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ struct Options {
     bool demo = false;
     std::string add_organiser;
     std::string backup;
+    std::string import_season;
     std::string examples = QUELBIX_EXAMPLES_DIR;
     std::string error;
 };
@@ -41,6 +43,7 @@ constexpr const char* usage =
     "Usage: quelbix-server --data DIR [--listen HOST:PORT]\n"
     "       quelbix-server --demo [--listen HOST:PORT] [--examples DIR]\n"
     "       quelbix-server --data DIR --add-organiser NAME   (the password is read from standard input)\n"
+    "       quelbix-server --data DIR --import-season FILE    (a season.toml: events, windows, rules files)\n"
     "       quelbix-server --data DIR --backup FILE           (a copy of the database, safe while it serves)\n";
 
 Options parse(int argc, char** argv) {
@@ -70,6 +73,8 @@ Options parse(int argc, char** argv) {
             o.demo = true;
         } else if (arg == "--add-organiser") {
             value(o.add_organiser);
+        } else if (arg == "--import-season") {
+            value(o.import_season);
         } else if (arg == "--backup") {
             value(o.backup);
         } else if (arg == "--examples") {
@@ -137,6 +142,14 @@ int main(int argc, char** argv) {
         }
         FileStore files(options.data + "/files");
         LeagueService league(db, files);
+        if (!options.import_season.empty()) {
+            if (const std::string error = league.import_season(options.import_season); !error.empty()) {
+                std::cerr << "quelbix-server: " << error << "\n";
+                return 2;
+            }
+            std::cerr << "the season in " << options.import_season << " is added\n";
+            return 0;
+        }
         league.sweep_files();
 
         DemoLeague demo;

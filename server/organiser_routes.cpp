@@ -113,7 +113,9 @@ public:
         body += "</select></label></p>\n" + field("Name", "name") + field("Track", "track") +
                 field("Opens (UTC, 2026-12-13T18:00:00Z)", "opens_at") + field("Closes (UTC)", "closes_at") +
                 "<p><label>Rules (the TOML file quelbix --check reads)<br /><textarea name=\"rules\" rows=\"12\" "
-                "cols=\"70\" required></textarea></label></p>\n<p><button type=\"submit\">Add</button></p></form>\n";
+                "cols=\"70\" required></textarea></label></p>\n<p><label><input type=\"checkbox\" "
+                "name=\"match_driver_name\" value=\"1\" checked /> The driver's name in the file must be the "
+                "entrant's</label></p>\n<p><button type=\"submit\">Add</button></p></form>\n";
         page(res, 200, "Organise", body);
     }
 
@@ -158,6 +160,7 @@ public:
         e.opens_at = req.get_param_value("opens_at");
         e.closes_at = req.get_param_value("closes_at");
         e.rules = req.get_param_value("rules");
+        e.match_driver_name = req.has_param("match_driver_name");
         std::string problem;
         const RulesReading rules = parse_rules(e.rules, "rules");
         if (!season) problem = "choose a season (add one first)";

@@ -1,16 +1,10 @@
 #include "league/rules.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include <toml++/toml.h>
 
-#include "container/system_error.h"
+#include "league/small_file.h"
 #include "league/toml_guard.h"
 
 namespace quelbix {
@@ -260,32 +254,12 @@ RulesReading parse_rules(std::string_view text, const std::string& name) {
 }
 
 RulesReading read_rules_file(const std::string& path) {
-    auto failed = [&path](const std::string& reason) { return RulesReading{std::nullopt, "rules " + path + ": " + reason}; };
-    // Opened without blocking, so that a FIFO is refused instead of waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return failed("could not open the file: " + system_error_text(errno));
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    struct stat info;
-    if (::fstat(fd, &info) != 0) return failed("could not read the file: " + system_error_text(errno));
-    if (S_ISDIR(info.st_mode)) return failed("is a directory, not a rules file");
-    if (!S_ISREG(info.st_mode)) return failed("not a regular file");
-    if (info.st_size > static_cast<off_t>(rules_file_limit)) return failed("larger than 1 MiB: not a rules file");
-    // Read to the end, no further than the limit even if the file grows.
-    std::string text(rules_file_limit + 1, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return failed("could not read the file: " + system_error_text(errno));
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got > rules_file_limit) return failed("larger than 1 MiB: not a rules file");
-    text.resize(got);
-    return parse_rules(text, path);
+    std::string text;
+    if (const std::string error = read_small_regular_file(path, "rules file", text); !error.empty())
+        return {std::nullopt, "rules " + path + ": " + error, {}};
+    RulesReading reading = parse_rules(text, path);
+    if (reading.rules) reading.text = std::move(text);
+    return reading;
 }
 
 std::string test_text(const Rule& rule) {

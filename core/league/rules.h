@@ -50,15 +50,13 @@ struct Rules {
 struct RulesReading {
     std::optional<Rules> rules;
     std::string error;
+    std::string text;  // the file's text, when read from a file and accepted
 };
-
-// The largest rules file read; no league's rules come near it.
-constexpr std::size_t rules_file_limit = 1 << 20;
 
 // `text` is the content of the rules file named `name` (used in messages).
 RulesReading parse_rules(std::string_view text, const std::string& name);
-// Reads only a regular file of at most rules_file_limit bytes: a directory,
-// FIFO or device is refused without being read.
+// Reads only a regular file of at most 1 MiB: a directory, FIFO or device is
+// refused without being read.
 RulesReading read_rules_file(const std::string& path);
 
 // The test as a rules file would say it: "max 855", "one of [\"off\",\"---\"]".

@@ -423,6 +423,31 @@ TEST_F(ServerTest, AnOrganiserRunsTheLeagueBehindLoginAndCsrf) {
     EXPECT_EQ(client_->Get("/organise", {{"Cookie", "qbx_session=" + old}})->status, 303);
 }
 
+// A season file plans events whose rules come from the files it names;
+// one rules file it cannot read adds nothing at all.
+TEST_F(ServerTest, ASeasonFileAddsItsEventsWithTheirRulesOrNothing) {
+    start();
+    FileStore files((fs::temp_directory_path() / ("quelbix_season_files_" + std::to_string(::getpid()))).string());
+    LeagueService league(*db_, files);
+    EXPECT_EQ(league.import_season(std::string(QUELBIX_EXAMPLES_DIR) + "/seasons/gp4_2027.toml"), "");
+    const std::vector<Event> events = db_->events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[2].opens_at, "2027-01-22T18:00:00Z");
+    EXPECT_FALSE(events[2].match_driver_name);
+    EXPECT_TRUE(parse_rules(events[0].rules, "r").rules);
+
+    const fs::path bad = fs::temp_directory_path() / ("quelbix_bad_season_" + std::to_string(::getpid()) + ".toml");
+    std::ofstream(bad) << "season = \"x\"\n[[event]]\nname = \"R\"\ntrack = \"T\"\nopens = 2027-01-01T00:00:00Z\n"
+                          "closes = 2027-01-02T00:00:00Z\nrules = \"missing.toml\"\n";
+    const std::string error = league.import_season(bad.string());
+    EXPECT_NE(error.find("event 'R': rules "), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_EQ(db_->events().size(), 3u);
+    EXPECT_EQ(db_->seasons().size(), 1u);
+    fs::remove(bad);
+    fs::remove_all(files.folder());
+}
+
 // The demo league: the shipped round judged into an open event, one event
 // to come, and an upload link per driver.
 TEST_F(ServerTest, TheDemoLeagueHoldsTheShippedRound) {
