@@ -8,7 +8,9 @@ std::string html_escaped(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
-        if (is_control_byte(static_cast<unsigned char>(c))) {
+        // Line breaks and tabs are white space in HTML (and kept in a
+        // textarea); every other control byte is shown as '?'.
+        if (is_control_byte(static_cast<unsigned char>(c)) && c != '\n' && c != '\r' && c != '\t') {
             out += control_substitute;
             continue;
         }

@@ -9,7 +9,7 @@
 namespace quelbix::server {
 
 // `text` for HTML text and attribute values: markup characters escaped,
-// control bytes shown as '?'.
+// control bytes other than line breaks and tabs shown as '?'.
 std::string html_escaped(std::string_view text);
 
 // A whole page; `body` is HTML already escaped by its writer.
