@@ -1,10 +1,6 @@
 #include "leaderboard.h"
 
-#include <algorithm>
-#include <map>
-
 #include "html.h"
-#include "judging.h"
 #include "state/time_text.h"
 
 namespace quelbix::server {
@@ -22,34 +18,17 @@ std::string gap_text(int64_t gap_ms) {
 }  // namespace
 
 std::vector<LeaderboardRow> leaderboard(LeagueDb& db, const Event& event) {
-    const RulesReading rules = parse_rules(event.rules, "event rules");
-    // Submissions come in arrival order: the first of equal laps stays best.
-    std::map<int64_t, Submission> best;
-    for (Submission& s : db.submissions(event.id)) {
-        if (!s.allowed || !s.lap_ms || *s.lap_ms <= 0) continue;
-        auto it = best.find(s.entrant_id);
-        if (it == best.end() || *s.lap_ms < *it->second.lap_ms) best[s.entrant_id] = std::move(s);
-    }
-    std::vector<Submission> ranked;
-    for (auto& [entrant, s] : best) ranked.push_back(std::move(s));
-    std::sort(ranked.begin(), ranked.end(), [](const Submission& a, const Submission& b) {
-        return *a.lap_ms != *b.lap_ms ? *a.lap_ms < *b.lap_ms : a.id < b.id;
-    });
-
     std::vector<LeaderboardRow> rows;
-    for (const Submission& s : ranked) {
+    for (const Submission& s : db.best_laps(event.id)) {
         LeaderboardRow row;
         row.position = static_cast<int>(rows.size()) + 1;
         if (const auto entrant = db.entrant(s.entrant_id)) {
             row.driver = entrant->name;
             row.team = entrant->team;
         }
-        if (rules.rules) {
-            const RoundEntry entry = stored_entry(s.file_name, *rules.rules, Json::parse(s.analysis, nullptr, false));
-            row.car_nr = entry.car_nr;
-            row.gpx_version = entry.gpx_version;
-            row.aids = entry.aids;
-        }
+        row.car_nr = s.car_nr;
+        row.gpx_version = s.gpx_version;
+        row.aids = s.aids;
         row.lap_ms = *s.lap_ms;
         row.gap_ms = rows.empty() ? 0 : row.lap_ms - rows.front().lap_ms;
         row.received_at = s.received_at;

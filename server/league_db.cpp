@@ -51,6 +51,12 @@ constexpr const char* migrations[] = {
          id_hash TEXT NOT NULL UNIQUE,
          csrf TEXT NOT NULL,
          expires_at TEXT NOT NULL);)",
+    // What the leaderboard shows of a file, kept beside its row so that a
+    // board needs no analysis read; and the index it is ranked by.
+    R"(ALTER TABLE submissions ADD COLUMN car_nr INTEGER;
+       ALTER TABLE submissions ADD COLUMN gpx_version TEXT NOT NULL DEFAULT '';
+       ALTER TABLE submissions ADD COLUMN aids TEXT NOT NULL DEFAULT '';
+       CREATE INDEX submissions_ranked ON submissions (event_id, entrant_id, lap_ms, id) WHERE allowed = 1;)",
 };
 
 Event event_of(SQLite::Statement& q) {
@@ -78,12 +84,16 @@ Submission submission_of(SQLite::Statement& q) {
     if (!q.getColumn(7).isNull()) s.lap_ms = q.getColumn(7).getInt64();
     s.verdict = q.getColumn(8).getString();
     s.analysis = q.getColumn(9).getString();
+    if (!q.getColumn(10).isNull()) s.car_nr = q.getColumn(10).getInt64();
+    s.gpx_version = q.getColumn(11).getString();
+    s.aids = q.getColumn(12).getString();
     return s;
 }
 
 constexpr const char* event_columns = "id, season_id, name, track, opens_at, closes_at, rules, match_driver_name";
 constexpr const char* submission_columns =
-    "id, event_id, entrant_id, sha256, file_name, received_at, allowed, lap_ms, verdict, analysis";
+    "id, event_id, entrant_id, sha256, file_name, received_at, allowed, lap_ms, verdict, analysis, car_nr, "
+    "gpx_version, aids";
 
 }  // namespace
 
@@ -320,7 +330,7 @@ std::pair<int64_t, bool> LeagueDb::add_submission(const Submission& s) {
     if (existing.executeStep()) return {existing.getColumn(0).getInt64(), false};
     SQLite::Statement q(db_,
                         "INSERT INTO submissions (event_id, entrant_id, sha256, file_name, received_at, allowed, "
-                        "lap_ms, verdict, analysis) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                        "lap_ms, verdict, analysis, car_nr, gpx_version, aids) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     q.bind(1, s.event_id);
     q.bind(2, s.entrant_id);
     q.bind(3, s.sha256);
@@ -333,6 +343,12 @@ std::pair<int64_t, bool> LeagueDb::add_submission(const Submission& s) {
         q.bind(7);
     q.bind(8, s.verdict);
     q.bind(9, s.analysis);
+    if (s.car_nr)
+        q.bind(10, *s.car_nr);
+    else
+        q.bind(10);
+    q.bind(11, s.gpx_version);
+    q.bind(12, s.aids);
     q.exec();
     const int64_t id = db_.getLastInsertRowid();
     transaction.commit();
@@ -384,6 +400,32 @@ void LeagueDb::backup_to(const std::string& path) {
     SQLite::Database copy(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     SQLite::Backup backup(copy, db_);
     backup.executeStep();
+}
+
+std::vector<Submission> LeagueDb::best_laps(int64_t event_id) {
+    std::lock_guard lock(mutex_);
+    SQLite::Statement q(db_,
+                        "SELECT s.id, s.entrant_id, s.received_at, s.lap_ms, s.car_nr, s.gpx_version, s.aids "
+                        "FROM submissions s WHERE s.event_id = ? AND s.allowed = 1 AND s.lap_ms > 0 AND s.id = ("
+                        "  SELECT t.id FROM submissions t WHERE t.event_id = s.event_id AND t.entrant_id = s.entrant_id"
+                        "  AND t.allowed = 1 AND t.lap_ms > 0 ORDER BY t.lap_ms, t.id LIMIT 1) "
+                        "ORDER BY s.lap_ms, s.id");
+    q.bind(1, event_id);
+    std::vector<Submission> out;
+    while (q.executeStep()) {
+        Submission s;
+        s.id = q.getColumn(0).getInt64();
+        s.event_id = event_id;
+        s.entrant_id = q.getColumn(1).getInt64();
+        s.received_at = q.getColumn(2).getString();
+        s.allowed = true;
+        s.lap_ms = q.getColumn(3).getInt64();
+        if (!q.getColumn(4).isNull()) s.car_nr = q.getColumn(4).getInt64();
+        s.gpx_version = q.getColumn(5).getString();
+        s.aids = q.getColumn(6).getString();
+        out.push_back(std::move(s));
+    }
+    return out;
 }
 
 std::set<std::string> LeagueDb::stored_hashes() {

@@ -47,6 +47,8 @@ struct Submission {
     std::string received_at;  // UTC, ISO 8601
     bool allowed = false;
     std::optional<int64_t> lap_ms;
+    std::optional<int64_t> car_nr;  // what the leaderboard shows of the file
+    std::string gpx_version, aids;
     std::string verdict;      // JSON: {"passed", "broken"}
     std::string analysis;     // JSON: the file's analysis members
 };
@@ -95,6 +97,10 @@ public:
     void change_rules(int64_t event_id, const std::string& rules, const std::vector<Submission>& judged_again);
     // The event's submissions in arrival order.
     std::vector<Submission> submissions(int64_t event_id);
+    // Each entrant's best allowed lap of the event (the earliest of equal
+    // ones), fastest first, equal laps in arrival order; without verdicts
+    // and analyses.
+    std::vector<Submission> best_laps(int64_t event_id);
     // Copies the whole database to `path` with SQLite's online backup, safe
     // while the league is served.
     void backup_to(const std::string& path);

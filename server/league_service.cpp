@@ -40,6 +40,9 @@ UploadResult LeagueService::accept(const Event& event, const Entrant& entrant, c
     s.received_at = utc_now();
     s.allowed = j.entry.allowed();
     if (j.entry.rank_value) s.lap_ms = std::llround(*j.entry.rank_value);
+    s.car_nr = j.entry.car_nr;
+    s.gpx_version = j.entry.gpx_version;
+    s.aids = j.entry.aids;
     s.verdict = verdict_json(j.entry.verdict).dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
     s.analysis = j.members.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
     // Acknowledged means durable: the file is on disk before its row is.
@@ -49,6 +52,7 @@ UploadResult LeagueService::accept(const Event& event, const Entrant& entrant, c
         return result;
     }
     const auto [id, created] = db_.add_submission(s);
+    if (created) ++changes_;
     result.status = created ? 201 : 200;
     result.submission_id = id;
     return result;
@@ -80,6 +84,7 @@ std::string LeagueService::change_rules(const Event& event, const std::string& r
         judged_again.push_back(std::move(s));
     }
     db_.change_rules(event.id, rules_text, judged_again);
+    ++changes_;
     return {};
 }
 

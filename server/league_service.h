@@ -4,6 +4,7 @@
 // results of an event in the formats `quelbix --results` writes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -45,12 +46,17 @@ public:
     // crash cut short; run before serving.
     void sweep_files();
 
+    // Counts the changes that can change a leaderboard (a new submission,
+    // new rules): what a cached board is checked against.
+    uint64_t changes() const { return changes_.load(); }
+
     LeagueDb& db() { return db_; }
     FileStore& files() { return files_; }
 
 private:
     LeagueDb& db_;
     FileStore& files_;
+    std::atomic<uint64_t> changes_{0};
 };
 
 // The submission's answer as JSON: id, file, allowed, lap time and the

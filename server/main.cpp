@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
         if (options.demo) demo = seed_demo_league(league, options.examples);
 
         httplib::Server http;
+        // Enough threads that clients holding their connections open do not
+        // keep others waiting.
+        http.new_task_queue = [] { return new httplib::ThreadPool(64); };
         ServerLimits limits;
         RateLimiter limiter(limits.uploads_per_minute);
         mount_routes(http, league, limits, limiter);

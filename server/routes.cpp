@@ -100,8 +100,9 @@ public:
     void leaderboard_json_answer(const httplib::Request& req, httplib::Response& res) {
         const std::optional<Event> event = event_of(req);
         if (!event) return error_answer(res, 404, "no such event");
-        const std::string body = leaderboard_json(*event, leaderboard(league_.db(), *event)).dump() + "\n";
-        const std::string tag = "\"" + token_hash(body).substr(0, 32) + "\"";
+        const Board board = board_of(*event);
+        const std::string& body = board.body;
+        const std::string& tag = board.tag;
         res.set_header("ETag", tag);
         res.set_header("Cache-Control", "no-cache");
         if (req.get_header_value("If-None-Match") == tag) {
@@ -228,6 +229,28 @@ public:
     }
 
 private:
+    // An event's leaderboard as JSON with its tag, kept until the league
+    // changes: pollers cost no database work while nothing happens.
+    struct Board {
+        uint64_t changes = 0;
+        std::string body, tag;
+    };
+    Board board_of(const Event& event) {
+        const uint64_t changes = league_.changes();
+        {
+            std::lock_guard lock(boards_mutex_);
+            const auto it = boards_.find(event.id);
+            if (it != boards_.end() && it->second.changes == changes) return it->second;
+        }
+        Board board;
+        board.changes = changes;
+        board.body = leaderboard_json(event, leaderboard(league_.db(), event)).dump() + "\n";
+        board.tag = "\"" + token_hash(board.body).substr(0, 32) + "\"";
+        std::lock_guard lock(boards_mutex_);
+        boards_[event.id] = board;
+        return board;
+    }
+
     std::optional<Event> event_of(const httplib::Request& req) {
         const std::optional<int64_t> id = id_in(req);
         return id ? league_.db().event(*id) : std::nullopt;
@@ -274,6 +297,8 @@ private:
     LeagueService& league_;
     const ServerLimits& limits_;
     RateLimiter& limiter_;
+    std::mutex boards_mutex_;
+    std::map<int64_t, Board> boards_;
 };
 
 // A handler that writes its request's log line when it is done; it keeps
@@ -312,6 +337,11 @@ bool RateLimiter::admit(const std::string& key) {
 void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimits& limits, RateLimiter& limiter) {
     const auto r = std::make_shared<Routes>(league, limits, limiter);
     http.set_payload_max_length(limits.max_body);
+    // Clients that poll or upload keep their connection for many requests.
+    http.set_keep_alive_max_count(1000);
+    // Headers and body go out as written, not held back for an
+    // acknowledgement the client delays.
+    http.set_tcp_nodelay(true);
     http.Get("/", logged(r, &Routes::events_page));
     http.Get("/api/v1/events", logged(r, &Routes::events_json));
     http.Get(R"(/events/(\d+))", logged(r, &Routes::leaderboard_page));
