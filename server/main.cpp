@@ -35,7 +35,9 @@ struct Options {
     std::string add_organiser;
     std::string backup;
     std::string import_season;
-    std::string examples = QUELBIX_EXAMPLES_DIR;
+    // The source tree's examples where it is there, else the installed ones.
+    std::string examples = std::filesystem::exists(QUELBIX_EXAMPLES_DIR "/round") ? QUELBIX_EXAMPLES_DIR
+                                                                                  : QUELBIX_INSTALLED_EXAMPLES_DIR;
     std::string error;
 };
 

@@ -80,8 +80,9 @@ check "control: version, maintainer, section, computed dependencies" control_fie
 
 installed_files() {
   local f missing=0
-  for f in usr/bin/quelbix usr/bin/quelbixw \
+  for f in usr/bin/quelbix usr/bin/quelbixw usr/bin/quelbix-server \
            usr/share/man/man1/quelbix.1.gz usr/share/man/man1/quelbixw.1.gz \
+           usr/share/man/man1/quelbix-server.1.gz lib/systemd/system/quelbix-server.service \
            usr/share/applications/quelbixw.desktop usr/share/mime/packages/quelbix.xml \
            usr/share/icons/hicolor/scalable/apps/quelbixw.svg \
            usr/share/icons/hicolor/scalable/mimetypes/application-x-gpx-hotlap.svg \
@@ -183,7 +184,7 @@ man_clean() {
   done | tee "$work/man"
   [ ! -s "$work/man" ]
 }
-check "man --warnings: both manual pages" man_clean
+check "man --warnings: every manual page" man_clean
 
 # The completion, driven as bash drives it: the line is split into words
 # at blanks and at '=' and ':', and the candidates replace the last word.
