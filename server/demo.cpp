@@ -40,6 +40,11 @@ DemoLeague seed_demo_league(LeagueService& league, const std::string& examples) 
 
     LeagueDb& db = league.db();
     DemoLeague demo;
+    demo.organiser = "demo";
+    demo.password = new_token().substr(0, 16);
+    const std::optional<std::string> hash = password_hash(demo.password);
+    if (!hash) throw std::runtime_error("could not hash the demo password");
+    db.add_organiser(demo.organiser, *hash);
     const int64_t season = db.add_season("Demo season");
     constexpr long long day = 24 * 3600;
     Event open{0, season, "Round 3: A1-Ring", "A1-Ring", utc_in(-day), utc_in(7 * day), rules, true};

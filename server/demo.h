@@ -18,6 +18,7 @@ struct DemoEntrant {
 struct DemoLeague {
     int64_t open_event = 0, coming_event = 0;
     std::vector<DemoEntrant> entrants;
+    std::string organiser, password;  // a login for the organiser's pages, shown once
 };
 
 // Seeds `league` from the shipped examples folder (round/ and rules/);

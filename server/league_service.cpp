@@ -1,6 +1,8 @@
 #include "league_service.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 #include <filesystem>
 
 #include "judging.h"
@@ -11,6 +13,17 @@
 
 namespace quelbix::server {
 
+namespace {
+
+std::ptrdiff_t judging_slots() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<std::ptrdiff_t>(std::min(cores, 256u));
+}
+
+}  // namespace
+
+LeagueService::LeagueService(LeagueDb& db, FileStore& files) : db_(db), files_(files), judging_(judging_slots()) {}
+
 UploadResult LeagueService::accept(const Event& event, const Entrant& entrant, const UploadedFile& file) {
     UploadResult result;
     const RulesReading rules = parse_rules(event.rules, "event " + std::to_string(event.id) + " rules");
@@ -19,7 +32,14 @@ UploadResult LeagueService::accept(const Event& event, const Entrant& entrant, c
         result.refusal = "the event's rules cannot be read: " + rules.error;
         return result;
     }
-    Judgement j = judge_upload(file.bytes, file.name, *rules.rules);
+    Judgement j = [&] {
+        judging_.acquire();
+        struct Release {
+            std::counting_semaphore<256>& slots;
+            ~Release() { slots.release(); }
+        } release{judging_};
+        return judge_upload(file.bytes, file.name, *rules.rules);
+    }();
     result.entry = j.entry;
     if (!j.entry.loaded) {
         result.status = 422;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <semaphore>
 #include <cstdint>
 #include <string>
 
@@ -28,7 +29,7 @@ struct UploadResult {
 
 class LeagueService {
 public:
-    LeagueService(LeagueDb& db, FileStore& files) : db_(db), files_(files) {}
+    LeagueService(LeagueDb& db, FileStore& files);
 
     UploadResult accept(const Event& event, const Entrant& entrant, const UploadedFile& file);
     // Every submission of the event, in arrival order, ranked and written
@@ -57,6 +58,9 @@ private:
     LeagueDb& db_;
     FileStore& files_;
     std::atomic<uint64_t> changes_{0};
+    // Files judged at once: no more than the cores, so that a crowd of
+    // uploads is served one after another instead of all slowly together.
+    std::counting_semaphore<256> judging_;
 };
 
 // The submission's answer as JSON: id, file, allowed, lap time and the

@@ -177,6 +177,8 @@ int main(int argc, char** argv) {
         std::cout << "Serving the league in " << options.data << " at " << address << "/\n";
         if (options.demo) {
             std::cout << "Leaderboard: " << address << "/events/" << demo.open_event << "\n"
+                      << "Organiser login: " << address << "/login as " << demo.organiser << ", password "
+                      << demo.password << "\n"
                       << "Upload links of the demo entrants (each shown only now):\n";
             for (const DemoEntrant& e : demo.entrants)
                 std::cout << "  " << e.name << ": " << address << "/events/" << demo.open_event

@@ -465,6 +465,9 @@ TEST_F(ServerTest, TheDemoLeagueHoldsTheShippedRound) {
     EXPECT_EQ(drivers, (std::vector<std::string>{"Ben Hollister", "Aron Vestergaard", "Tim Okonkwo", "Niall O'Brannon"}));
     EXPECT_EQ(upload(demo.open_event, demo.entrants.front().token, {{"a.hlf", hotlap(1)}})->status,
               demo.entrants.front().name == "Aron Vestergaard" ? 200 : 422);
+    const auto login = client_->Post("/login", httplib::Params{{"name", demo.organiser}, {"password", demo.password}});
+    EXPECT_EQ(login->status, 303);
+    EXPECT_FALSE(login->get_header_value("Set-Cookie").empty());
     fs::remove_all(files.folder());
 }
 
