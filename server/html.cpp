@@ -29,19 +29,29 @@ std::string html_escaped(std::string_view text) {
 std::string html_page(std::string_view title, std::string_view body) {
     static constexpr const char* style =
         "body{font-family:system-ui,-apple-system,\"Segoe UI\",Roboto,sans-serif;margin:0 auto;max-width:72em;"
-        "padding:1em;color:#1b1b1b;background:#fff;line-height:1.4}"
+        "padding:0 1em 2em;color:#1b1b1b;background:#fff;line-height:1.4}"
+        "nav{display:flex;gap:1.2em;padding:.7em 0;margin-bottom:1em;border-bottom:3px solid #b71c1c}"
+        "nav a{color:#1b1b1b;text-decoration:none;font-weight:600}nav a:first-child{margin-right:auto}"
         "h1{font-size:1.5em;margin:.2em 0}h2{font-size:1.2em;margin:1.5em 0 .5em}.meta{color:#555}"
         ".scroll{overflow-x:auto}table{border-collapse:collapse;width:100%;font-size:.95em}"
-        "th,td{padding:.35em .6em;text-align:left;border-bottom:1px solid #ddd;white-space:nowrap}"
-        "th{background:#f2f2f2}td.num{text-align:right;font-variant-numeric:tabular-nums}"
-        ".passed{color:#1b5e20}.failed{color:#8a1c1c}li{margin:.3em 0}"
-        "@media (max-width:40em){body{padding:.5em}th,td{padding:.3em .4em}}";
+        "th,td{padding:.35em .6em;text-align:left;border-bottom:1px solid #ddd;white-space:nowrap;vertical-align:top}"
+        "th{background:#f2f2f2}td.num,th.num{text-align:right;font-variant-numeric:tabular-nums}"
+        "table.board tbody tr:first-child td:first-child{font-weight:700}td.wrap{white-space:normal;overflow-wrap:anywhere}"
+        ".sub{display:none;color:#555;font-size:.85em}.passed{color:#1b5e20}.failed{color:#8a1c1c}"
+        "li{margin:.3em 0}td ul{margin:.2em 0;padding-left:1.2em;font-size:.9em}"
+        "button{font:inherit;padding:.4em 1em;border:1px solid #888;border-radius:4px;background:#f4f4f4}"
+        "button.main{background:#b71c1c;border-color:#b71c1c;color:#fff;font-weight:600;padding:.6em 1.6em}"
+        "input,select{font:inherit}textarea{width:100%;box-sizing:border-box;font-family:monospace}"
+        "form.inline{display:inline}.box{border:1px solid #ddd;border-radius:6px;padding:1em;margin:1em 0}"
+        "@media (max-width:40em){body{padding:0 .5em 1em}th,td{padding:.3em .4em}.wide{display:none}"
+        ".sub{display:block}}";
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n<title>";
     page += html_escaped(title);
     page += "</title>\n<style>";
     page += style;
-    page += "</style>\n</head>\n<body>\n";
+    page += "</style>\n</head>\n<body>\n<nav><a href=\"/\">Quelbix league</a><a href=\"/\">Events</a>"
+            "<a href=\"/organise\">Organise</a></nav>\n";
     page += body;
     page += "</body>\n</html>\n";
     return page;

@@ -1,6 +1,7 @@
 #include "leaderboard.h"
 
 #include "html.h"
+#include "shown_times.h"
 #include "state/time_text.h"
 
 namespace quelbix::server {
@@ -13,6 +14,12 @@ std::string gap_text(int64_t gap_ms) {
     char text[32];
     std::snprintf(text, sizeof text, "+%.3f", static_cast<double>(gap_ms) / 1000.0);
     return text;
+}
+
+// What a phone shows under the driver's name in place of the wide columns.
+std::string phone_line(const LeaderboardRow& r) {
+    if (r.aids.empty()) return r.team;
+    return r.team.empty() ? "aids " + r.aids : r.team + " \u00b7 aids " + r.aids;
 }
 
 }  // namespace
@@ -61,18 +68,23 @@ Json leaderboard_json(const Event& event, const std::vector<LeaderboardRow>& row
     return doc;
 }
 
-std::string leaderboard_html(const Event& event, const std::vector<LeaderboardRow>& rows) {
+std::string leaderboard_html(const Event& event, const std::vector<LeaderboardRow>& rows, std::string_view now) {
     std::string html = "<h1>" + html_escaped(event.name) + "</h1>\n<p class=\"meta\">" + html_escaped(event.track) +
-                       ", open " + html_escaped(event.opens_at) + " to " + html_escaped(event.closes_at) + "</p>\n";
+                       " &middot; " + window_html(event, now) + "</p>\n";
     if (rows.empty()) return html + "<p>No lap has been allowed yet.</p>\n";
-    html += "<div class=\"scroll\"><table>\n<thead><tr><th>Pos</th><th>Driver</th><th>Lap time</th><th>Gap</th>"
-            "<th>Team</th><th>Car</th><th>Version</th><th>Aids</th><th>Received</th></tr></thead>\n<tbody>\n";
+    // On a phone the narrow columns stay and the team and aids move under
+    // the driver's name; the others are for wider screens.
+    html += "<div class=\"scroll\"><table class=\"board\">\n<thead><tr><th class=\"num\">Pos</th><th>Driver</th>"
+            "<th class=\"num\">Lap time</th><th class=\"num\">Gap</th><th class=\"wide\">Team</th>"
+            "<th class=\"num wide\">Car</th><th class=\"wide\">Version</th><th class=\"wide\">Aids</th>"
+            "<th class=\"wide\">Received</th></tr></thead>\n<tbody>\n";
     for (const LeaderboardRow& r : rows) {
         html += "<tr><td class=\"num\">" + std::to_string(r.position) + "</td><td>" + html_escaped(r.driver) +
-                "</td><td class=\"num\">" + lap_text(r.lap_ms) + "</td><td class=\"num\">" + gap_text(r.gap_ms) +
-                "</td><td>" + html_escaped(r.team) + "</td><td class=\"num\">" +
-                (r.car_nr ? std::to_string(*r.car_nr) : std::string()) + "</td><td>" + html_escaped(r.gpx_version) +
-                "</td><td>" + html_escaped(r.aids) + "</td><td>" + html_escaped(r.received_at) + "</td></tr>\n";
+                "<span class=\"sub\">" + html_escaped(phone_line(r)) + "</span></td><td class=\"num\">" + lap_text(r.lap_ms) +
+                "</td><td class=\"num\">" + gap_text(r.gap_ms) + "</td><td class=\"wide\">" + html_escaped(r.team) +
+                "</td><td class=\"num wide\">" + (r.car_nr ? std::to_string(*r.car_nr) : std::string()) +
+                "</td><td class=\"wide\">" + html_escaped(r.gpx_version) + "</td><td class=\"wide\">" + html_escaped(r.aids) +
+                "</td><td class=\"wide\">" + time_html(r.received_at, TimeForm::short_form) + "</td></tr>\n";
     }
     return html + "</tbody>\n</table></div>\n";
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "league_db.h"
@@ -26,7 +27,8 @@ struct LeaderboardRow {
 std::vector<LeaderboardRow> leaderboard(LeagueDb& db, const Event& event);
 
 Json leaderboard_json(const Event& event, const std::vector<LeaderboardRow>& rows);
-// The page's body: the event and its table, every text escaped.
-std::string leaderboard_html(const Event& event, const std::vector<LeaderboardRow>& rows);
+// The page's body: the event, where its window stands at `now` and its
+// table, every text escaped.
+std::string leaderboard_html(const Event& event, const std::vector<LeaderboardRow>& rows, std::string_view now);
 
 }  // namespace quelbix::server

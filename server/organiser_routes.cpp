@@ -6,6 +6,8 @@
 #include "demo.h"
 #include "html.h"
 #include "secrets.h"
+#include "shown_times.h"
+#include "state/time_text.h"
 
 namespace quelbix::server {
 namespace {
@@ -90,16 +92,16 @@ public:
         std::string body = "<h1>Organise</h1>\n<p class=\"meta\">Logged in as " + html_escaped(session->organiser) +
                            ".</p>\n<form method=\"post\" action=\"/logout\">" + hidden_csrf(*session) +
                            "<button type=\"submit\">Log out</button></form>\n<h2>Events</h2>\n<ul>\n";
+        const std::string now = utc_now();
         for (const Event& e : db.events())
             body += "<li><a href=\"/organise/events/" + std::to_string(e.id) + "\">" + html_escaped(e.name) + "</a> (" +
-                    html_escaped(e.track) + ", " + html_escaped(e.opens_at) + " to " + html_escaped(e.closes_at) +
-                    ")</li>\n";
+                    html_escaped(e.track) + ") &middot; " + window_html(e, now) + "</li>\n";
         body += "</ul>\n<h2>Entrants</h2>\n<ul>\n";
         for (const Entrant& e : db.entrants())
             body += "<li>" + html_escaped(e.name) + " (" + html_escaped(e.team) +
-                    ") <form method=\"post\" action=\"/organise/entrants/" + std::to_string(e.id) + "/link\">" +
+                    ") <form class=\"inline\" method=\"post\" action=\"/organise/entrants/" + std::to_string(e.id) + "/link\">" +
                     hidden_csrf(*session) + "<button type=\"submit\">New upload link</button></form> "
-                    "<form method=\"post\" action=\"/organise/entrants/" + std::to_string(e.id) + "/revoke\">" +
+                    "<form class=\"inline\" method=\"post\" action=\"/organise/entrants/" + std::to_string(e.id) + "/revoke\">" +
                     hidden_csrf(*session) + "<button type=\"submit\">Revoke links</button></form></li>\n";
         body += "</ul>\n<h2>New entrant</h2>\n<form method=\"post\" action=\"/organise/entrants\">" +
                 hidden_csrf(*session) + field("Name, as the game shows it", "name") + field("Team", "team") +
@@ -185,14 +187,23 @@ public:
         const std::optional<int64_t> id = number(req.matches[1].str());
         const std::optional<Event> event = id ? league_.db().event(*id) : std::nullopt;
         if (!event) return page(res, 404, "Organise", "<p>No such event.</p>\n");
-        std::string body = "<h1>" + html_escaped(event->name) + "</h1>\n<p><a href=\"/events/" +
-                           std::to_string(event->id) + "\">Leaderboard</a></p>\n<h2>Submissions</h2>\n<ul>\n";
-        for (const Submission& s : league_.db().submissions(event->id)) {
+        const std::vector<Submission> submissions = league_.db().submissions(event->id);
+        std::string body = "<h1>" + html_escaped(event->name) + "</h1>\n<p class=\"meta\">" +
+                           html_escaped(event->track) + " &middot; " + window_html(*event, utc_now()) +
+                           " &middot; <a href=\"/events/" + std::to_string(event->id) +
+                           "\">Leaderboard</a></p>\n<h2>Submissions (" + std::to_string(submissions.size()) + ")</h2>\n";
+        if (submissions.empty()) body += "<p>No file has arrived yet.</p>\n";
+        else
+            body += "<div class=\"scroll\"><table>\n<thead><tr><th class=\"wide\">Received</th><th>Driver</th>"
+                    "<th class=\"wide\">File</th><th>Verdict</th><th class=\"num\">Lap time</th><th></th></tr></thead>\n"
+                    "<tbody>\n";
+        for (const Submission& s : submissions) {
             const std::optional<Entrant> entrant = league_.db().entrant(s.entrant_id);
             const std::string link = "/organise/submissions/" + std::to_string(s.id);
-            body += "<li>" + html_escaped(s.received_at) + " " + html_escaped(entrant ? entrant->name : "?") + ": " +
-                    html_escaped(s.file_name) + " <span class=\"" + (s.allowed ? "passed\">allowed" : "failed\">not allowed") +
-                    "</span> <a href=\"" + link + ".json\">report</a> <a href=\"" + link + "/file\">file</a>";
+            body += "<tr><td class=\"wide\">" + time_html(s.received_at, TimeForm::short_form) + "</td><td>" +
+                    html_escaped(entrant ? entrant->name : "?") + "<span class=\"sub\">" + html_escaped(s.file_name) +
+                    "</span></td><td class=\"wide\">" + html_escaped(s.file_name) + "</td><td class=\"wrap\"><span class=\"" +
+                    (s.allowed ? "passed\">allowed" : "failed\">not allowed") + "</span>";
             const Json verdict = Json::parse(s.verdict, nullptr, false);
             if (verdict.is_object() && verdict.contains("broken") && !verdict["broken"].empty()) {
                 body += "<ul>\n";
@@ -201,9 +212,13 @@ public:
                             html_escaped(b.value("test", "")) + ")</li>\n";
                 body += "</ul>";
             }
-            body += "</li>\n";
+            body += "</td><td class=\"num\">" +
+                    (s.lap_ms && *s.lap_ms > 0 ? lap_time_text(static_cast<uint32_t>(*s.lap_ms)).c_str() : std::string()) +
+                    "</td><td><a href=\"" + link + ".json\">report</a> &middot; <a href=\"" + link +
+                    "/file\">file</a></td></tr>\n";
         }
-        body += "</ul>\n<h2>Rules</h2>\n<form method=\"post\" action=\"/organise/events/" + std::to_string(event->id) +
+        if (!submissions.empty()) body += "</tbody>\n</table></div>\n";
+        body += "<h2>Rules</h2>\n<form method=\"post\" action=\"/organise/events/" + std::to_string(event->id) +
                 "/rules\">" + hidden_csrf(*session) + "<p><textarea name=\"rules\" rows=\"16\" cols=\"70\">" +
                 html_escaped(event->rules) + "</textarea></p>\n<p><button type=\"submit\">Change the rules and judge "
                 "every file again</button></p></form>\n";

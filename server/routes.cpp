@@ -7,6 +7,7 @@
 #include "leaderboard.h"
 #include "organiser_routes.h"
 #include "secrets.h"
+#include "shown_times.h"
 
 namespace quelbix::server {
 namespace {
@@ -43,9 +44,13 @@ std::string bearer_token(const httplib::Request& req) {
     return header.rfind(prefix, 0) == 0 ? header.substr(prefix.size()) : std::string();
 }
 
-bool window_open(const Event& event) {
-    const std::string now = utc_now();
-    return event.opens_at <= now && now < event.closes_at;
+bool window_open(const Event& event) { return window_state(event, utc_now()) == WindowState::open; }
+
+// "4 MiB", "512 KiB", "900 bytes": a limit as a driver reads it.
+std::string size_text(std::size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 std::string window_text(const Event& event) {
@@ -67,12 +72,17 @@ public:
         : league_(league), limits_(limits), limiter_(limiter) {}
 
     void events_page(const httplib::Request&, httplib::Response& res) {
-        std::string body = "<h1>Events</h1>\n<ul>\n";
-        for (const Event& e : league_.db().events())
-            body += "<li><a href=\"/events/" + std::to_string(e.id) + "\">" + html_escaped(e.name) + "</a> (" +
-                    html_escaped(e.track) + ", " + html_escaped(e.opens_at) + " to " + html_escaped(e.closes_at) +
-                    ")</li>\n";
-        html_answer(res, 200, "Events", body + "</ul>\n");
+        const std::vector<Event> events = league_.db().events();
+        std::string body = "<h1>Events</h1>\n";
+        if (events.empty()) return html_answer(res, 200, "Events", body + "<p>No event has been planned yet.</p>\n");
+        const std::string now = utc_now();
+        body += "<div class=\"scroll\"><table>\n<thead><tr><th>Event</th><th class=\"wide\">Track</th><th>Window</th>"
+                "</tr></thead>\n<tbody>\n";
+        for (const Event& e : events)
+            body += "<tr><td class=\"wrap\"><a href=\"/events/" + std::to_string(e.id) + "\">" + html_escaped(e.name) +
+                    "</a></td><td class=\"wide\">" + html_escaped(e.track) + "</td><td class=\"wrap\">" +
+                    window_html(e, now) + "</td></tr>\n";
+        html_answer(res, 200, "Events", body + "</tbody>\n</table></div>\n");
     }
 
     void events_json(const httplib::Request&, httplib::Response& res) {
@@ -88,7 +98,7 @@ public:
         if (!event) return html_answer(res, 404, "Not found", "<p>No such event.</p>\n");
         const std::string id = std::to_string(event->id);
         std::string body = "<div id=\"board\" data-event=\"" + id + "\">" +
-                           leaderboard_html(*event, leaderboard(league_.db(), *event)) + "</div>\n";
+                           leaderboard_html(*event, leaderboard(league_.db(), *event), utc_now()) + "</div>\n";
         body += "<script src=\"/static/leaderboard.js\"></script>\n";
         body += "<p class=\"meta\">Results: <a href=\"/events/" + id + "/results.html\">HTML</a>, <a href=\"/events/" +
                 id + "/results.csv\">CSV</a>, <a href=\"/events/" + id + "/results.json\">JSON</a></p>\n";
@@ -124,9 +134,14 @@ public:
   if (!board) return;
   const url = "/api/v1/events/" + board.dataset.event + "/leaderboard";
   let tag = null;
-  function cell(text, numeric) {
+  const months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
+  function shortTime(iso) {
+    const m = /^(\d{4})-(\d\d)-(\d\d)T(\d\d:\d\d):\d\dZ$/.exec(iso || "");
+    return m ? Number(m[3]) + " " + months[Number(m[2]) - 1] + ", " + m[4] : (iso || "");
+  }
+  function cell(text, className) {
     const td = document.createElement("td");
-    if (numeric) td.className = "num";
+    if (className) td.className = className;
     td.textContent = text === null || text === undefined ? "" : String(text);
     return td;
   }
@@ -137,8 +152,15 @@ public:
     table.replaceChildren();
     for (const r of doc.leaderboard) {
       const tr = document.createElement("tr");
-      tr.append(cell(r.position, true), cell(r.driver), cell(r.laptime, true), cell(gap(r.gap_ms), true),
-                cell(r.team), cell(r.car_nr, true), cell(r.gpx_version), cell(r.aids), cell(r.received_at));
+      const driver = cell(r.driver);
+      const team = document.createElement("span");
+      team.className = "sub";
+      const aids = r.aids ? "aids " + r.aids : "";
+      team.textContent = r.team && aids ? r.team + " \u00b7 " + aids : (r.team || aids);
+      driver.append(team);
+      tr.append(cell(r.position, "num"), driver, cell(r.laptime, "num"), cell(gap(r.gap_ms), "num"),
+                cell(r.team, "wide"), cell(r.car_nr, "num wide"), cell(r.gpx_version, "wide"), cell(r.aids, "wide"),
+                cell(shortTime(r.received_at), "wide"));
       table.append(tr);
     }
   }
@@ -184,13 +206,24 @@ public:
         const std::optional<Event> event = event_of(req);
         if (!event) return html_answer(res, 404, "Not found", "<p>No such event.</p>\n");
         const std::string token = req.get_param_value("token");
-        std::string body = "<h1>" + html_escaped(event->name) + "</h1>\n<p class=\"meta\">" +
-                           html_escaped(window_text(*event)) + " (UTC)</p>\n<form method=\"post\" action=\"/events/" +
-                           std::to_string(event->id) +
-                           "/upload\" enctype=\"multipart/form-data\">\n<input type=\"hidden\" name=\"token\" value=\"" +
-                           html_escaped(token) +
-                           "\" />\n<p><input type=\"file\" name=\"file\" multiple required /></p>\n"
-                           "<p><button type=\"submit\">Send</button></p>\n</form>\n";
+        const std::optional<Entrant> entrant = entrant_of(token);
+        std::string body = "<h1>" + html_escaped(event->name) + "</h1>\n<p class=\"meta\">" + html_escaped(event->track) +
+                           " &middot; " + window_html(*event, utc_now()) + "</p>\n";
+        // A driver who follows an old link learns it at once, not after
+        // choosing files.
+        if (!entrant)
+            return html_answer(res, 401, event->name,
+                               body + "<p class=\"failed\">This upload link is not valid: it was revoked or mistyped. "
+                                      "Ask the organiser for a new one.</p>\n");
+        body += "<div class=\"box\"><p>Sending as <strong>" + html_escaped(entrant->name) + "</strong>" +
+                (entrant->team.empty() ? std::string() : " (" + html_escaped(entrant->team) + ")") +
+                ".</p>\n<form method=\"post\" action=\"/events/" + std::to_string(event->id) +
+                "/upload\" enctype=\"multipart/form-data\">\n<input type=\"hidden\" name=\"token\" value=\"" +
+                html_escaped(token) +
+                "\" />\n<p><label>Hotlap or saved game files<br /><input type=\"file\" name=\"file\" multiple "
+                "required /></label></p>\n<p class=\"meta\">Up to " + std::to_string(limits_.max_files) +
+                " files and " + size_text(limits_.max_body) + " at once. Every file is checked against the event's rules as it arrives.</p>\n"
+                "<p><button class=\"main\" type=\"submit\">Send</button></p>\n</form></div>\n";
         html_answer(res, 200, event->name, body);
     }
 
@@ -225,6 +258,11 @@ public:
             }
             body += "</ul>\n";
         }
+        if (const std::optional<Event> event = event_of(req)) {
+            const std::string id = std::to_string(event->id);
+            body += "<p><a href=\"/events/" + id + "/upload?token=" + html_escaped(httplib::detail::encode_query_param(token)) +
+                    "\">Send another file</a> &middot; <a href=\"/events/" + id + "\">Leaderboard</a></p>\n";
+        }
         html_answer(res, status, "Your upload", body);
     }
 
@@ -251,6 +289,12 @@ private:
         return board;
     }
 
+    std::optional<Entrant> entrant_of(const std::string& token) {
+        if (token.empty()) return std::nullopt;
+        const std::optional<int64_t> id = league_.db().entrant_of_token(token_hash(token));
+        return id ? league_.db().entrant(*id) : std::nullopt;
+    }
+
     std::optional<Event> event_of(const httplib::Request& req) {
         const std::optional<int64_t> id = id_in(req);
         return id ? league_.db().event(*id) : std::nullopt;
@@ -261,8 +305,7 @@ private:
     int upload(const httplib::Request& req, const std::string& token, Json& answer) {
         if (token.empty()) return answer = Json{{"error", "an upload token is needed"}}, 401;
         const std::string hash = token_hash(token);
-        const std::optional<int64_t> entrant_id = league_.db().entrant_of_token(hash);
-        const std::optional<Entrant> entrant = entrant_id ? league_.db().entrant(*entrant_id) : std::nullopt;
+        const std::optional<Entrant> entrant = entrant_of(token);
         if (!entrant) return answer = Json{{"error", "this upload token is not valid (revoked or unknown)"}}, 401;
         const std::optional<Event> event = event_of(req);
         if (!event) return answer = Json{{"error", "no such event"}}, 404;

@@ -385,6 +385,10 @@ TEST_F(ServerTest, AnOrganiserRunsTheLeagueBehindLoginAndCsrf) {
     const std::size_t at = res->body.find(mark);
     ASSERT_NE(at, std::string::npos);
     const std::string token = res->body.substr(at + mark.size(), 43);
+    const std::string link = "/events/" + std::to_string(event) + "/upload?token=" + token;
+    res = client_->Get(link.c_str());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_NE(res->body.find("Sending as <strong>Aron Vestergaard</strong> (Falcon)"), std::string::npos) << res->body;
     EXPECT_EQ(upload(event, token, {{"aron.hlf", hotlap(1)}})->status, 201);
 
     // Stricter rules: the stored lap is judged again and leaves the board.
@@ -412,6 +416,10 @@ TEST_F(ServerTest, AnOrganiserRunsTheLeagueBehindLoginAndCsrf) {
                             httplib::Params{{"csrf", csrf}})->status,
               303);
     EXPECT_EQ(upload(event, token, {{"aron.hlf", hotlap(1, 71000)}})->status, 401);
+    res = client_->Get(link.c_str());  // the driver learns it before choosing files
+    EXPECT_EQ(res->status, 401);
+    EXPECT_NE(res->body.find("This upload link is not valid"), std::string::npos);
+    EXPECT_EQ(res->body.find("<form"), std::string::npos);
 
     // Logged out: the cookie no longer opens anything.
     EXPECT_EQ(client_->Post("/logout", session, httplib::Params{{"csrf", csrf}})->status, 303);
