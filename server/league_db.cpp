@@ -112,6 +112,10 @@ LeagueDb::LeagueDb(const std::string& path) : db_(path, SQLite::OPEN_READWRITE |
     db_.exec("PRAGMA foreign_keys = ON");
     db_.setBusyTimeout(5000);
     migrate();
+    // Reads go through a connection of their own: in WAL mode they see the
+    // last commit without waiting for a writer's sync to the disk.
+    reader_ = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
+    reader_->setBusyTimeout(5000);
 }
 
 void LeagueDb::migrate() {
@@ -201,8 +205,8 @@ void LeagueDb::remove_session(const std::string& id_hash) {
 }
 
 std::vector<std::pair<int64_t, std::string>> LeagueDb::seasons() {
-    std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_, "SELECT id, name FROM seasons ORDER BY id");
+    std::lock_guard lock(read_mutex_);
+    SQLite::Statement q(*reader_, "SELECT id, name FROM seasons ORDER BY id");
     std::vector<std::pair<int64_t, std::string>> out;
     while (q.executeStep()) out.emplace_back(q.getColumn(0).getInt64(), q.getColumn(1).getString());
     return out;
@@ -257,16 +261,16 @@ int64_t LeagueDb::add_season_with_events(const std::string& name, std::vector<Ev
 }
 
 std::optional<Event> LeagueDb::event(int64_t id) {
-    std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_, std::string("SELECT ") + event_columns + " FROM events WHERE id = ?");
+    std::lock_guard lock(read_mutex_);
+    SQLite::Statement q(*reader_, std::string("SELECT ") + event_columns + " FROM events WHERE id = ?");
     q.bind(1, id);
     if (!q.executeStep()) return std::nullopt;
     return event_of(q);
 }
 
 std::vector<Event> LeagueDb::events() {
-    std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_, std::string("SELECT ") + event_columns + " FROM events ORDER BY opens_at, id");
+    std::lock_guard lock(read_mutex_);
+    SQLite::Statement q(*reader_, std::string("SELECT ") + event_columns + " FROM events ORDER BY opens_at, id");
     std::vector<Event> out;
     while (q.executeStep()) out.push_back(event_of(q));
     return out;
@@ -282,16 +286,16 @@ int64_t LeagueDb::add_entrant(const std::string& name, const std::string& team) 
 }
 
 std::optional<Entrant> LeagueDb::entrant(int64_t id) {
-    std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_, "SELECT id, name, team FROM entrants WHERE id = ?");
+    std::lock_guard lock(read_mutex_);
+    SQLite::Statement q(*reader_, "SELECT id, name, team FROM entrants WHERE id = ?");
     q.bind(1, id);
     if (!q.executeStep()) return std::nullopt;
     return Entrant{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString()};
 }
 
 std::vector<Entrant> LeagueDb::entrants() {
-    std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_, "SELECT id, name, team FROM entrants ORDER BY name, id");
+    std::lock_guard lock(read_mutex_);
+    SQLite::Statement q(*reader_, "SELECT id, name, team FROM entrants ORDER BY name, id");
     std::vector<Entrant> out;
     while (q.executeStep())
         out.push_back(Entrant{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString()});
@@ -314,8 +318,8 @@ void LeagueDb::revoke_tokens(int64_t entrant_id) {
 }
 
 std::optional<int64_t> LeagueDb::entrant_of_token(const std::string& token_hash) {
-    std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_, "SELECT entrant_id FROM upload_tokens WHERE token_hash = ? AND revoked = 0");
+    std::lock_guard lock(read_mutex_);
+    SQLite::Statement q(*reader_, "SELECT entrant_id FROM upload_tokens WHERE token_hash = ? AND revoked = 0");
     q.bind(1, token_hash);
     if (!q.executeStep()) return std::nullopt;
     return q.getColumn(0).getInt64();
@@ -356,16 +360,16 @@ std::pair<int64_t, bool> LeagueDb::add_submission(const Submission& s) {
 }
 
 std::optional<Submission> LeagueDb::submission(int64_t id) {
-    std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_, std::string("SELECT ") + submission_columns + " FROM submissions WHERE id = ?");
+    std::lock_guard lock(read_mutex_);
+    SQLite::Statement q(*reader_, std::string("SELECT ") + submission_columns + " FROM submissions WHERE id = ?");
     q.bind(1, id);
     if (!q.executeStep()) return std::nullopt;
     return submission_of(q);
 }
 
 std::vector<Submission> LeagueDb::submissions(int64_t event_id) {
-    std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_, std::string("SELECT ") + submission_columns +
+    std::lock_guard lock(read_mutex_);
+    SQLite::Statement q(*reader_, std::string("SELECT ") + submission_columns +
                                  " FROM submissions WHERE event_id = ? ORDER BY id");
     q.bind(1, event_id);
     std::vector<Submission> out;
@@ -403,8 +407,8 @@ void LeagueDb::backup_to(const std::string& path) {
 }
 
 std::vector<Submission> LeagueDb::best_laps(int64_t event_id) {
-    std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_,
+    std::lock_guard lock(read_mutex_);
+    SQLite::Statement q(*reader_,
                         "SELECT s.id, s.entrant_id, s.received_at, s.lap_ms, s.car_nr, s.gpx_version, s.aids "
                         "FROM submissions s WHERE s.event_id = ? AND s.allowed = 1 AND s.lap_ms > 0 AND s.id = ("
                         "  SELECT t.id FROM submissions t WHERE t.event_id = s.event_id AND t.entrant_id = s.entrant_id"

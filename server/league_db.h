@@ -2,10 +2,12 @@
 // their rules, entrants with their upload tokens, and every submission with
 // its verdict. The schema grows by numbered migrations, each in a
 // transaction, recorded in a version table. Every statement is
-// parameterised. One connection, used by one request at a time.
+// parameterised. One connection for changes and one for plain reads, each
+// used by one request at a time.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -110,7 +112,9 @@ public:
 private:
     void migrate();
     std::mutex mutex_;
-    SQLite::Database db_;
+    SQLite::Database db_;       // every change, and reads that change something
+    std::mutex read_mutex_;
+    std::unique_ptr<SQLite::Database> reader_;  // the plain reads
 };
 
 // The current time, UTC, ISO 8601 to the second.
