@@ -23,6 +23,7 @@
 #include "league_round.h"
 #include "output/json_report.h"
 #include "routes.h"
+#include "serve_loop.h"
 #include "secrets.h"
 
 namespace {
@@ -61,11 +62,10 @@ public:
         mount_routes(http_, *league_, limits_, *limiter_);
         http_.set_logger(nullptr);
         port = http_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { http_.listen_after_bind(); });
+        loop_ = std::make_unique<ServeLoop>(http_);
     }
     ~LoadedServer() {
-        http_.stop();
-        thread_.join();
+        loop_->stop();
         fs::remove_all(folder_);
     }
 
@@ -81,7 +81,7 @@ private:
     ServerLimits limits_;
     std::unique_ptr<RateLimiter> limiter_;
     httplib::Server http_;
-    std::thread thread_;
+    std::unique_ptr<ServeLoop> loop_;
 };
 
 LoadedServer& server() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 #include <filesystem>
+#include <functional>
 
 #include "judging.h"
 #include "league/check.h"
@@ -108,20 +109,50 @@ std::string LeagueService::change_rules(const Event& event, const std::string& r
     return {};
 }
 
-std::string LeagueService::import_season(const std::string& path) {
-    const SeasonReading reading = read_season_file(path);
-    if (!reading.season) return reading.error;
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+std::string LeagueService::add_planned_season(const Season& season,
+                                              const std::function<RulesReading(const SeasonEvent&)>& rules_of) {
     std::vector<Event> events;
-    for (const SeasonEvent& planned : reading.season->events) {
-        const std::filesystem::path rules_path = folder / planned.rules_path;
-        const RulesReading rules = read_rules_file(rules_path.string());
+    for (const SeasonEvent& planned : season.events) {
+        const RulesReading rules = rules_of(planned);
         if (!rules.rules) return "event '" + planned.name + "': " + rules.error;
         events.push_back(Event{0, 0, planned.name, planned.track, planned.opens_at, planned.closes_at, rules.text,
                                planned.match_driver_name});
     }
-    db_.add_season_with_events(reading.season->name, std::move(events));
+    db_.add_season_with_events(season.name, std::move(events));
+    ++changes_;
     return {};
+}
+
+std::string LeagueService::import_season(const std::string& path) {
+    const SeasonReading reading = read_season_file(path);
+    if (!reading.season) return reading.error;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return add_planned_season(*reading.season, [&](const SeasonEvent& planned) {
+        return read_rules_file((folder / planned.rules_path).string());
+    });
+}
+
+std::string LeagueService::import_sent_season(std::string_view season_text, const std::string& season_name,
+                                              const std::map<std::string, std::string>& rules_files) {
+    const SeasonReading reading = parse_season(season_text, season_name);
+    if (!reading.season) return reading.error;
+    return add_planned_season(*reading.season, [&](const SeasonEvent& planned) {
+        const std::string name = std::filesystem::path(planned.rules_path).filename().string();
+        const auto it = rules_files.find(name);
+        if (it == rules_files.end()) {
+            RulesReading missing;
+            missing.error = "its rules file '" + name + "' was not among the files sent";
+            return missing;
+        }
+        if (it->second.size() > max_sent_rules_size) {
+            RulesReading too_large;
+            too_large.error = "its rules file '" + name + "' is larger than a rules file may be";
+            return too_large;
+        }
+        RulesReading reading = parse_rules(it->second, name);
+        if (reading.rules) reading.text = it->second;  // kept as the event's rules, as a file's text is
+        return reading;
+    });
 }
 
 void LeagueService::sweep_files() {

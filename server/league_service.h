@@ -7,10 +7,14 @@
 #include <atomic>
 #include <semaphore>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "file_store.h"
 #include "league/results.h"
+#include "league/rules.h"
+#include "league/season.h"
 #include "league_db.h"
 
 namespace quelbix::server {
@@ -43,6 +47,12 @@ public:
     // from its rules file (beside the season file); all or nothing. Returns
     // the reason it was refused, or an empty text.
     std::string import_season(const std::string& path);
+    // The same for a season file and its rules files sent through the web:
+    // each event's rules are the sent file named as its `rules` path ends
+    // (no path a client names is ever opened).
+    std::string import_sent_season(std::string_view season_text, const std::string& season_name,
+                                   const std::map<std::string, std::string>& rules_files);
+    static constexpr std::size_t max_sent_rules_size = 1u << 20;  // as for a rules file on disk
     // Removes stored files no submission names and temporaries of writes a
     // crash cut short; run before serving.
     void sweep_files();
@@ -55,6 +65,9 @@ public:
     FileStore& files() { return files_; }
 
 private:
+    std::string add_planned_season(const Season& season,
+                                   const std::function<RulesReading(const SeasonEvent&)>& rules_of);
+
     LeagueDb& db_;
     FileStore& files_;
     std::atomic<uint64_t> changes_{0};

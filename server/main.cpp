@@ -21,6 +21,7 @@
 
 #include "demo.h"
 #include "routes.h"
+#include "serve_loop.h"
 #include "secrets.h"
 
 namespace {
@@ -186,12 +187,14 @@ int main(int argc, char** argv) {
         }
         std::cout.flush();
 
-        std::thread stopper([&http, &stop_signals] {
+        std::atomic<bool> ended{false};
+        std::thread stopper([&http, &stop_signals, &ended] {
             int signal = 0;
             sigwait(&stop_signals, &signal);
-            http.stop();
+            stop_until_ended(http, ended);
         });
         http.listen_after_bind();
+        ended = true;
         // Stopped by other means than a signal: release the waiting thread.
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();

@@ -1,6 +1,7 @@
 #include "organiser_routes.h"
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "demo.h"
@@ -108,6 +109,12 @@ public:
                 "<p><button type=\"submit\">Add</button></p></form>\n";
         body += "<h2>New season</h2>\n<form method=\"post\" action=\"/organise/seasons\">" + hidden_csrf(*session) +
                 field("Name", "name") + "<p><button type=\"submit\">Add</button></p></form>\n";
+        body += "<h2>Import a season</h2>\n<form method=\"post\" action=\"/organise/seasons/import\" "
+                "enctype=\"multipart/form-data\">" + hidden_csrf(*session) +
+                "<p><label>Season file (its events, their windows and the rules file of each)<br /><input "
+                "type=\"file\" name=\"season\" accept=\".toml\" required /></label></p>\n<p><label>The rules files it "
+                "names<br /><input type=\"file\" name=\"rules\" accept=\".toml\" multiple required /></label></p>\n"
+                "<p><button type=\"submit\">Import</button></p></form>\n";
         body += "<h2>New event</h2>\n<form method=\"post\" action=\"/organise/events\">" + hidden_csrf(*session) +
                 "<p><label>Season<br /><select name=\"season\">";
         for (const auto& [id, name] : db.seasons())
@@ -149,6 +156,24 @@ public:
         const std::string name = req.get_param_value("name");
         if (name.empty()) return page(res, 400, "Organise", "<p>A season needs a name.</p>\n");
         league_.db().add_season(name);
+        redirect(res, "/organise");
+    }
+
+    // A season file and the rules files it names, sent together; all its
+    // events are added, or none.
+    void import_season(const httplib::Request& req, httplib::Response& res) {
+        if (!checked(req, res)) return;
+        if (!req.has_file("season"))
+            return page(res, 400, "Organise", "<p class=\"failed\">Send a season file.</p>\n");
+        const httplib::MultipartFormData& season = req.get_file_value("season");
+        std::map<std::string, std::string> rules;
+        const auto sent = req.files.equal_range("rules");
+        for (auto it = sent.first; it != sent.second; ++it) rules[it->second.filename] = it->second.content;
+        const std::string error = league_.import_sent_season(
+            season.content, "season " + (season.filename.empty() ? std::string("file") : season.filename), rules);
+        if (!error.empty())
+            return page(res, 400, "Organise",
+                        "<p class=\"failed\">The season was not imported: " + html_escaped(error) + "</p>\n");
         redirect(res, "/organise");
     }
 
@@ -295,7 +320,9 @@ private:
     std::optional<Session> checked(const httplib::Request& req, httplib::Response& res) {
         std::optional<Session> session = logged_in(req, res);
         if (!session) return std::nullopt;
-        if (req.get_param_value("csrf") != session->csrf) {
+        // A form that sends files carries the token as one of its parts.
+        const std::string sent = req.has_file("csrf") ? req.get_file_value("csrf").content : req.get_param_value("csrf");
+        if (sent != session->csrf) {
             page(res, 403, "Refused", "<p class=\"failed\">This form is out of date or not from this site; reload "
                                       "the page and send it again.</p>\n");
             return std::nullopt;
@@ -341,6 +368,7 @@ void mount_organiser_routes(httplib::Server& http, LeagueService& league) {
     http.Post(R"(/organise/entrants/(\d+)/link)", logged(r, &OrganiserRoutes::new_link));
     http.Post(R"(/organise/entrants/(\d+)/revoke)", logged(r, &OrganiserRoutes::revoke));
     http.Post("/organise/seasons", logged(r, &OrganiserRoutes::add_season));
+    http.Post("/organise/seasons/import", logged(r, &OrganiserRoutes::import_season));
     http.Post("/organise/events", logged(r, &OrganiserRoutes::add_event));
     http.Get(R"(/organise/events/(\d+))", logged(r, &OrganiserRoutes::event_page));
     http.Post(R"(/organise/events/(\d+)/rules)", logged(r, &OrganiserRoutes::change_rules));

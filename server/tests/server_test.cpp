@@ -23,6 +23,7 @@
 #include "league_round.h"
 #include "routes.h"
 #include "secrets.h"
+#include "serve_loop.h"
 
 namespace quelbix::server {
 namespace {
@@ -71,16 +72,13 @@ protected:
         mount_routes(http_, *league_, limits, *limiter_);
         port_ = http_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
-        thread_ = std::thread([this] { http_.listen_after_bind(); });
+        loop_ = std::make_unique<ServeLoop>(http_);
         // The socket is bound: connections wait in its queue until the loop runs.
         client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
         client_->set_read_timeout(20, 0);
     }
     void stop() {
-        if (thread_.joinable()) {
-            http_.stop();
-            thread_.join();
-        }
+        if (loop_) loop_->stop();
     }
 
     int64_t open_event(bool match_driver_name = true) {
@@ -121,7 +119,7 @@ private:
     std::unique_ptr<LeagueService> league_;
     std::unique_ptr<RateLimiter> limiter_;
     httplib::Server http_;
-    std::thread thread_;
+    std::unique_ptr<ServeLoop> loop_;
     int port_ = 0;
 };
 
@@ -454,6 +452,41 @@ TEST_F(ServerTest, ASeasonFileAddsItsEventsWithTheirRulesOrNothing) {
     EXPECT_EQ(db_->seasons().size(), 1u);
     fs::remove(bad);
     fs::remove_all(files.folder());
+}
+
+// Through the web the season file comes with the rules files it names:
+// each is found by its file name, never opened as a path, and a season
+// whose rules file was not sent adds nothing.
+TEST_F(ServerTest, ASeasonSentThroughTheWebTakesItsRulesFromTheSentFiles) {
+    start();
+    db_->add_organiser("lea", *password_hash("correct horse"));
+    auto res = client_->Post("/login", httplib::Params{{"name", "lea"}, {"password", "correct horse"}});
+    const httplib::Headers session{{"Cookie", "qbx_session=" + session_of(res)}};
+    const std::string csrf = csrf_in(client_->Get("/organise", session)->body);
+    auto read = [](const std::string& path) {
+        std::ifstream in(std::string(QUELBIX_EXAMPLES_DIR) + path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string season = read("/seasons/gp4_2027.toml");
+    const std::string rules = read("/rules/gp4_simulation.toml");
+    auto send = [&](const std::string& token, const std::vector<std::pair<std::string, std::string>>& rules_files) {
+        httplib::MultipartFormDataItems items{{"csrf", token, "", ""}, {"season", season, "gp4_2027.toml", ""}};
+        for (const auto& [name, text] : rules_files) items.push_back({"rules", text, name, ""});
+        return client_->Post("/organise/seasons/import", session, items);
+    };
+
+    EXPECT_EQ(send("forged", {{"gp4_simulation.toml", rules}})->status, 403);
+    res = send(csrf, {{"other.toml", rules}});
+    EXPECT_EQ(res->status, 400);
+    EXPECT_NE(res->body.find("its rules file &#39;gp4_simulation.toml&#39; was not among the files sent"),
+              std::string::npos)
+        << res->body;
+    EXPECT_TRUE(db_->events().empty());
+    EXPECT_EQ(send(csrf, {{"gp4_simulation.toml", rules}})->status, 303);
+    const std::vector<Event> events = db_->events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].rules, rules);
+    EXPECT_FALSE(events[2].match_driver_name);
 }
 
 // The demo league: the shipped round judged into an open event, one event
