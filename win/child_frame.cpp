@@ -16,7 +16,7 @@ CChildFrame::CChildFrame(std::unique_ptr<CQBVDoc> document, CQBVView* view, QWid
         m_pages = new QTabWidget;
         m_pages->setDocumentMode(true);
         m_pages->addTab(view, QStringLiteral("Report"));
-        m_lapsPage = new LapsPage(m_document->LapLog());
+        m_lapsPage = new LapsPage(m_document->LapLog(), m_document->Dialogs(), m_document->GetPathName());
         m_pages->addTab(m_lapsPage, QStringLiteral("Laps"));
         setWidget(m_pages);
     } else {
@@ -31,6 +31,8 @@ CChildFrame::CChildFrame(std::unique_ptr<CQBVDoc> document, CQBVView* view, QWid
 }
 
 CChildFrame::~CChildFrame() = default;
+
+bool CChildFrame::LapsPageShown() const { return m_pages && m_pages->currentWidget() == m_lapsPage; }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
     // Typed edits are never saved, so there is nothing to ask about.

@@ -35,6 +35,8 @@ public:
     // The "Report" and "Laps" pages, or null for a file without a log.
     QTabWidget* Pages() const { return m_pages; }
     LapsPage* GetLapsPage() const { return m_lapsPage; }
+    // The Laps page is the one shown.
+    bool LapsPageShown() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,129 +1,86 @@
 #include "laps_chart.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScatterSeries>
 #include <QToolTip>
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <map>
-
-#include "laps_model.h"
-#include "state/time_text.h"
 
 namespace quelbixw {
 namespace {
 
-using quelbix::LogEntry;
-using quelbix::LogEntryKind;
+constexpr int mark_size = 13;
+constexpr double marked_width = 3.5;
+constexpr double plain_width = 1.6;
 
-// The quantity of a lap or pit-in record, or none.
-std::optional<double> value_of(const LogEntry& e, ChartQuantity quantity) {
-    switch (quantity) {
-        case ChartQuantity::lap_time:
-            if (!e.lap_time || !quelbix::is_time(*e.lap_time)) return std::nullopt;
-            return *e.lap_time / 1000.0;
-        case ChartQuantity::position: return e.rp > 0 ? std::optional<double>(e.rp) : std::nullopt;
-        case ChartQuantity::fuel: return e.fuel;
-        case ChartQuantity::tyre_wear: {
-            if (!e.later.tyre_wear) return std::nullopt;
-            const auto& w = *e.later.tyre_wear;
-            return (w[0] + w[1] + w[2] + w[3]) / 4;
-        }
-    }
-    return std::nullopt;
-}
+// Legend rows keep the car id, or -1 - kind for a kind of mark.
+constexpr int legend_key_role = Qt::UserRole;
 
-const char* axis_title(ChartQuantity quantity) {
-    switch (quantity) {
-        case ChartQuantity::lap_time: return "Lap time (s)";
-        case ChartQuantity::position: return "Position";
-        case ChartQuantity::fuel: return "Fuel (laps)";
-        case ChartQuantity::tyre_wear: return "Tyre wear, average of four";
-    }
-    return "";
-}
-
-// Where the car's line passes lap `x`: between its laps, on the straight
-// between them; after its last lap (a crash in a lap it never finished),
-// level with that lap.
-std::optional<QPointF> point_on_line(const CarLine& line, double x) {
-    std::optional<QPointF> before, after;
-    for (const QPointF& p : line.points) {
-        if (p.x() <= x && (!before || p.x() > before->x())) before = p;
-        if (p.x() >= x && (!after || p.x() < after->x())) after = p;
-    }
-    if (before && after && after->x() > before->x()) {
-        const double t = (x - before->x()) / (after->x() - before->x());
-        return QPointF(x, before->y() + t * (after->y() - before->y()));
-    }
-    if (before) return QPointF(x, before->y());
-    if (after) return QPointF(x, after->y());
-    return std::nullopt;
+QPixmap line_swatch(const QColor& colour, Qt::PenStyle dash, double width) {
+    QPixmap swatch(28, 14);
+    swatch.fill(Qt::transparent);
+    QPainter painter(&swatch);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(colour, width, dash);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    painter.drawLine(QPointF(1, 7), QPointF(27, 7));
+    return swatch;
 }
 
 }  // namespace
 
-LapChartData lap_chart_data(const quelbix::LapLog& log, ChartQuantity quantity) {
-    LapChartData data;
-    data.axis_title = QString::fromLatin1(axis_title(quantity));
-    data.lower_is_higher = quantity == ChartQuantity::position;
-    std::map<int, CarLine> lines;
-    for (const LogEntry& e : log.entries) {
-        if (e.kind != LogEntryKind::lap && e.kind != LogEntryKind::pit_in) continue;
-        auto [it, added] = lines.try_emplace(e.car_id());
-        if (added) {
-            it->second.car = e;
-            it->second.label = car_label(e);
+QImage mark_image(MarkKind kind, int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(mark_colour(kind));
+    const QRectF box(1, 1, size - 2, size - 2);
+    const QPointF c = box.center();
+    const double r = box.width() / 2;
+    switch (kind) {
+        case MarkKind::pit_in: painter.drawEllipse(box); break;
+        case MarkKind::pit_out: painter.drawRect(box.adjusted(1, 1, -1, -1)); break;
+        case MarkKind::crash: {
+            QPainterPath star;
+            for (int i = 0; i < 10; ++i) {
+                const double angle = -M_PI / 2 + i * M_PI / 5;
+                const double radius = i % 2 ? r * 0.45 : r;
+                const QPointF p(c.x() + radius * std::cos(angle), c.y() + radius * std::sin(angle));
+                i ? star.lineTo(p) : star.moveTo(p);
+            }
+            star.closeSubpath();
+            painter.drawPath(star);
+            break;
         }
-        const std::optional<double> value = value_of(e, quantity);
-        if (!value) continue;
-        const QPointF point(e.lap_number, *value);
-        it->second.points << point;
-        if (e.kind == LogEntryKind::pit_in) data.pit_in << point;
+        case MarkKind::off_scale: {
+            // A wedge pointing off the edge the lap is drawn at.
+            QPolygonF wedge;
+            wedge << QPointF(c.x(), box.top()) << box.bottomRight() << box.bottomLeft();
+            painter.drawPolygon(wedge);
+            break;
+        }
     }
-    // A car leaves the pits at the start of its record's lap: half a lap
-    // after the pit-in. A crash stands at the lap it happened in.
-    for (const LogEntry& e : log.entries) {
-        if (e.kind != LogEntryKind::pit_out && e.kind != LogEntryKind::crash) continue;
-        const auto it = lines.find(e.car_id());
-        if (it == lines.end()) continue;
-        const double x = e.kind == LogEntryKind::pit_out ? e.lap_number - 0.5 : e.lap_number;
-        if (const std::optional<QPointF> p = point_on_line(it->second, x))
-            (e.kind == LogEntryKind::pit_out ? data.pit_out : data.crash) << *p;
-    }
-    for (auto& [id, line] : lines) data.cars << std::move(line);
-    return data;
-}
-
-QString chart_value_text(ChartQuantity quantity, double value) {
-    switch (quantity) {
-        case ChartQuantity::lap_time:
-            return QString::fromLatin1(quelbix::lap_time_text(static_cast<uint32_t>(std::llround(value * 1000))).c_str());
-        case ChartQuantity::position: return QStringLiteral("P%1").arg(std::lround(value));
-        case ChartQuantity::fuel: return QStringLiteral("%1 laps of fuel").arg(value, 0, 'f', 1);
-        case ChartQuantity::tyre_wear: return QStringLiteral("tyre wear %1").arg(value, 0, 'f', 2);
-    }
-    return {};
-}
-
-QString point_tool_tip(const CarLine& line, ChartQuantity quantity, QPointF point) {
-    return QStringLiteral("<p><b>%1</b><br/>lap %2: %3</p>")
-        .arg(line.label.toHtmlEscaped())
-        .arg(std::lround(point.x()))
-        .arg(chart_value_text(quantity, point.y()).toHtmlEscaped());
+    return image;
 }
 
 LapsChart::LapsChart(const quelbix::LapLog& log, QWidget* parent)
@@ -132,45 +89,75 @@ LapsChart::LapsChart(const quelbix::LapLog& log, QWidget* parent)
       m_chart(new QChart),
       m_view(new QChartView(m_chart)),
       m_choice(new QComboBox),
-      m_legend(new QListWidget) {
+      m_allLapsBox(new QCheckBox(QStringLiteral("Show &all laps"))),
+      m_legend(new QListWidget),
+      m_picture(new QWidget) {
     m_choice->addItem(QStringLiteral("Lap time"));
     m_choice->addItem(QStringLiteral("Position"));
     m_choice->addItem(QStringLiteral("Fuel"));
     m_choice->addItem(QStringLiteral("Tyre wear (average)"));
     connect(m_choice, &QComboBox::currentIndexChanged, this,
             [this](int index) { SetQuantity(static_cast<ChartQuantity>(index)); });
+    m_allLapsBox->setToolTip(
+        QStringLiteral("Scale lap times to every lap, the opening lap, pit stops and crashes included"));
+    connect(m_allLapsBox, &QCheckBox::toggled, this, &LapsChart::SetShowAllLaps);
 
     auto* bar = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("&Plot:"));
     label->setBuddy(m_choice);
     bar->addWidget(label);
     bar->addWidget(m_choice);
+    bar->addWidget(m_allLapsBox);
     bar->addStretch(1);
-    auto* hint = new QLabel(QStringLiteral("Untick a car in the list to hide its line."));
-    hint->setTextFormat(Qt::PlainText);
-    bar->addWidget(hint);
 
     // The chart's own legend cannot scroll: a field of 22 cars would not
     // fit. The list beside the chart is the legend.
     m_chart->legend()->hide();
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setMinimumHeight(220);
-    m_legend->setMaximumWidth(220);
-    m_legend->setToolTip(QStringLiteral("Tick a car to show its line, untick it to hide it"));
+    m_view->setMinimumSize(200, 140);
+    m_legend->setMaximumWidth(230);
+    m_legend->setMinimumWidth(120);
+    m_legend->setToolTip(QStringLiteral(
+        "Tick a car to show its line, untick it to hide it; double-click a car, or use its menu, to show it alone"));
+    m_legend->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_legend, &QListWidget::customContextMenuRequested, this, &LapsChart::ShowLegendMenu);
     connect(m_legend, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        const auto series = m_chart->series();
-        const int row = m_legend->row(item);
-        if (row >= 0 && row < series.size()) series[row]->setVisible(item->checkState() == Qt::Checked);
+        const int key = item->data(legend_key_role).toInt();
+        const bool shown = item->checkState() == Qt::Checked;
+        if (key >= 0)
+            SetCarVisible(key, shown);
+        else
+            SetMarksVisible(static_cast<MarkKind>(-1 - key), shown);
+    });
+    connect(m_legend, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const int car = LegendCar(item);
+        if (car >= 0) ShowOnlyCar(car);
     });
 
-    auto* chart_row = new QHBoxLayout;
-    chart_row->addWidget(m_view, 1);
-    chart_row->addWidget(m_legend);
+    auto* all = new QPushButton(QStringLiteral("A&ll"));
+    all->setToolTip(QStringLiteral("Show every car"));
+    connect(all, &QPushButton::clicked, this, &LapsChart::ShowAllCars);
+    auto* none = new QPushButton(QStringLiteral("&None"));
+    none->setToolTip(QStringLiteral("Hide every car"));
+    connect(none, &QPushButton::clicked, this, &LapsChart::HideAllCars);
+    auto* legend_buttons = new QHBoxLayout;
+    legend_buttons->setContentsMargins(0, 0, 0, 0);
+    legend_buttons->addWidget(all);
+    legend_buttons->addWidget(none);
+    auto* legend_column = new QVBoxLayout;
+    legend_column->setContentsMargins(0, 0, 0, 0);
+    legend_column->addWidget(m_legend, 1);
+    legend_column->addLayout(legend_buttons);
+
+    auto* picture_row = new QHBoxLayout(m_picture);
+    picture_row->setContentsMargins(0, 0, 0, 0);
+    picture_row->addWidget(m_view, 1);
+    picture_row->addLayout(legend_column);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->addLayout(bar);
-    layout->addLayout(chart_row, 1);
+    layout->addWidget(m_picture, 1);
     Rebuild();
 }
 
@@ -181,56 +168,84 @@ void LapsChart::SetQuantity(ChartQuantity quantity) {
         const QSignalBlocker block(m_choice);
         m_choice->setCurrentIndex(static_cast<int>(quantity));
     }
+    m_allLapsBox->setEnabled(quantity == ChartQuantity::lap_time);
+    Rebuild();
+}
+
+void LapsChart::SetShowAllLaps(bool all) {
+    if (all == m_allLaps) return;
+    m_allLaps = all;
+    {
+        const QSignalBlocker block(m_allLapsBox);
+        m_allLapsBox->setChecked(all);
+    }
     Rebuild();
 }
 
 QLineSeries* LapsChart::CarSeries(int car_id) const {
     for (QAbstractSeries* s : m_chart->series())
-        if (s->property("car_id").toInt() == car_id && qobject_cast<QLineSeries*>(s) && !qobject_cast<QScatterSeries*>(s))
-            return static_cast<QLineSeries*>(s);
+        if (s->property("car_id").toInt() == car_id && !qobject_cast<QScatterSeries*>(s))
+            return qobject_cast<QLineSeries*>(s);
     return nullptr;
 }
 
-void LapsChart::AddMarks(const QString& name, const QList<QPointF>& points, QColor colour, int shape) {
-    if (points.isEmpty()) return;
-    auto* marks = new QScatterSeries;
-    marks->setName(name);
-    marks->setColor(colour);
-    marks->setBorderColor(Qt::black);
-    marks->setMarkerShape(static_cast<QScatterSeries::MarkerShape>(shape));
-    marks->setMarkerSize(12);
-    marks->append(points);
-    m_chart->addSeries(marks);
+void LapsChart::SetCarVisible(int car_id, bool visible) {
+    if (visible)
+        m_hiddenCars.remove(car_id);
+    else
+        m_hiddenCars.insert(car_id);
+    if (QLineSeries* line = CarSeries(car_id)) line->setVisible(visible);
+    UpdateMarks();
+    SyncLegendChecks();
 }
 
-void LapsChart::FillLegend() {
-    const QSignalBlocker block(m_legend);
-    m_legend->clear();
-    const auto series = m_chart->series();
-    for (QAbstractSeries* s : series) {
-        QColor colour;
-        if (auto* line = qobject_cast<QLineSeries*>(s)) colour = line->color();
-        QPixmap swatch(14, 14);
-        swatch.fill(Qt::transparent);
-        QPainter painter(&swatch);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(colour);
-        painter.setPen(Qt::black);
-        if (qobject_cast<QScatterSeries*>(s))
-            painter.drawEllipse(2, 2, 10, 10);
+void LapsChart::ShowAllCars() {
+    m_hiddenCars.clear();
+    for (const CarLine& line : m_data.cars) CarSeries(line.car.car_id())->setVisible(true);
+    UpdateMarks();
+    SyncLegendChecks();
+}
+
+void LapsChart::HideAllCars() {
+    for (const CarLine& line : m_data.cars) {
+        m_hiddenCars.insert(line.car.car_id());
+        CarSeries(line.car.car_id())->setVisible(false);
+    }
+    UpdateMarks();
+    SyncLegendChecks();
+}
+
+void LapsChart::ShowOnlyCar(int car_id) {
+    for (const CarLine& line : m_data.cars) {
+        const int id = line.car.car_id();
+        if (id == car_id)
+            m_hiddenCars.remove(id);
         else
-            painter.drawRect(1, 5, 12, 4);
-        painter.end();
-        // The label as the game names the car: plain text in a list row.
-        const QString label = s->property("label").toString();
-        auto* item = new QListWidgetItem(QIcon(swatch), label.isEmpty() ? s->name() : label, m_legend);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(s->isVisible() ? Qt::Checked : Qt::Unchecked);
-        if (s->property("marked").toBool()) {
-            QFont bold = item->font();
-            bold.setBold(true);
-            item->setFont(bold);
-        }
+            m_hiddenCars.insert(id);
+        CarSeries(id)->setVisible(id == car_id);
+    }
+    UpdateMarks();
+    SyncLegendChecks();
+}
+
+void LapsChart::SetMarksVisible(MarkKind kind, bool visible) {
+    m_kindShown[static_cast<int>(kind)] = visible;
+    UpdateMarks();
+    SyncLegendChecks();
+}
+
+void LapsChart::UpdateMarks() {
+    for (int k = 0; k < mark_kind_count; ++k) {
+        QList<QPointF> points;
+        QList<ChartMark>& shown = m_shownMarks[k];
+        shown.clear();
+        if (m_kindShown[k])
+            for (const ChartMark& mark : m_allMarks)
+                if (static_cast<int>(mark.kind) == k && !m_hiddenCars.contains(mark.car_id)) {
+                    shown << mark;
+                    points << QPointF(mark.at.x(), clamped(mark.at.y(), m_scale));
+                }
+        m_marks[k]->replace(points);
     }
 }
 
@@ -241,27 +256,26 @@ void LapsChart::Rebuild() {
         delete axis;
     }
     m_data = lap_chart_data(m_log, m_quantity);
+    m_scale = value_scale(m_data, m_allLaps);
+    m_allMarks = off_scale_marks(m_data, m_scale) + m_data.marks;
 
-    for (const CarLine& line : m_data.cars) {
+    for (qsizetype index = 0; index < m_data.cars.size(); ++index) {
+        const CarLine& line = m_data.cars[index];
         auto* series = new QLineSeries;
         // Chart labels are drawn as rich text: a name from a game file is
         // escaped so that it shows as the text it is.
         series->setName(line.label.toHtmlEscaped());
-        series->setProperty("label", line.label);
-        series->setProperty("marked", line.car.marked());
         series->setProperty("car_id", line.car.car_id());
-        series->append(line.points);
+        series->append(drawn_points(line, m_scale));
         series->setPointsVisible(line.points.size() < 40);
         m_chart->addSeries(series);
-        QPen pen = series->pen();
-        pen.setWidthF(line.car.marked() ? 3.5 : 1.2);
-        if (!line.car.marked()) {
-            QColor faded = pen.color();
-            faded.setAlpha(150);
-            pen.setColor(faded);
-        }
+        QPen pen(car_colour(static_cast<int>(index)), line.car.marked() ? marked_width : plain_width,
+                 car_dash(static_cast<int>(index)));
+        pen.setCapStyle(Qt::FlatCap);
         series->setPen(pen);
-        connect(series, &QLineSeries::hovered, this, [this, line](const QPointF& at, bool entered) {
+        series->setVisible(!m_hiddenCars.contains(line.car.car_id()));
+        connect(series, &QLineSeries::hovered, this, [this, index](const QPointF& at, bool entered) {
+            const CarLine& line = m_data.cars[index];
             if (!entered || line.points.isEmpty()) return;
             const auto nearest = std::min_element(line.points.begin(), line.points.end(), [&at](QPointF a, QPointF b) {
                 return std::fabs(a.x() - at.x()) < std::fabs(b.x() - at.x());
@@ -269,42 +283,119 @@ void LapsChart::Rebuild() {
             QToolTip::showText(QCursor::pos(), point_tool_tip(line, m_quantity, *nearest), m_view);
         });
     }
-    AddMarks(QStringLiteral("Pit in"), m_data.pit_in, QColor(0xF5, 0xA6, 0x23), QScatterSeries::MarkerShapeCircle);
-    AddMarks(QStringLiteral("Pit out"), m_data.pit_out, QColor(0x2E, 0xB8, 0x72), QScatterSeries::MarkerShapeRectangle);
-    AddMarks(QStringLiteral("Crash"), m_data.crash, QColor(0xD0, 0x21, 0x2D), QScatterSeries::MarkerShapeStar);
+    // The off-scale wedges under the other marks: a pit-in lap is often
+    // off the scale as well.
+    for (const MarkKind kind : {MarkKind::off_scale, MarkKind::pit_in, MarkKind::pit_out, MarkKind::crash}) {
+        auto* marks = new QScatterSeries;
+        marks->setName(mark_kind_name(kind));
+        marks->setLightMarker(mark_image(kind, mark_size));
+        marks->setMarkerSize(mark_size);
+        marks->setColor(mark_colour(kind));
+        marks->setBorderColor(Qt::black);
+        marks->setProperty("car_id", -1);
+        m_chart->addSeries(marks);
+        m_marks[static_cast<int>(kind)] = marks;
+        connect(marks, &QScatterSeries::hovered, this, [this, kind](const QPointF& at, bool entered) {
+            const QList<ChartMark>& shown = m_shownMarks[static_cast<int>(kind)];
+            if (!entered || shown.isEmpty()) return;
+            const auto distance = [this, &at](const ChartMark& m) {
+                return std::hypot(m.at.x() - at.x(), clamped(m.at.y(), m_scale) - at.y());
+            };
+            const auto nearest = std::min_element(shown.begin(), shown.end(), [&](const ChartMark& a, const ChartMark& b) {
+                return distance(a) < distance(b);
+            });
+            QToolTip::showText(QCursor::pos(), mark_tool_tip(*nearest, m_quantity), m_view);
+        });
+    }
+    UpdateMarks();
 
+    const ChartScale laps = lap_scale(m_data);
     auto* x = new QValueAxis;
     x->setTitleText(QStringLiteral("Lap"));
     x->setLabelFormat(QStringLiteral("%d"));
-    auto* y = new QValueAxis;
+    x->setRange(laps.min, laps.max);
+    x->setTickType(QValueAxis::TicksDynamic);
+    x->setTickAnchor(laps.ticks.isEmpty() ? 1 : laps.ticks.front().value);
+    x->setTickInterval(laps.ticks.size() > 1 ? laps.ticks[1].value - laps.ticks[0].value : 1);
+    // The value axis reads as its ticks say (m:ss for lap times), so its
+    // labels are placed one by one.
+    auto* y = new QCategoryAxis;
     y->setTitleText(m_data.axis_title);
-    y->setReverse(m_data.lower_is_higher);
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    y->setStartValue(m_scale.min);
+    for (const AxisTick& tick : m_scale.ticks) y->append(tick.label, tick.value);
+    y->setRange(m_scale.min, m_scale.max);
+    y->setReverse(m_scale.reversed);
     m_chart->addAxis(x, Qt::AlignBottom);
     m_chart->addAxis(y, Qt::AlignLeft);
-    double min_x = 1, max_x = 1, min_y = 0, max_y = 1;
-    bool first = true;
-    for (const CarLine& line : m_data.cars)
-        for (const QPointF& p : line.points) {
-            min_x = first ? p.x() : std::min(min_x, p.x());
-            max_x = first ? p.x() : std::max(max_x, p.x());
-            min_y = first ? p.y() : std::min(min_y, p.y());
-            max_y = first ? p.y() : std::max(max_y, p.y());
-            first = false;
-        }
-    const double pad = (max_y - min_y) * 0.05 + 0.01;
-    // A tick on whole laps, at most about ten of them.
-    x->setRange(min_x - 0.5, max_x + 0.5);
-    x->setTickType(QValueAxis::TicksDynamic);
-    x->setTickAnchor(0);
-    x->setTickInterval(std::max(1.0, std::ceil((max_x - min_x + 1) / 10)));
-    y->setRange(min_y - pad, max_y + pad);
-    y->applyNiceNumbers();
     for (QAbstractSeries* s : m_chart->series()) {
         s->attachAxis(x);
         s->attachAxis(y);
     }
-
     FillLegend();
+}
+
+void LapsChart::FillLegend() {
+    const QSignalBlocker block(m_legend);
+    m_legend->clear();
+    for (qsizetype index = 0; index < m_data.cars.size(); ++index) {
+        const CarLine& line = m_data.cars[index];
+        const int i = static_cast<int>(index);
+        // The label as the game names the car: plain text in a list row.
+        auto* item = new QListWidgetItem(
+            QIcon(line_swatch(car_colour(i), car_dash(i), line.car.marked() ? marked_width : 2.0)), line.label,
+            m_legend);
+        item->setData(legend_key_role, line.car.car_id());
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        if (line.car.marked()) {
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+        }
+    }
+    m_legend->setIconSize(QSize(28, 14));
+    for (const MarkKind kind : {MarkKind::pit_in, MarkKind::pit_out, MarkKind::crash, MarkKind::off_scale}) {
+        const bool any = std::any_of(m_allMarks.begin(), m_allMarks.end(),
+                                     [kind](const ChartMark& m) { return m.kind == kind; });
+        if (!any) continue;
+        QPixmap swatch(28, 14);
+        swatch.fill(Qt::transparent);
+        QPainter painter(&swatch);
+        painter.drawImage(QPointF((28 - mark_size) / 2.0, (14 - mark_size) / 2.0), mark_image(kind, mark_size));
+        painter.end();
+        auto* item = new QListWidgetItem(QIcon(swatch), mark_kind_name(kind), m_legend);
+        item->setData(legend_key_role, -1 - static_cast<int>(kind));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    }
+    SyncLegendChecks();
+}
+
+void LapsChart::SyncLegendChecks() {
+    const QSignalBlocker block(m_legend);
+    for (int row = 0; row < m_legend->count(); ++row) {
+        QListWidgetItem* item = m_legend->item(row);
+        const int key = item->data(legend_key_role).toInt();
+        const bool shown = key >= 0 ? !m_hiddenCars.contains(key) : m_kindShown[-1 - key];
+        item->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+int LapsChart::LegendCar(const QListWidgetItem* item) const {
+    if (!item) return -1;
+    const int key = item->data(legend_key_role).toInt();
+    return key >= 0 ? key : -1;
+}
+
+void LapsChart::ShowLegendMenu(const QPoint& at) {
+    const int car = LegendCar(m_legend->itemAt(at));
+    QMenu menu(this);
+    QAction* only = menu.addAction(QStringLiteral("Show &Only This Car"));
+    only->setEnabled(car >= 0);
+    connect(only, &QAction::triggered, this, [this, car] { ShowOnlyCar(car); });
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("Show &All Cars")), &QAction::triggered, this, &LapsChart::ShowAllCars);
+    connect(menu.addAction(QStringLiteral("&Hide All Cars")), &QAction::triggered, this, &LapsChart::HideAllCars);
+    menu.exec(m_legend->viewport()->mapToGlobal(at));
 }
 
 }  // namespace quelbixw

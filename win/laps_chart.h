@@ -1,19 +1,23 @@
 // The lap chart of a file's extended lap log: one line per car, lap number
-// across and the chosen quantity up, the marked cars drawn prominently,
-// pit-in, pit-out and crash laps marked. The legend beside it (a list with a
-// check box per car, which scrolls however many cars there are) shows and
-// hides a car; hovering a point names the driver, the lap and the value.
+// across and the chosen quantity up, every car in a colour (and dash) of its
+// own, the marked cars drawn thick, pit-in, pit-out and crash laps marked.
+// Lap times are scaled to the racing laps, slower laps drawn at the edge and
+// marked there, until "Show all laps" is ticked. The legend beside it (a
+// list with a check box per car, which scrolls however many cars there are)
+// shows and hides a car with its marks; All, None and "only this car" (its
+// context menu, or a double-click) save clicking through the field.
+// Hovering a point or a mark names the driver, the lap and what happened.
 #pragma once
 
-#include <QList>
-#include <QPointF>
-#include <QString>
+#include <QSet>
 #include <QWidget>
+#include <array>
 
-#include "log/lap_log.h"
+#include "laps_chart_data.h"
 
 class QChart;
 class QChartView;
+class QCheckBox;
 class QComboBox;
 class QLineSeries;
 class QListWidget;
@@ -22,29 +26,6 @@ class QScatterSeries;
 
 namespace quelbixw {
 
-enum class ChartQuantity { lap_time, position, fuel, tyre_wear };
-
-// One car's line.
-struct CarLine {
-    quelbix::LogCar car;
-    QString label;         // "#7 Driver", plain text
-    QList<QPointF> points; // (lap number, value), lap by lap
-};
-
-// What the chart draws for one quantity, worked out from the typed records.
-struct LapChartData {
-    QList<CarLine> cars;   // by car id
-    QList<QPointF> pit_in, pit_out, crash;
-    QString axis_title;
-    bool lower_is_higher = false;  // positions: 1 at the top
-};
-
-LapChartData lap_chart_data(const quelbix::LapLog& log, ChartQuantity quantity);
-// The quantity's value as the chart's tool tip says it: "1:23.456", "P3".
-QString chart_value_text(ChartQuantity quantity, double value);
-// The tool tip of a point: rich text with the driver's name escaped.
-QString point_tool_tip(const CarLine& line, ChartQuantity quantity, QPointF point);
-
 class LapsChart : public QWidget {
     Q_OBJECT
 public:
@@ -52,25 +33,61 @@ public:
 
     void SetQuantity(ChartQuantity quantity);
     ChartQuantity Quantity() const { return m_quantity; }
+    // Lap times over every lap, pit stops and crashes included.
+    void SetShowAllLaps(bool all);
+    bool ShowAllLaps() const { return m_allLaps; }
+
+    void SetCarVisible(int car_id, bool visible);
+    bool CarVisible(int car_id) const { return !m_hiddenCars.contains(car_id); }
+    void ShowAllCars();
+    void HideAllCars();
+    void ShowOnlyCar(int car_id);
+    void SetMarksVisible(MarkKind kind, bool visible);
+
     QChart* Chart() const { return m_chart; }
+    const LapChartData& Data() const { return m_data; }
+    const ChartScale& ValueScale() const { return m_scale; }
     // The line of car `car_id`, or null.
     QLineSeries* CarSeries(int car_id) const;
+    // The series of one kind of mark (always there, maybe empty).
+    QScatterSeries* MarkSeries(MarkKind kind) const { return m_marks[static_cast<int>(kind)]; }
+    // The marks a kind's series draws now, in its points' order.
+    const QList<ChartMark>& ShownMarks(MarkKind kind) const { return m_shownMarks[static_cast<int>(kind)]; }
     QComboBox* QuantityChoice() const { return m_choice; }
-    // The legend: one checkable row per series, in the chart's order.
+    QCheckBox* AllLapsChoice() const { return m_allLapsBox; }
+    // The legend: a checkable row per car (by car id), then one per kind of
+    // mark.
     QListWidget* Legend() const { return m_legend; }
+    // The chart with its legend, as exported and printed.
+    QWidget* Picture() const { return m_picture; }
 
 private:
     void Rebuild();
-    void AddMarks(const QString& name, const QList<QPointF>& points, QColor colour, int shape);
+    void UpdateMarks();
     void FillLegend();
+    void SyncLegendChecks();
+    void ShowLegendMenu(const QPoint& at);
+    int LegendCar(const QListWidgetItem* item) const;
 
     const quelbix::LapLog& m_log;
     ChartQuantity m_quantity = ChartQuantity::lap_time;
+    bool m_allLaps = false;
+    QSet<int> m_hiddenCars;
+    std::array<bool, mark_kind_count> m_kindShown{true, true, true, true};
     LapChartData m_data;
+    ChartScale m_scale;
+    QList<ChartMark> m_allMarks;  // the data's marks and the off-scale ones
+    std::array<QScatterSeries*, mark_kind_count> m_marks{};
+    std::array<QList<ChartMark>, mark_kind_count> m_shownMarks;
     QChart* m_chart;
     QChartView* m_view;
     QComboBox* m_choice;
+    QCheckBox* m_allLapsBox;
     QListWidget* m_legend;
+    QWidget* m_picture;
 };
+
+// The image a kind of mark is drawn with, on the chart and in the legend.
+QImage mark_image(MarkKind kind, int size);
 
 }  // namespace quelbixw

@@ -21,7 +21,7 @@ const char* const headers[LapsTableModel::column_count] = {
 
 const char* const tooltips[LapsTableModel::column_count] = {
     "Lap, pit in, pit out or crash", "Car id", "Car number", "Driver", "The car carries a player flag",
-    "The lap the record is about", "Byte 3 of the record (RP)", "Byte 4 of the record (FP)", "Fuel, laps",
+    "The lap the record is about, numbered as on the chart's lap axis", "Byte 3 of the record (RP)", "Byte 4 of the record (FP)", "Fuel, laps",
     "Weight, kg", "Split 1", "Split 2", "Lap time", "Session time at the end of the lap",
     "Average processor occupancy over the lap, %", "Slow-motion duration, s", "Aid counter F1", "Aid counter F4",
     "Aid counter F7", "Wheels off track", "Off track without kerbs", "Minimum speed, km/h", "Maximum speed, km/h",
@@ -73,7 +73,7 @@ Cell cell(const LogEntry& e, int column) {
             return {name, name};
         }
         case LapsTableModel::marked: return {e.marked() ? QStringLiteral("yes") : QString(), e.marked() ? 1 : 0};
-        case LapsTableModel::lap: return count(e.lap);
+        case LapsTableModel::lap: return count(e.lap_number);
         case LapsTableModel::rp: return count(e.rp);
         case LapsTableModel::fp: return count(e.fp);
         case LapsTableModel::fuel: return number(e.fuel, 1);

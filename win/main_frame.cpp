@@ -13,6 +13,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -24,6 +27,7 @@
 #include "artwork.h"
 #include "child_frame.h"
 #include "command_ids.h"
+#include "laps_page.h"
 #include "lock_keys.h"
 #include "qbv_app.h"
 #include "qbv_doc.h"
@@ -159,11 +163,20 @@ void CMainFrame::CreateActions() {
     on(ID_SAVE_CAR_SETUP_AS, [this] {
         if (CChildFrame* frame = ActiveFrame()) frame->GetActiveDocument()->OnSaveCarSetupAs(this);
     });
+    // The page shown is what prints: the report, or the lap chart and table.
     on(ID_FILE_PRINT, [this] {
-        if (CQBVView* view = ActiveView()) view->OnFilePrint(m_app.Printer());
+        CChildFrame* frame = ActiveFrame();
+        if (frame && frame->LapsPageShown())
+            PrintLaps(frame, false);
+        else if (CQBVView* view = ActiveView())
+            view->OnFilePrint(m_app.Printer());
     });
     on(ID_FILE_PRINT_PREVIEW, [this] {
-        if (CQBVView* view = ActiveView()) view->OnFilePrintPreview(m_app.Printer());
+        CChildFrame* frame = ActiveFrame();
+        if (frame && frame->LapsPageShown())
+            PrintLaps(frame, true);
+        else if (CQBVView* view = ActiveView())
+            view->OnFilePrintPreview(m_app.Printer());
     });
     on(ID_FILE_PRINT_SETUP, [this] { m_app.OnFilePrintSetup(); });
     on(ID_APP_EXIT, [this] { close(); });
@@ -341,11 +354,13 @@ CChildFrame* CMainFrame::AddDocumentFrame(std::unique_ptr<CQBVDoc> document) {
     auto* frame = new CChildFrame(std::move(document), view);
     m_mdiArea->addSubWindow(frame);
     if (QTabWidget* pages = frame->Pages()) {
-        // A file with a log opens on the page last chosen.
+        // A file with a log of several laps opens on the page last chosen;
+        // a hotlap's single lap opens on the report.
         const QString key = QString::fromLatin1(CChildFrame::page_key);
         const QString chosen = m_app.Settings().value(key).toString();
-        for (int i = 0; i < pages->count(); ++i)
-            if (pages->tabText(i) == chosen) pages->setCurrentIndex(i);
+        if (!is_single_lap(frame->GetActiveDocument()->LapLog()))
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->tabText(i) == chosen) pages->setCurrentIndex(i);
         connect(pages, &QTabWidget::currentChanged, this,
                 [this, pages, key](int index) { m_app.Settings().setValue(key, pages->tabText(index)); });
     }
@@ -425,6 +440,24 @@ void CMainFrame::OnActiveFrameChanged() {
     setWindowTitle(frame ? QStringLiteral("%1 - %2").arg(QString::fromLatin1(app_title), frame->windowTitle())
                          : QString::fromLatin1(app_title));
     UpdateCommandStates();
+}
+
+void CMainFrame::PrintLaps(CChildFrame* frame, bool preview) {
+    QPrinter& printer = m_app.Printer();
+    printer.setPrintRange(QPrinter::AllPages);
+    const QString title = frame->GetActiveDocument()->GetTitle();
+    printer.setDocName(title);
+    LapsPage* page = frame->GetLapsPage();
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, this);
+        dialog.setWindowTitle(QStringLiteral("Print Preview"));
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [page, title](QPrinter* p) { page->Print(*p, title); });
+        dialog.exec();
+        return;
+    }
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Print"));
+    if (dialog.exec() == QDialog::Accepted) page->Print(printer, title);
 }
 
 void CMainFrame::ArrangeIcons() {

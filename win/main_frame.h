@@ -76,6 +76,7 @@ private:
     void UpdateWindowMenu();
     void UpdateLockKeyIndicators();
     void ArrangeIcons();
+    void PrintLaps(CChildFrame* frame, bool preview);
     void OpenDroppedFiles(const QStringList& files);
     CQBVView* ActiveView() const;
 

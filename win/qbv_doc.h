@@ -34,6 +34,7 @@ public:
     const QString& ReportText() const { return m_reportText; }
     // The records of the file's extended lap log; not present without one.
     const quelbix::LapLog& LapLog() const { return m_lapLog; }
+    UserDialogs& Dialogs() const { return m_dialogs; }
 
     quelbix::GameFilePtr m_pGameFile;
 
