@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     std::unique_ptr<QApplication> application = quelbixw::make_application(argc, argv);
     QSettings settings;
-    quelbixw::QtDialogs dialogs;
+    quelbixw::QtDialogs dialogs(settings);
     quelbixw::CQBVApp app(settings, dialogs);
     if (!app.InitInstance(QApplication::arguments().mid(1))) return 1;
     return QApplication::exec();

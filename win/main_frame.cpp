@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFontDatabase>
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -64,6 +65,22 @@ CMainFrame::CMainFrame(CQBVApp& app) : m_app(app) {
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnActiveFrameChanged);
+
+    // What an empty window offers: opening files, dropping them, and the
+    // recent files as links.
+    m_emptyHint = new QLabel(m_mdiArea->viewport());
+    m_emptyHint->setObjectName(QStringLiteral("emptyHint"));
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setTextFormat(Qt::RichText);
+    m_emptyHint->setStyleSheet(QStringLiteral("QLabel#emptyHint { color: #303030; background: rgba(255,255,255,200); "
+                                              "border: 1px solid #A0A0A0; border-radius: 6px; padding: 14px; }"));
+    connect(m_emptyHint, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (link == QStringLiteral("open"))
+            m_app.OnOpenGameFiles();
+        else if (link.startsWith(QStringLiteral("recent:")))
+            m_app.OpenRecentFile(link.mid(7).toInt());
+    });
+    m_mdiArea->viewport()->installEventFilter(this);
 
     CreateActions();
     CreateMenus();
@@ -120,12 +137,12 @@ void CMainFrame::CreateActions() {
     using K = QKeySequence;
     AddCommand(ID_FILE_OPEN, QStringLiteral("&Open...\tCtrl+O"), {K(Qt::CTRL | Qt::Key_O)});
     AddCommand(ID_FILE_CHECK_ROUND, QStringLiteral("Check &Round..."));
-    AddCommand(ID_FILE_CLOSE, QStringLiteral("&Close"));
+    AddCommand(ID_FILE_CLOSE, QStringLiteral("&Close"), {K(Qt::CTRL | Qt::Key_W)});
     AddCommand(ID_SAVE_CAR_SETUP_AS, QStringLiteral("Save Car Setup &As...\tCtrl+S"), {K(Qt::CTRL | Qt::Key_S)});
     AddCommand(ID_FILE_PRINT, QStringLiteral("&Print...\tCtrl+P"), {K(Qt::CTRL | Qt::Key_P)});
     AddCommand(ID_FILE_PRINT_PREVIEW, QStringLiteral("Print Pre&view"));
     AddCommand(ID_FILE_PRINT_SETUP, QStringLiteral("P&rint Setup..."));
-    AddCommand(ID_APP_EXIT, QStringLiteral("E&xit"));
+    AddCommand(ID_APP_EXIT, QStringLiteral("E&xit"), {K(Qt::CTRL | Qt::Key_Q)});
     AddCommand(ID_EDIT_UNDO, QStringLiteral("&Undo\tCtrl+Z"),
                {K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)});
     AddCommand(ID_EDIT_CUT, QStringLiteral("Cu&t\tCtrl+X"), {K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)});
@@ -139,9 +156,10 @@ void CMainFrame::CreateActions() {
     AddCommand(ID_WINDOW_CASCADE, QStringLiteral("&Cascade"));
     AddCommand(ID_WINDOW_TILE_HORZ, QStringLiteral("&Tile"));
     AddCommand(ID_WINDOW_ARRANGE, QStringLiteral("&Arrange Icons"));
-    AddCommand(ID_NEXT_PANE, QStringLiteral("Next Window"), {K(Qt::Key_F6)});
-    AddCommand(ID_PREV_PANE, QStringLiteral("Previous Window"), {K(Qt::SHIFT | Qt::Key_F6)});
-    AddCommand(ID_APP_ABOUT, QStringLiteral("&About quelbixw..."));
+    AddCommand(ID_NEXT_PANE, QStringLiteral("Next Window"), {K(Qt::Key_F6), K(Qt::CTRL | Qt::Key_Tab)});
+    AddCommand(ID_PREV_PANE, QStringLiteral("Previous Window"),
+               {K(Qt::SHIFT | Qt::Key_F6), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+    AddCommand(ID_APP_ABOUT, QStringLiteral("&About quelbixw..."), {K(Qt::Key_F1)});
 
     Action(ID_FILE_OPEN)->setIcon(toolbar_icon(ToolbarImage::open));
     Action(ID_SAVE_CAR_SETUP_AS)->setIcon(toolbar_icon(ToolbarImage::save_car_setup));
@@ -157,8 +175,10 @@ void CMainFrame::CreateActions() {
     };
     on(ID_FILE_OPEN, [this] { m_app.OnOpenGameFiles(); });
     on(ID_FILE_CHECK_ROUND, [this] { m_app.OnCheckRound(); });
+    // Close, the window commands and the window list serve the results
+    // windows of rounds as they do documents.
     on(ID_FILE_CLOSE, [this] {
-        if (CChildFrame* frame = ActiveFrame()) frame->close();
+        if (QMdiSubWindow* window = m_mdiArea->currentSubWindow()) window->close();
     });
     on(ID_SAVE_CAR_SETUP_AS, [this] {
         if (CChildFrame* frame = ActiveFrame()) frame->GetActiveDocument()->OnSaveCarSetupAs(this);
@@ -323,7 +343,8 @@ void CMainFrame::LoadViewFont() {
 }
 
 void CMainFrame::OnViewSetFont() {
-    const std::optional<QFont> chosen = m_app.Dialogs().choose_font(this);
+    const std::optional<QFont> chosen = m_app.Dialogs().choose_font(
+        this, m_pViewFont ? *m_pViewFont : QFontDatabase::systemFont(QFontDatabase::FixedFont));
     if (!chosen) return;
     const ViewFontRecord record = record_from_font(*chosen, logicalDpiY());
 
@@ -373,6 +394,7 @@ CChildFrame* CMainFrame::AddDocumentFrame(std::unique_ptr<CQBVDoc> document) {
             OnActiveFrameChanged();
         });
     });
+    connect(frame, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::OnActiveFrameChanged);
 
     PlaceNewFrame(frame);
     frame->show();
@@ -384,9 +406,18 @@ CChildFrame* CMainFrame::AddDocumentFrame(std::unique_ptr<CQBVDoc> document) {
 
 void CMainFrame::AddRoundWindow(RoundWindow* window) {
     connect(window, &RoundWindow::OpenFileRequested, this, [this](const QString& path) { m_app.OpenDocumentFile(path); });
+    connect(window, &QObject::destroyed, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            UpdateMenuSet();
+            OnActiveFrameChanged();
+        });
+    });
+    connect(window, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::OnActiveFrameChanged);
     m_mdiArea->addSubWindow(window);
     window->show();
     m_mdiArea->setActiveSubWindow(window);
+    UpdateMenuSet();
+    OnActiveFrameChanged();
 }
 
 QList<RoundWindow*> CMainFrame::RoundWindows() const {
@@ -436,17 +467,21 @@ CQBVView* CMainFrame::ActiveView() const {
 }
 
 void CMainFrame::OnActiveFrameChanged() {
-    CChildFrame* frame = ActiveFrame();
-    setWindowTitle(frame ? QStringLiteral("%1 - %2").arg(QString::fromLatin1(app_title), frame->windowTitle())
-                         : QString::fromLatin1(app_title));
+    // A maximized window's title is added by the document area itself, in
+    // brackets; it is not repeated here.
+    QMdiSubWindow* window = m_mdiArea->currentSubWindow();
+    setWindowTitle(window && !window->isMaximized()
+                       ? QStringLiteral("%1 - %2").arg(QString::fromLatin1(app_title), window->windowTitle())
+                       : QString::fromLatin1(app_title));
     UpdateCommandStates();
+    UpdateEmptyHint();
 }
 
 void CMainFrame::PrintLaps(CChildFrame* frame, bool preview) {
     QPrinter& printer = m_app.Printer();
     printer.setPrintRange(QPrinter::AllPages);
     const QString title = frame->GetActiveDocument()->GetTitle();
-    printer.setDocName(title);
+    name_print_job(printer, title);
     LapsPage* page = frame->GetLapsPage();
     if (preview) {
         QPrintPreviewDialog dialog(&printer, this);
@@ -464,7 +499,7 @@ void CMainFrame::ArrangeIcons() {
     // Minimized windows in a row along the bottom of the area.
     int x = 0;
     const int bottom = m_mdiArea->viewport()->height();
-    for (CChildFrame* frame : DocumentFrames()) {
+    for (QMdiSubWindow* frame : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
         if (!frame->isMinimized()) continue;
         frame->move(x, bottom - frame->height());
         x += frame->width();
@@ -476,7 +511,7 @@ void CMainFrame::OpenDroppedFiles(const QStringList& files) {
     // the drag and drop.
     QTimer::singleShot(0, this, [this, files] {
         activateWindow();
-        for (const QString& file : files) m_app.OpenDocumentFile(file);
+        m_app.OpenDocumentFiles(files);
     });
 }
 
@@ -485,7 +520,7 @@ void CMainFrame::OpenDroppedFiles(const QStringList& files) {
 QList<QMenu*> CMainFrame::CurrentMenus() const { return m_showingDocumentMenus ? m_documentMenus : m_mainMenus; }
 
 void CMainFrame::UpdateMenuSet() {
-    const bool documents = !DocumentFrames().isEmpty();
+    const bool documents = !m_mdiArea->subWindowList().isEmpty();
     if (documents == m_showingDocumentMenus && !menuBar()->actions().isEmpty()) return;
     m_showingDocumentMenus = documents;
     menuBar()->clear();
@@ -508,12 +543,12 @@ void CMainFrame::UpdateWindowMenu() {
         action->deleteLater();
     }
     m_windowListActions.clear();
-    const QList<CChildFrame*> frames = DocumentFrames();
+    const QList<QMdiSubWindow*> frames = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     if (frames.isEmpty()) return;
     m_windowListActions << m_windowMenu->addSeparator();
-    CChildFrame* active = ActiveFrame();
+    QMdiSubWindow* active = m_mdiArea->currentSubWindow();
     for (int i = 0; i < frames.size(); ++i) {
-        CChildFrame* frame = frames[i];
+        QMdiSubWindow* frame = frames[i];
         QString title = frame->windowTitle();
         title.replace(u'&', QStringLiteral("&&"));
         QAction* action = m_windowMenu->addAction(
@@ -522,7 +557,9 @@ void CMainFrame::UpdateWindowMenu() {
         action->setChecked(frame == active);
         action->setStatusTip(QStringLiteral("Activate this window"));
         connect(action, &QAction::triggered, this, [this, frame] {
-            if (DocumentFrames().contains(frame)) ActivateFrame(frame);
+            if (!m_mdiArea->subWindowList().contains(frame)) return;
+            if (frame->isMinimized()) frame->showNormal();
+            m_mdiArea->setActiveSubWindow(frame);
         });
         m_windowListActions << action;
     }
@@ -533,7 +570,8 @@ void CMainFrame::UpdateCommandStates() {
     CChildFrame* frame = ActiveFrame();
     CQBVView* view = frame ? frame->GetActiveView() : nullptr;
     const bool selection = view && view->textCursor().hasSelection();
-    Action(ID_FILE_CLOSE)->setEnabled(frame);
+    QMdiSubWindow* window = m_mdiArea->currentSubWindow();
+    Action(ID_FILE_CLOSE)->setEnabled(window);
     Action(ID_SAVE_CAR_SETUP_AS)->setEnabled(frame && frame->GetActiveDocument()->OnUpdateSaveCarSetupAs());
     Action(ID_FILE_PRINT)->setEnabled(view);
     Action(ID_FILE_PRINT_PREVIEW)->setEnabled(view);
@@ -542,13 +580,40 @@ void CMainFrame::UpdateCommandStates() {
     Action(ID_EDIT_COPY)->setEnabled(selection);
     Action(ID_EDIT_PASTE)->setEnabled(view && view->canPaste());
     for (const int command : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, ID_NEXT_PANE, ID_PREV_PANE})
-        Action(command)->setEnabled(frame);
+        Action(command)->setEnabled(window);
     if (m_toolBar) {
         const QSignalBlocker block(Action(ID_VIEW_TOOLBAR));
         Action(ID_VIEW_TOOLBAR)->setChecked(!m_toolBar->isHidden());
     }
     const QSignalBlocker block(Action(ID_VIEW_STATUS_BAR));
     Action(ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
+}
+
+QString CMainFrame::EmptyHintText() const {
+    QString text = QStringLiteral("<p style=\"font-size:large\"><b>No game file is open</b></p>"
+                                  "<p><a href=\"open\">Open a hotlap or saved game</a> (Ctrl+O),<br/>"
+                                  "or drop game files here.</p>");
+    const QStringList& recent = m_app.RecentFiles().entries();
+    if (!recent.isEmpty()) {
+        text += QStringLiteral("<p>Recent files:");
+        for (int i = 0; i < std::min<int>(recent.size(), 6); ++i)
+            text += QStringLiteral("<br/><a href=\"recent:%1\">%2</a>")
+                        .arg(i)
+                        .arg(QFileInfo(recent[i]).fileName().toHtmlEscaped());
+        text += QStringLiteral("</p>");
+    }
+    return text;
+}
+
+void CMainFrame::UpdateEmptyHint() {
+    if (!m_emptyHint) return;
+    const bool empty = m_mdiArea->subWindowList().isEmpty();
+    m_emptyHint->setVisible(empty);
+    if (!empty) return;
+    m_emptyHint->setText(EmptyHintText());
+    m_emptyHint->adjustSize();
+    const QRect area = m_mdiArea->viewport()->rect();
+    m_emptyHint->move(area.center() - m_emptyHint->rect().center());
 }
 
 void CMainFrame::UpdateLockKeyIndicators() {
@@ -561,7 +626,20 @@ void CMainFrame::UpdateLockKeyIndicators() {
 // ----------------------------------------------------------------- events
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_mdiArea->viewport() && event->type() == QEvent::Resize) UpdateEmptyHint();
     switch (event->type()) {
+        // Files dropped anywhere in the window are opened, whatever lies
+        // under them (the chart, the tables, the report).
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!widget || widget->window() != this || dropped_local_files(drop->mimeData()).isEmpty()) break;
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop) OpenDroppedFiles(dropped_local_files(drop->mimeData()));
+            return true;
+        }
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             const int key = static_cast<QKeyEvent*>(event)->key();

@@ -55,6 +55,8 @@ public:
     // The menus of the menu bar now: the document set while a document
     // window is open, else the main set.
     QList<QMenu*> CurrentMenus() const;
+    // The hint the empty window shows (hidden while a window is open).
+    QLabel* EmptyHint() const { return m_emptyHint; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +80,8 @@ private:
     void ArrangeIcons();
     void PrintLaps(CChildFrame* frame, bool preview);
     void OpenDroppedFiles(const QStringList& files);
+    void UpdateEmptyHint();
+    QString EmptyHintText() const;
     CQBVView* ActiveView() const;
 
     CQBVApp& m_app;
@@ -91,6 +95,7 @@ private:
     QMenu* m_windowMenu = nullptr;
     QList<QAction*> m_windowListActions;
     bool m_showingDocumentMenus = false;
+    QLabel* m_emptyHint = nullptr;
     QLabel* m_capsIndicator = nullptr;
     QLabel* m_numIndicator = nullptr;
     QLabel* m_scrollIndicator = nullptr;

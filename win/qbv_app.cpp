@@ -12,6 +12,7 @@
 #include "child_frame.h"
 #include "command_ids.h"
 #include "main_frame.h"
+#include "open_failures.h"
 #include "open_filters.h"
 #include "league/rules.h"
 #include "qbv_doc.h"
@@ -25,7 +26,8 @@ std::unique_ptr<QApplication> make_application(int& argc, char** argv) {
     auto app = std::make_unique<QApplication>(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QString::fromLatin1(app_title));
-    QApplication::setApplicationDisplayName(QStringLiteral("QuelbixW"));
+    // No display name: Qt would add it to every window's title, the error
+    // boxes' included ("quelbixw — QuelbixW").
     QApplication::setApplicationVersion(QString::fromLatin1(quelbix::program_version));
     // Desktops match the window to the installed menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("quelbixw"));
@@ -48,20 +50,37 @@ bool CQBVApp::InitInstance(const QStringList& arguments) {
     if (!arguments.isEmpty() && arguments.front().startsWith(check))
         return StartRound(arguments.front().mid(check.size()), arguments.mid(1)) != nullptr;
     const QStringList& files = arguments;
-    bool opened_any = false;
-    for (const QString& file : files)
-        if (OpenDocumentFile(file)) opened_any = true;
-    return files.isEmpty() || opened_any;
+    return files.isEmpty() || OpenDocumentFiles(files) > 0;
 }
 
 CQBVDoc* CQBVApp::OpenDocumentFile(const QString& path) {
+    QList<OpenFailure> failures;
+    CQBVDoc* opened = OpenOne(path, failures);
+    if (!failures.isEmpty()) m_dialogs.error_box(m_mainFrame.get(), open_failures_text(failures));
+    return opened;
+}
+
+int CQBVApp::OpenDocumentFiles(const QStringList& paths) {
+    QList<OpenFailure> failures;
+    int opened = 0;
+    for (const QString& path : paths)
+        if (OpenOne(path, failures)) ++opened;
+    if (!failures.isEmpty()) m_dialogs.error_box(m_mainFrame.get(), open_failures_text(failures));
+    return opened;
+}
+
+CQBVDoc* CQBVApp::OpenOne(const QString& path, QList<OpenFailure>& failures) {
     if (!m_mainFrame) return nullptr;
     if (CChildFrame* open = m_mainFrame->FindDocumentFrame(path)) {
         m_mainFrame->ActivateFrame(open);
         return open->GetActiveDocument();
     }
     auto document = std::make_unique<CQBVDoc>(m_dialogs);
-    if (!document->OnOpenDocument(path, m_mainFrame.get())) return nullptr;
+    QString failure;
+    if (!document->Open(path, failure)) {
+        if (!failure.isEmpty()) failures << OpenFailure{path, failure};
+        return nullptr;
+    }
     CQBVDoc* opened = document.get();
     m_mainFrame->AddDocumentFrame(std::move(document));
     m_recentFiles.add(opened->GetPathName());
@@ -80,11 +99,16 @@ void CQBVApp::OnOpenGameFiles() {
         m_dialogs.open_files(m_mainFrame.get(), QStringLiteral("Open"), dialog_name_filters(filters), open_filter_index);
     if (!choice) return;
     open_filter_index = choice->filter_index;
-    for (const QString& path : choice->paths) OpenDocumentFile(path);
+    OpenDocumentFiles(choice->paths);
 }
 
 void CQBVApp::OnCheckRound() {
-    const std::optional<RoundRequest> request = m_dialogs.check_round(m_mainFrame.get());
+    // A refused rules file is named in the dialog, which stays open.
+    const std::optional<RoundRequest> request =
+        m_dialogs.check_round(m_mainFrame.get(), [](const QString& rules_path) {
+            const quelbix::RulesReading reading = quelbix::read_rules_file(QFile::encodeName(rules_path).toStdString());
+            return reading.rules ? QString() : QString::fromStdString(reading.error);
+        });
     if (request) StartRound(request->rules_path, request->paths);
 }
 
@@ -100,7 +124,7 @@ RoundWindow* CQBVApp::StartRound(const QString& rules_path, const QStringList& p
         return nullptr;
     }
     auto rules = std::make_shared<const quelbix::Rules>(std::move(*reading.rules));
-    auto* window = new RoundWindow(std::move(rules), rules_path, files, m_dialogs);
+    auto* window = new RoundWindow(std::move(rules), rules_path, files, m_dialogs, &m_settings);
     m_mainFrame->AddRoundWindow(window);
     return window;
 }

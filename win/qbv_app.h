@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "open_failures.h"
 #include "recent_files.h"
 
 class QPrinter;
@@ -42,6 +43,9 @@ public:
     // Activates the document already open for `path`, or opens it as a new
     // document with its own window; null when it cannot be opened.
     CQBVDoc* OpenDocumentFile(const QString& path);
+    // Opens each file in turn; those that fail are named, with their
+    // reasons, in one error box at the end. How many were opened.
+    int OpenDocumentFiles(const QStringList& paths);
     // Opens a file from the recent-file list; one that fails leaves the list.
     void OpenRecentFile(int index);
 
@@ -61,6 +65,8 @@ public:
     QPrinter& Printer();
 
 private:
+    CQBVDoc* OpenOne(const QString& path, QList<OpenFailure>& failures);
+
     QSettings& m_settings;
     UserDialogs& m_dialogs;
     RecentFileList m_recentFiles;

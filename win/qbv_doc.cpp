@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "car_setup_export.h"
+#include "open_failures.h"
 #include "open_filters.h"
 #include "report/report.h"
 #include "state/player_setup.h"
@@ -25,6 +26,14 @@ CQBVDoc::~CQBVDoc() = default;
 QString CQBVDoc::GetTitle() const { return QFileInfo(m_strPathName).fileName(); }
 
 bool CQBVDoc::OnOpenDocument(const QString& path, QWidget* dialog_parent) {
+    QString failure;
+    const bool opened = Open(path, failure);
+    if (!failure.isEmpty()) m_dialogs.error_box(dialog_parent, open_failures_text({{path, failure}}));
+    return opened;
+}
+
+bool CQBVDoc::Open(const QString& path, QString& failure) {
+    failure.clear();
     m_pGameFile.reset();
     m_reportText.clear();
     m_lapLog = {};
@@ -32,8 +41,7 @@ bool CQBVDoc::OnOpenDocument(const QString& path, QWidget* dialog_parent) {
     {
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly)) {
-            m_dialogs.error_box(dialog_parent, QStringLiteral("Cannot open %1.\n%2")
-                                                   .arg(QDir::toNativeSeparators(path), probe.errorString()));
+            failure = QStringLiteral("Cannot open the file: ") + probe.errorString();
             return false;
         }
     }
@@ -48,10 +56,8 @@ bool CQBVDoc::OnOpenDocument(const QString& path, QWidget* dialog_parent) {
         quelbix::run_report(*m_pGameFile, m_lapLog, report);
         m_reportText = report_display_text(sink.report());
     }
-    if (!loaded.error.empty()) {
-        m_dialogs.error_box(dialog_parent,
-                            QStringLiteral("Error: ") + QString::fromLocal8Bit(loaded.error.c_str()).trimmed());
-    }
+    if (!loaded.error.empty())
+        failure = QStringLiteral("Error: ") + QString::fromLocal8Bit(loaded.error.c_str()).trimmed();
     if (!m_pGameFile) return false;
     m_strPathName = QFileInfo(path).absoluteFilePath();
     return true;

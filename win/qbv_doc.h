@@ -21,8 +21,11 @@ public:
     CQBVDoc& operator=(const CQBVDoc&) = delete;
 
     // Loads and reports `path`. On failure tells the user why (when the
-    // loader gave a reason) and returns false.
+    // loader gave a reason), naming the file, and returns false.
     bool OnOpenDocument(const QString& path, QWidget* dialog_parent = nullptr);
+    // The same without a box: the reason is kept in `failure` (it stays
+    // empty where the loader gives none), for one box over many files.
+    bool Open(const QString& path, QString& failure);
 
     // Save Car Setup As: enabled with a reported setup and a path.
     bool OnUpdateSaveCarSetupAs() const;

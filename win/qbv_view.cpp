@@ -1,6 +1,8 @@
 #include "qbv_view.h"
 
 #include <QDragEnterEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMimeData>
 #include <QPrintDialog>
@@ -53,9 +55,23 @@ ReportPrintJob CQBVView::PrintJob(const QPrinter& printer) const {
 
 bool CQBVView::PrintReport(QPrinter& printer) const { return print_report(PrintJob(printer), printer); }
 
+void CQBVView::NameJob(QPrinter& printer) const { name_print_job(printer, PrintJob(printer).title); }
+
+void name_print_job(QPrinter& printer, const QString& file_name) {
+    // The print dialog proposes "<document>.pdf" for printing to a file, in
+    // the folder its last PDF went to, and the PDF carries the file name as
+    // its title.
+    const QString base = QFileInfo(file_name).completeBaseName();
+    printer.setDocName(base.isEmpty() ? file_name : base);
+    const QString previous = printer.outputFileName();
+    if (!previous.isEmpty())
+        printer.setOutputFileName(QFileInfo(previous).dir().filePath(printer.docName() + QStringLiteral(".pdf")));
+}
+
 void CQBVView::OnFilePrint(QPrinter& printer) {
     // The printer outlives this job: every print starts with all pages.
     printer.setPrintRange(QPrinter::AllPages);
+    NameJob(printer);
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Print"));
     if (textCursor().hasSelection()) dialog.setOption(QAbstractPrintDialog::PrintSelection);
@@ -65,6 +81,7 @@ void CQBVView::OnFilePrint(QPrinter& printer) {
 
 void CQBVView::OnFilePrintPreview(QPrinter& printer) {
     printer.setPrintRange(QPrinter::AllPages);
+    NameJob(printer);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("Print Preview"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintReport(*p); });

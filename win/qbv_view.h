@@ -39,8 +39,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void NameJob(QPrinter& printer) const;
+
     std::function<void(const QStringList&)> m_openDropped;
 };
+
+// Names a print job after the document's file: the document name the
+// printer reports and a PDF file proposes.
+void name_print_job(QPrinter& printer, const QString& file_name);
 
 // The local files among dropped data, or none.
 QStringList dropped_local_files(const QMimeData* data);

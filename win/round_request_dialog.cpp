@@ -2,7 +2,10 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QMessageBox>
+#include <QSettings>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,12 +13,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "command_ids.h"
 #include "open_filters.h"
 
 namespace quelbixw {
 
-RoundRequestDialog::RoundRequestDialog(QWidget* parent)
-    : QDialog(parent), m_rules(new QLineEdit), m_paths(new QListWidget),
+RoundRequestDialog::RoundRequestDialog(QSettings& settings, std::function<QString(const QString&)> refusal,
+                                       QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_refusalOf(std::move(refusal)), m_rules(new QLineEdit),
+      m_paths(new QListWidget),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel)) {
     setWindowTitle(QStringLiteral("Check Round"));
     auto* browse = new QPushButton(QStringLiteral("&Browse..."));
@@ -36,8 +42,21 @@ RoundRequestDialog::RoundRequestDialog(QWidget* parent)
     paths_row->addLayout(path_buttons);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Rules file:"), rules_row);
-    form->addRow(QStringLiteral("Game files:"), paths_row);
+    // Labels with their buddies: Alt+R goes to the rules file.
+    auto* rules_label = new QLabel(QStringLiteral("&Rules file:"));
+    rules_label->setBuddy(m_rules);
+    auto* paths_label = new QLabel(QStringLiteral("&Game files:"));
+    paths_label->setBuddy(m_paths);
+    form->addRow(rules_label, rules_row);
+    // Why the rules file was refused, under it, until it is mended.
+    m_refusalNote = new QLabel;
+    m_refusalNote->setTextFormat(Qt::PlainText);
+    m_refusalNote->setWordWrap(true);
+    m_refusalNote->setStyleSheet(QStringLiteral("QLabel { color: #B01C1C; }"));
+    m_refusalNote->hide();
+    form->addRow(QString(), m_refusalNote);
+    form->addRow(paths_label, paths_row);
+    m_rules->setText(m_settings.value(QString::fromLatin1(rules_key)).toString());
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_buttons);
@@ -53,6 +72,29 @@ RoundRequestDialog::RoundRequestDialog(QWidget* parent)
     UpdateOk();
 }
 
+QString RoundRequestDialog::StartFolder() const {
+    const QString folder = m_settings.value(QString::fromLatin1(folder_key)).toString();
+    if (!folder.isEmpty()) return folder;
+    return m_settings.value(QString::fromLatin1(last_folder_key)).toString();
+}
+
+void RoundRequestDialog::Remember(const QString& folder) {
+    if (!folder.isEmpty()) m_settings.setValue(QString::fromLatin1(folder_key), folder);
+}
+
+void RoundRequestDialog::accept() {
+    m_refusal = m_refusalOf ? m_refusalOf(m_rules->text()) : QString();
+    m_refusalNote->setText(m_refusal);
+    m_refusalNote->setVisible(!m_refusal.isEmpty());
+    if (!m_refusal.isEmpty()) {
+        m_rules->setFocus();
+        m_rules->selectAll();
+        return;
+    }
+    m_settings.setValue(QString::fromLatin1(rules_key), m_rules->text());
+    QDialog::accept();
+}
+
 RoundRequest RoundRequestDialog::Request() const {
     RoundRequest request;
     request.rules_path = m_rules->text();
@@ -61,22 +103,25 @@ RoundRequest RoundRequestDialog::Request() const {
 }
 
 void RoundRequestDialog::BrowseRules() {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Rules File"), m_rules->text(),
+    const QString start = m_rules->text().isEmpty() ? StartFolder() : m_rules->text();
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Rules File"), start,
                                                       QStringLiteral("League rules (*.toml);;All Files (*)"));
     if (!path.isEmpty()) m_rules->setText(path);
 }
 
 void RoundRequestDialog::AddFiles() {
     const std::vector<OpenFilter> filters = game_file_filters();
-    const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Game Files"), QString(),
+    const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Game Files"), StartFolder(),
                                                             dialog_name_filters(filters).join(QStringLiteral(";;")));
     m_paths->addItems(paths);
+    if (!paths.isEmpty()) Remember(QFileInfo(paths.front()).absolutePath());
     UpdateOk();
 }
 
 void RoundRequestDialog::AddFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder of Game Files"));
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder of Game Files"), StartFolder());
     if (!folder.isEmpty()) m_paths->addItem(folder);
+    Remember(folder);
     UpdateOk();
 }
 

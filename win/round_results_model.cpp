@@ -1,6 +1,8 @@
 #include "round_results_model.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -91,7 +93,11 @@ QVariant RoundResultsModel::data(const QModelIndex& index, int role) const {
             return e.rank_value ? lap_time_of(*e.rank_value) : QString();
         case gap:
             if (sorting) return ranked ? rank.gap : absent;
-            if (!ranked) return QString();
+            if (!ranked) {
+                // An allowed file left out of the ranking says why.
+                if (!e.allowed()) return QString();
+                return e.rank_value ? QStringLiteral("not the driver's best") : QStringLiteral("nothing to rank by");
+            }
             return rank.position == 1 ? QStringLiteral("P1")
                                       : QStringLiteral("P%1  +%2").arg(rank.position).arg(rank.gap / 1000.0, 0, 'f', 3);
         case version: return utf8(e.gpx_version);
@@ -101,7 +107,7 @@ QVariant RoundResultsModel::data(const QModelIndex& index, int role) const {
             const QString text = broken_text(e);
             return text.section(u'\n', 0, 0) + (text.contains(u'\n') ? QStringLiteral(" ...") : QString());
         }
-        case file: return utf8(e.file);
+        case file: return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(e.file)));
         default: return {};
     }
 }

@@ -1,6 +1,8 @@
 #include "round_window.h"
 
 #include <QDir>
+#include <QSettings>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -57,10 +59,11 @@ QStringList round_files(const QStringList& paths) {
 }
 
 RoundWindow::RoundWindow(std::shared_ptr<const quelbix::Rules> rules, const QString& rules_path,
-                         const QStringList& files, UserDialogs& dialogs, QWidget* parent)
+                         const QStringList& files, UserDialogs& dialogs, QSettings* settings, QWidget* parent)
     : QMdiSubWindow(parent),
       m_rules(std::move(rules)),
       m_dialogs(dialogs),
+      m_settings(settings),
       m_rulesPath(rules_path),
       m_model(new RoundResultsModel(m_rules, this)),
       m_sorted(new QSortFilterProxyModel(this)),
@@ -94,6 +97,9 @@ RoundWindow::RoundWindow(std::shared_ptr<const quelbix::Rules> rules, const QStr
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setAlternatingRowColors(true);
     m_table->setWordWrap(false);
+    // Two files of one driver differ at the end of their paths: the middle
+    // gives way, and the tool tip holds the whole path.
+    m_table->setTextElideMode(Qt::ElideMiddle);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
@@ -187,14 +193,34 @@ QString RoundWindow::ExportResults(const QString& path) const {
 }
 
 void RoundWindow::OnExportResults() {
-    const QString proposed = QFileInfo(m_rulesPath).dir().filePath(QFileInfo(m_rulesPath).completeBaseName() +
-                                                                   QStringLiteral("_results.html"));
-    const QString chosen = m_dialogs.save_file(
-        this, proposed, QStringLiteral("html"),
-        QStringLiteral("HTML page (*.html);;CSV table (*.csv);;JSON document (*.json)"));
+    // The folder and format of the last export; the first goes where the
+    // last file dialog went, or home, as HTML.
+    const auto setting = [this](const char* key) {
+        return m_settings ? m_settings->value(QString::fromLatin1(key)).toString() : QString();
+    };
+    QString folder = setting(export_folder_key);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = setting(last_folder_key);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    QString format = setting(export_format_key);
+    if (format != QStringLiteral("csv") && format != QStringLiteral("json")) format = QStringLiteral("html");
+    const QString proposed =
+        QDir(folder).filePath(QFileInfo(m_rulesPath).completeBaseName() + QStringLiteral("_results.") + format);
+    // The last format's filter first: the dialog selects it.
+    QStringList filters{QStringLiteral("HTML page (*.html)"), QStringLiteral("CSV table (*.csv)"),
+                        QStringLiteral("JSON document (*.json)")};
+    std::stable_partition(filters.begin(), filters.end(),
+                          [&format](const QString& f) { return f.contains(QStringLiteral("*.") + format); });
+    const QString chosen = m_dialogs.save_file(this, proposed, format, filters.join(QStringLiteral(";;")));
     if (chosen.isEmpty()) return;
     const QString error = ExportResults(chosen);
-    if (!error.isEmpty()) m_dialogs.error_box(this, error);
+    if (!error.isEmpty()) {
+        m_dialogs.error_box(this, error);
+        return;
+    }
+    if (m_settings) {
+        m_settings->setValue(QString::fromLatin1(export_folder_key), QFileInfo(chosen).absolutePath());
+        m_settings->setValue(QString::fromLatin1(export_format_key), QFileInfo(chosen).suffix().toLower());
+    }
 }
 
 }  // namespace quelbixw

@@ -11,6 +11,7 @@
 #include "league/rules.h"
 
 class QLabel;
+class QSettings;
 class QProgressBar;
 class QPushButton;
 class QSortFilterProxyModel;
@@ -27,8 +28,12 @@ class RoundWindow : public QMdiSubWindow {
     Q_OBJECT
 public:
     // Starts checking `files` at once.
+    // `settings`, when given, keeps the folder and format of the last
+    // export, where the next one starts.
     RoundWindow(std::shared_ptr<const quelbix::Rules> rules, const QString& rules_path, const QStringList& files,
-                UserDialogs& dialogs, QWidget* parent = nullptr);
+                UserDialogs& dialogs, QSettings* settings = nullptr, QWidget* parent = nullptr);
+    static constexpr char export_folder_key[] = "Round/ExportFolder";
+    static constexpr char export_format_key[] = "Round/ExportFormat";
     ~RoundWindow() override;
 
     RoundResultsModel* Model() const { return m_model; }
@@ -53,6 +58,7 @@ private:
 
     std::shared_ptr<const quelbix::Rules> m_rules;
     UserDialogs& m_dialogs;
+    QSettings* m_settings;
     QString m_rulesPath;
     std::unique_ptr<RoundRunner> m_runner;
     RoundResultsModel* m_model;

@@ -79,7 +79,7 @@ private slots:
         ScriptedDialogs dialogs;
         CQBVDoc doc(dialogs);
         QVERIFY(!doc.OnOpenDocument(path));
-        QCOMPARE(dialogs.errors, QStringList{error});
+        QCOMPARE(dialogs.errors, QStringList{QDir::toNativeSeparators(path) + u'\n' + error});  // the file, then why
         QVERIFY(!doc.m_pGameFile);
         QVERIFY(doc.GetPathName().isEmpty());
         QVERIFY(!doc.OnUpdateSaveCarSetupAs());
@@ -90,8 +90,7 @@ private slots:
         CQBVDoc doc(dialogs);
         QVERIFY(!doc.OnOpenDocument(dir() + "/missing.hla"));
         QCOMPARE(dialogs.errors.size(), 1);
-        QVERIFY(dialogs.errors[0].startsWith(QStringLiteral("Cannot open ")));
-        QVERIFY(dialogs.errors[0].contains(QStringLiteral("missing.hla")));
+        QVERIFY(dialogs.errors[0].startsWith(QDir::toNativeSeparators(dir() + "/missing.hla\nCannot open the file: ")));
     }
 
     // ----------------------------------------------------------- filters

@@ -4,6 +4,11 @@
 // save dialog's overwrite question, the view font in the settings store,
 // closing without prompts, and number formatting under a comma-decimal locale.
 #include <QAction>
+#include <QChartView>
+#include <QLabel>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QUrl>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,7 +28,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "built_race.h"
 #include "child_frame.h"
+#include "laps_page.h"
 #include "command_ids.h"
 #include "gamefile_builder.h"
 #include "main_frame.h"
@@ -188,8 +195,11 @@ private slots:
         for (const auto& [command, prompt] : prompts) QCOMPARE(f.Action(command)->statusTip(), QString(prompt));
         QCOMPARE(f.Action(ID_VIEW_STATUS_BAR)->toolTip(), QStringLiteral("Toggle StatusBar"));
 
-        // Accelerator table 128, and no other keys.
+        // Accelerator table 128 and the keys users of other programs expect
+        // (close, quit, next and previous window, help), and no other keys.
         const std::pair<const char*, int> keys[] = {
+            {"Ctrl+W", ID_FILE_CLOSE},        {"Ctrl+Q", ID_APP_EXIT},        {"F1", ID_APP_ABOUT},
+            {"Ctrl+Tab", ID_NEXT_PANE},       {"Ctrl+Shift+Tab", ID_PREV_PANE}, {"Ctrl+Shift+Backtab", ID_PREV_PANE},
             {"Ctrl+C", ID_EDIT_COPY},        {"Ctrl+O", ID_FILE_OPEN},       {"Ctrl+P", ID_FILE_PRINT},
             {"Ctrl+S", ID_SAVE_CAR_SETUP_AS}, {"Ctrl+V", ID_EDIT_PASTE},      {"Alt+Backspace", ID_EDIT_UNDO},
             {"Shift+Del", ID_EDIT_CUT},       {"F6", ID_NEXT_PANE},           {"Shift+F6", ID_PREV_PANE},
@@ -203,11 +213,70 @@ private slots:
         QCOMPARE(bound, qsizetype(std::size(keys)));
     }
 
+    void files_that_fail_are_named_in_one_box() {
+        const QString junk = write_file(dir(), "junk.hla", std::vector<uint8_t>(100, 'x'));
+        const QString setup = write_file(dir(), "setup.hla", car_setup_container());
+        const QString missing = dir() + "/missing.hla";
+        Session s(settings_path());
+        QVERIFY(s.start());
+        s.dialogs.open_answer = OpenFilesChoice{{junk, hotlap("good.hla"), setup, missing}, 1};
+        s.frame().Action(ID_FILE_OPEN)->trigger();
+        QCOMPARE(s.documents().size(), 1);
+        QCOMPARE(s.dialogs.errors.size(), 1);
+        const QStringList parts = s.dialogs.errors[0].split("\n\n");
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts[0], QStringLiteral("3 files could not be opened."));
+        QCOMPARE(parts[1], QDir::toNativeSeparators(junk) + "\nError: not a GPx data file");
+        QCOMPARE(parts[2], QDir::toNativeSeparators(setup) + "\nError: not a GPx hotlap or saved game");
+        QVERIFY(parts[3].startsWith(QDir::toNativeSeparators(missing) + "\nCannot open the file: "));
+    }
+
+    void files_dropped_anywhere_are_opened_and_the_empty_window_says_how() {
+        Session s(settings_path());
+        QVERIFY(s.start());
+        QLabel* hint = s.frame().EmptyHint();
+        QVERIFY(hint && !hint->isHidden());
+        QVERIFY(hint->text().contains("drop game files here"));
+        QVERIFY(!hint->text().contains("Recent files"));
+
+        QVERIFY(s.app->OpenDocumentFile(write_file(dir(), "race22.cha", builder::built_race_file())));
+        QVERIFY(hint->isHidden());
+        CChildFrame* race = s.frame().ActiveFrame();
+        race->Pages()->setCurrentIndex(1);
+        QChartView* chart = race->GetLapsPage()->findChild<QChartView*>();
+        QVERIFY(chart);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(hotlap("dropped.hla"))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(chart->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(chart->viewport(), &drop);
+        QTRY_COMPARE(s.documents().size(), 2);
+        QCOMPARE(s.documents()[1]->windowTitle(), QStringLiteral("dropped.hla"));
+
+        for (CChildFrame* frame : s.documents()) frame->close();
+        QTRY_VERIFY(!hint->isHidden());
+        QVERIFY(hint->text().contains("Recent files"));
+        QVERIFY(hint->text().contains("dropped.hla"));
+    }
+
+    void a_maximized_document_is_named_once_in_the_title() {
+        Session s(settings_path());
+        QVERIFY(s.start());
+        QVERIFY(s.app->OpenDocumentFile(hotlap("mylap.hla")));
+        QCOMPARE(s.frame().windowTitle(), QStringLiteral("quelbixw - mylap.hla"));
+        s.frame().ActiveFrame()->showMaximized();
+        QCOMPARE(s.frame().windowTitle().count(QStringLiteral("mylap.hla")), 1);
+        s.frame().ActiveFrame()->showNormal();
+        QCOMPARE(s.frame().windowTitle(), QStringLiteral("quelbixw - mylap.hla"));
+    }
+
     void a_named_file_that_cannot_be_opened_ends_the_program() {
         const QString junk = write_file(dir(), "junk.hla", std::vector<uint8_t>(100, 'x'));
         Session s(settings_path());
         QVERIFY(!s.start({junk}));
-        QCOMPARE(s.dialogs.errors, QStringList{"Error: not a GPx data file"});
+        QCOMPARE(s.dialogs.errors, QStringList{QDir::toNativeSeparators(junk) + "\nError: not a GPx data file"});
 
         Session t(settings_path());
         QVERIFY(t.start({junk, hotlap("good.hla")}));
@@ -225,7 +294,7 @@ private slots:
 
         QCOMPARE(s.dialogs.open_calls, 1);
         QCOMPARE(s.dialogs.open_filters.size(), open_filter_count);
-        QCOMPARE(s.dialogs.errors, QStringList{"Error: not a GPx data file"});
+        QCOMPARE(s.dialogs.errors, QStringList{QDir::toNativeSeparators(junk) + "\nError: not a GPx data file"});
         const QList<CChildFrame*> docs = s.documents();
         QCOMPARE(docs.size(), 2);
         QCOMPARE(first_line(docs[0]), QStringLiteral(" GP3 1.00  Hotlap for track 1: Melbourne"));
@@ -296,11 +365,14 @@ private slots:
             QMetaObject::invokeMethod(dialog, "accept");
         });
         answer.start();
-        QtDialogs dialogs;
+        QSettings store(settings_path(), QSettings::IniFormat);
+        QtDialogs dialogs(store);
         const std::optional<OpenFilesChoice> choice = dialogs.open_files(nullptr, "Open", filters, start);
         QVERIFY(answered);
         QVERIFY(choice);
         QCOMPARE(choice->paths, QStringList{QFileInfo(lap).absoluteFilePath()});
+        // The next file dialog starts where this one ended.
+        QCOMPARE(store.value(last_folder_key).toString(), QFileInfo(lap).absolutePath());
         QCOMPARE(choice->filter_index, reported);
     }
 
@@ -328,7 +400,8 @@ private slots:
             }
         });
         answer.start();
-        QtDialogs dialogs;
+        QSettings store(settings_path(), QSettings::IniFormat);
+        QtDialogs dialogs(store);
         const QString chosen = dialogs.save_file(nullptr, existing, "csa", "Car Setup Files (*.CS?) (*.[cC][sS]?)");
         answer.stop();
         QCOMPARE(shown_name, QStringLiteral("mylap.csa"));
@@ -448,6 +521,11 @@ private slots:
             QCOMPARE(shown.family(), family);
             QCOMPARE(shown.pixelSize(), 20);
             QVERIFY(s.dialogs.errors.isEmpty());
+            // The dialog opens at the font in use.
+            s.dialogs.font_answer.reset();
+            s.frame().Action(ID_VIEW_SET_FONT)->trigger();
+            QCOMPARE(s.dialogs.font_current.family(), family);
+            QCOMPARE(s.dialogs.font_current.pixelSize(), 20);
         }
         Session restarted(settings_path());
         QVERIFY(restarted.start({path}));

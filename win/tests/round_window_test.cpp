@@ -1,7 +1,14 @@
 // The round results window: File > Check Round... over a built round, its
 // rows and verdicts, cancelling a long run, opening a file from its row,
 // refusing a bad rules file, and exporting the results atomically.
+#include <QAction>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -17,6 +24,7 @@
 #include "main_frame.h"
 #include "qbv_app.h"
 #include "round_results_model.h"
+#include "round_request_dialog.h"
 #include "round_window.h"
 #include "scripted_dialogs.h"
 #include "test_files.h"
@@ -172,6 +180,102 @@ private slots:
         QVERIFY(window->ExportResults(dir() + "/results.txt").contains(".csv, .html or .json"));
         QStringList left = QDir(dir()).entryList({"results*"}, QDir::Files);
         QCOMPARE(left, (QStringList{"results.csv", "results.html"}));
+    }
+
+    void the_results_window_is_a_window_like_the_documents() {
+        CMainFrame& frame = *m_app->GetMainWnd();
+        QVERIFY(m_app->OpenDocumentFile(write_file(dir(), "a.hlf", builder::hotlap_submission_file(
+                                                                          builder::league_round_submissions()[0]))));
+        RoundWindow* window = finished(m_app->StartRound(rules(), {round_folder()}));
+        QVERIFY(window);
+        QCOMPARE(frame.CurrentMenus().size(), 5);  // the document menus, Window among them
+        QMenu* window_menu = frame.CurrentMenus()[3];
+        QCOMPARE(window_menu->title(), QStringLiteral("&Window"));
+        emit window_menu->aboutToShow();
+        QStringList listed;
+        for (QAction* a : window_menu->actions())
+            if (a->isCheckable()) listed << a->text() + (a->isChecked() ? " *" : "");
+        QCOMPARE(listed, (QStringList{"&1 a.hlf", "&2 Round: Round <b>3</b> *"}));
+        frame.UpdateCommandStates();
+        for (const int command : {ID_FILE_CLOSE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_NEXT_PANE, ID_PREV_PANE})
+            QVERIFY2(frame.Action(command)->isEnabled(), qPrintable(QString::number(command)));
+        // Closing one window after the other never stalls on the results.
+        for (int left = 2; left > 0; --left) {
+            frame.Action(ID_FILE_CLOSE)->trigger();
+            QTRY_COMPARE(frame.findChild<QMdiArea*>()->subWindowList().size(), left - 1);
+        }
+        QTRY_COMPARE(frame.CurrentMenus().size(), 3);
+        QVERIFY(!frame.Action(ID_FILE_CLOSE)->isEnabled());
+    }
+
+    void a_drivers_slower_lap_says_why_it_is_not_ranked() {
+        const QString folder = round_folder();
+        for (const auto& s : builder::league_round_submissions())
+            if (s.file == "ben_hollister_2.hlf")
+                write_file(folder, QString::fromStdString(s.file), builder::hotlap_submission_file(s));
+        RoundWindow* window = finished(m_app->StartRound(rules(), {folder}));
+        QVERIFY(window);
+        using C = RoundResultsModel;
+        const RoundResultsModel& model = *window->Model();
+        QCOMPARE(column(model, C::driver), QStringLiteral("Aron Vestergaard|Ben Hollister|Ben Hollister|Kai Lindqvist"));
+        QCOMPARE(column(model, C::gap), QStringLiteral("P2  +0.112|not the driver's best|P1|"));
+        // The file's whole path, in the cell (elided in the middle) and its tool tip.
+        const QString path = QDir::toNativeSeparators(folder + "/ben_hollister.hlf");
+        QCOMPARE(model.index(1, C::file).data().toString(), path);
+        QVERIFY(model.index(1, C::file).data(Qt::ToolTipRole).toString().contains(path));
+        QCOMPARE(window->Table()->textElideMode(), Qt::ElideMiddle);
+    }
+
+    void a_refused_rules_file_keeps_the_dialog_and_its_entries() {
+        const QString bad = dir() + "/bad.toml";
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("title = \"x\"\n[[rule]]\nkey = \"car_powr\"\nmax = 1\n");
+        f.close();
+        const QString folder = round_folder();
+        RoundRequestDialog dialog(*m_settings, [](const QString& path) {
+            return path.endsWith("bad.toml") ? QStringLiteral("rules refused") : QString();
+        });
+        dialog.RulesEdit()->setText(bad);
+        dialog.Paths()->addItem(folder);
+        dialog.show();
+        dialog.accept();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.Refusal(), QStringLiteral("rules refused"));
+        QCOMPARE(dialog.Paths()->count(), 1);
+        QVERIFY(dialog.findChild<QLabel*>() != nullptr);
+        dialog.RulesEdit()->setText(rules());
+        dialog.accept();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        // The next request starts with the rules file accepted last.
+        RoundRequestDialog again(*m_settings, {});
+        QCOMPARE(again.RulesEdit()->text(), rules());
+        // "&Rules file:" is a label with its buddy, not a literal ampersand.
+        bool buddy = false;
+        for (QLabel* label : again.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("&Rules file:")) buddy = label->buddy() == again.RulesEdit();
+        QVERIFY(buddy);
+
+        // Through the program: the scripted dialog is told the refusal.
+        m_dialogs->round_answer = RoundRequest{bad, {folder}};
+        m_app->GetMainWnd()->Action(ID_FILE_CHECK_ROUND)->trigger();
+        QVERIFY(m_dialogs->round_refusal.contains("car_powr"));
+        QVERIFY(m_app->GetMainWnd()->RoundWindows().isEmpty());
+    }
+
+    void export_starts_in_the_folder_and_format_of_the_last() {
+        RoundWindow* window = finished(m_app->StartRound(rules(), {round_folder()}));
+        QVERIFY(window);
+        QDir().mkpath(dir() + "/out");
+        m_dialogs->save_answer = dir() + "/out/r.json";
+        window->OnExportResults();
+        QVERIFY(QFileInfo(m_dialogs->save_proposed).absolutePath() != dir());  // not the rules file's folder
+        QVERIFY(m_dialogs->save_proposed.endsWith("rules_results.html"));
+        window->OnExportResults();
+        QCOMPARE(m_dialogs->save_proposed, dir() + "/out/rules_results.json");
+        QCOMPARE(m_dialogs->save_suffix, QStringLiteral("json"));
+        QVERIFY(m_dialogs->save_filter.startsWith("JSON document"));
     }
 
     void check_on_the_command_line_opens_the_results_window() {
