@@ -26,6 +26,8 @@ public:
     // The settings value that keeps the page last chosen ("Report" or
     // "Laps"), on which files with a log open.
     static constexpr char page_key[] = "Settings/Page";
+    // The plot last chosen on a Laps page ("Lap time", "Position", ...).
+    static constexpr char plot_key[] = "Settings/Plot";
 
     CChildFrame(std::unique_ptr<CQBVDoc> document, CQBVView* view, QWidget* parent = nullptr);
     ~CChildFrame() override;

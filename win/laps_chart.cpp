@@ -320,11 +320,11 @@ void LapsChart::Rebuild() {
     // The value axis reads as its ticks say (m:ss for lap times), so its
     // labels are placed one by one.
     auto* y = new QCategoryAxis;
-    y->setTitleText(m_data.axis_title);
     y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     y->setStartValue(m_scale.min);
     for (const AxisTick& tick : m_scale.ticks) y->append(tick.label, tick.value);
     y->setRange(m_scale.min, m_scale.max);
+    y->setTitleText(m_data.axis_title);
     y->setReverse(m_scale.reversed);
     m_chart->addAxis(x, Qt::AlignBottom);
     m_chart->addAxis(y, Qt::AlignLeft);

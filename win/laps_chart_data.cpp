@@ -147,7 +147,11 @@ ChartScale position_scale(const LapChartData& data) {
     scale.min = 0.5;
     scale.max = last + 0.5;
     scale.reversed = true;
-    for (int place = 1; place <= last; ++place) scale.ticks.push_back({double(place), QString::number(place)});
+    // Every place for a small field; for a larger one the first, every
+    // fifth and the last, so that the labels keep room to be read.
+    for (int place = 1; place <= last; ++place)
+        if (last <= 12 || place == 1 || place % 5 == 0 || place == last)
+            scale.ticks.push_back({double(place), QString::number(place)});
     return scale;
 }
 

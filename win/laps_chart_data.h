@@ -62,8 +62,8 @@ struct ChartScale {
 
 // The value axis. Lap times: from the fastest lap up to the slowest racing
 // lap, at most 107 % of the fastest, unless `all_laps`; ticks read m:ss (or
-// m:ss.s for short spans). Positions: 1 to the field's size, whole numbers,
-// 1 at the top. Fuel and tyre wear: round numbers; flat data gets a span
+// m:ss.s for short spans). Positions: 1 to the field's size, whole numbers
+// (every place up to 12 cars, else 1, every fifth and the last), 1 at the top. Fuel and tyre wear: round numbers; flat data gets a span
 // around its value.
 ChartScale value_scale(const LapChartData& data, bool all_laps);
 // The lap axis: whole laps from the first to the last.

@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include "artwork.h"
 #include "child_frame.h"
 #include "command_ids.h"
+#include "laps_chart.h"
 #include "laps_page.h"
 #include "lock_keys.h"
 #include "qbv_app.h"
@@ -384,6 +386,15 @@ CChildFrame* CMainFrame::AddDocumentFrame(std::unique_ptr<CQBVDoc> document) {
                 if (pages->tabText(i) == chosen) pages->setCurrentIndex(i);
         connect(pages, &QTabWidget::currentChanged, this,
                 [this, pages, key](int index) { m_app.Settings().setValue(key, pages->tabText(index)); });
+        // And on the plot last chosen.
+        if (LapsChart* chart = frame->GetLapsPage()->Chart()) {
+            QComboBox* plot = chart->QuantityChoice();
+            const QString plot_key = QString::fromLatin1(CChildFrame::plot_key);
+            const int remembered = plot->findText(m_app.Settings().value(plot_key).toString());
+            if (remembered >= 0) plot->setCurrentIndex(remembered);
+            connect(plot, &QComboBox::currentTextChanged, this,
+                    [this, plot_key](const QString& text) { m_app.Settings().setValue(plot_key, text); });
+        }
     }
 
     connect(view, &QPlainTextEdit::copyAvailable, this, &CMainFrame::UpdateCommandStates);

@@ -109,7 +109,7 @@ RoundWindow::RoundWindow(std::shared_ptr<const quelbix::Rules> rules, const QStr
         150, // driver
         110, // track
         80,  // lap time
-        110, // gap
+        150, // gap
         80,  // version
         70,  // aids
         380, // broken rules

@@ -178,6 +178,7 @@ private slots:
         QCOMPARE(chart.CarSeries(5)->at(0), QPointF(1, 5));
         auto* y = qobject_cast<QCategoryAxis*>(chart.Chart()->axes(Qt::Vertical).value(0));
         QVERIFY(y && y->isReverse());
+        QCOMPARE(y->min(), 0.5);
     }
 
     void legend_hides_and_shows_a_car() {
@@ -252,9 +253,13 @@ private slots:
         QCOMPARE(positions.min, 0.5);
         QCOMPARE(positions.max, 22.5);
         QVERIFY(positions.reversed);
-        QStringList places;
-        for (int p = 1; p <= 22; ++p) places << QString::number(p);
-        QCOMPARE(tick_labels(positions), places);
+        QCOMPARE(tick_labels(positions), (QStringList{"1", "5", "10", "15", "20", "22"}));
+        for (const AxisTick& t : positions.ticks) QCOMPARE(t.label, QString::number(t.value));
+        // A small field has every place.
+        LapChartData three;
+        three.quantity = ChartQuantity::position;
+        three.cars << CarLine{{}, "#1", {QPointF(1, 1), QPointF(2, 3)}, {true, true}};
+        QCOMPARE(tick_labels(value_scale(three, false)), (QStringList{"1", "2", "3"}));
 
         const LapChartData wear = lap_chart_data(doc->LapLog(), ChartQuantity::tyre_wear);
         QVERIFY(wear.axis_title.contains(QStringLiteral("units")));
