@@ -115,7 +115,7 @@ LapsChart::LapsChart(const quelbix::LapLog& log, QWidget* parent)
     m_chart->legend()->hide();
     m_chart->setMargins(QMargins(4, 4, 4, 4));
     m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setMinimumSize(200, 140);
+    m_view->setMinimumSize(160, 100);
     m_legend->setMaximumWidth(230);
     m_legend->setMinimumWidth(120);
     m_legend->setToolTip(QStringLiteral(

@@ -147,7 +147,7 @@ LapsPage::LapsPage(const quelbix::LapLog& log, UserDialogs& dialogs, const QStri
     m_table->setWordWrap(false);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->verticalHeader()->hide();
-    m_table->setMinimumHeight(60);
+    m_table->setMinimumHeight(48);
     // Columns the log's versions do not record stay out of the way.
     for (int column = 0; column < LapsTableModel::column_count; ++column)
         m_table->setColumnHidden(column, !m_model->has_values(column));

@@ -261,6 +261,26 @@ private slots:
         QVERIFY(hint->text().contains("dropped.hla"));
     }
 
+    void tiled_windows_keep_their_pages_whole() {
+        Session s(settings_path());
+        QVERIFY(s.start());
+        s.frame().resize(1024, 700);
+        QVERIFY(s.app->OpenDocumentFile(write_file(dir(), "race22.cha", builder::built_race_file())));
+        s.frame().ActiveFrame()->Pages()->setCurrentIndex(1);
+        QVERIFY(s.app->OpenDocumentFile(write_file(dir(), "again.cha", builder::built_race_file())));
+        QVERIFY(s.app->OpenDocumentFile(hotlap("mylap.hla")));
+        QVERIFY(s.app->OpenDocumentFile(write_file(dir(), "third.cha", builder::built_race_file())));
+        s.frame().Action(ID_WINDOW_TILE_HORZ)->trigger();
+        for (QMdiSubWindow* window : s.frame().findChild<QMdiArea*>()->subWindowList()) {
+            const QSize need = window->widget()->minimumSizeHint();
+            const QSize have = window->widget()->size();
+            QVERIFY2(need.width() <= have.width() && need.height() <= have.height(),
+                     qPrintable(QStringLiteral("%1: needs %2x%3, has %4x%5")
+                                    .arg(window->windowTitle())
+                                    .arg(need.width()).arg(need.height()).arg(have.width()).arg(have.height())));
+        }
+    }
+
     void a_maximized_document_is_named_once_in_the_title() {
         Session s(settings_path());
         QVERIFY(s.start());
