@@ -1,33 +1,34 @@
 #include "round_runner.h"
 
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace quelbixw {
+namespace {
 
-RoundRunner::RoundRunner(std::shared_ptr<const quelbix::Rules> rules, std::vector<std::string> files)
-    : m_rules(std::move(rules)), m_files(std::move(files)), m_worker([this] { Run(); }) {}
-
-RoundRunner::~RoundRunner() {
-    m_cancelled = true;
-    if (m_worker.joinable()) m_worker.join();
-}
-
-void RoundRunner::Run() {
-    for (const std::string& file : m_files) {
-        if (m_cancelled) break;
+void judge_files(QPromise<quelbix::RoundEntry>& promise, const std::shared_ptr<const quelbix::Rules>& rules,
+                 const std::vector<std::string>& files) {
+    promise.setProgressRange(0, static_cast<int>(files.size()));
+    int done = 0;
+    for (const std::string& file : files) {
+        if (promise.isCanceled()) return;
         quelbix::RoundEntry entry;
         try {
-            entry = quelbix::judge_file(file, *m_rules);
+            entry = quelbix::judge_file(file, *rules);
         } catch (const std::exception& e) {
+            // Nothing a file holds may end the check of the others.
             entry = quelbix::failed_round_entry(file, e.what());
         }
-        const std::lock_guard lock(m_mutex);
-        m_finished.push_back(std::move(entry));
+        promise.addResult(std::move(entry));
+        promise.setProgressValue(++done);
     }
-    m_stopped = true;
 }
 
-std::vector<quelbix::RoundEntry> RoundRunner::TakeFinished() {
-    const std::lock_guard lock(m_mutex);
-    return std::exchange(m_finished, {});
+}  // namespace
+
+QFuture<quelbix::RoundEntry> start_round_check(std::shared_ptr<const quelbix::Rules> rules,
+                                               std::vector<std::string> files) {
+    return QtConcurrent::run(judge_files, std::move(rules), std::move(files));
 }
 
 }  // namespace quelbixw

@@ -13,7 +13,7 @@
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QTableView>
-#include <QTimer>
+#include <QFutureWatcher>
 #include <QVBoxLayout>
 
 #include "artwork.h"
@@ -25,8 +25,6 @@
 
 namespace quelbixw {
 namespace {
-
-constexpr int poll_milliseconds = 40;
 
 std::vector<std::string> loader_paths(const QStringList& files) {
     std::vector<std::string> paths;
@@ -72,7 +70,8 @@ RoundWindow::RoundWindow(std::shared_ptr<const quelbix::Rules> rules, const QStr
       m_progress(new QProgressBar),
       m_cancel(new QPushButton(QStringLiteral("&Cancel"))),
       m_export(new QPushButton(QStringLiteral("&Export Results..."))),
-      m_poll(new QTimer(this)) {
+      m_watcher(new QFutureWatcher<quelbix::RoundEntry>(this)),
+      m_fileCount(static_cast<int>(files.size())) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(document_icon());
     setWindowTitle(QStringLiteral("Round: %1").arg(QString::fromStdString(m_rules->title)));
@@ -141,38 +140,50 @@ RoundWindow::RoundWindow(std::shared_ptr<const quelbix::Rules> rules, const QStr
 
     connect(m_cancel, &QPushButton::clicked, this, &RoundWindow::Cancel);
     connect(m_export, &QPushButton::clicked, this, &RoundWindow::OnExportResults);
-    connect(m_poll, &QTimer::timeout, this, &RoundWindow::TakeFinished);
-
-    m_runner = std::make_unique<RoundRunner>(m_rules, loader_paths(files));
-    m_poll->start(poll_milliseconds);
+    // Each judged file arrives on the interface thread as the watcher
+    // reports it; the end (all judged, or cancelled) updates the status.
+    connect(m_watcher, &QFutureWatcherBase::resultsReadyAt, this, &RoundWindow::TakeResults);
+    connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
+        m_running = false;
+        UpdateStatus();
+    });
+    m_watcher->setFuture(start_round_check(m_rules, loader_paths(files)));
     UpdateStatus();
 }
 
-RoundWindow::~RoundWindow() = default;
-
-bool RoundWindow::Running() const { return m_poll->isActive(); }
-
-void RoundWindow::Cancel() {
-    if (m_runner) m_runner->Cancel();
+RoundWindow::~RoundWindow() {
+    // The check stops after the file it is judging, before the rules and
+    // the window go.
+    disconnect(m_watcher, nullptr, this, nullptr);
+    m_watcher->cancel();
+    m_watcher->waitForFinished();
 }
 
-void RoundWindow::TakeFinished() {
-    m_model->Append(m_runner->TakeFinished());
-    if (m_runner->Stopped()) {
-        // A last look: what finished before the worker stopped.
-        m_model->Append(m_runner->TakeFinished());
-        m_poll->stop();
-    }
+// Not the watcher's own state: it reads finished until the start of the
+// check has reached it.
+bool RoundWindow::Running() const { return m_running; }
+
+void RoundWindow::Cancel() {
+    if (!Running()) return;
+    m_cancelled = true;
+    m_watcher->cancel();
+}
+
+void RoundWindow::TakeResults(int begin, int end) {
+    std::vector<quelbix::RoundEntry> entries;
+    const QFuture<quelbix::RoundEntry> future = m_watcher->future();
+    for (int i = std::max(begin, m_model->rowCount()); i < end; ++i) entries.push_back(future.resultAt(i));
+    m_model->Append(std::move(entries));
     UpdateStatus();
 }
 
 void RoundWindow::UpdateStatus() {
     const int done = m_model->rowCount();
-    const int total = static_cast<int>(m_runner->FileCount());
+    const int total = m_fileCount;
     m_progress->setValue(done);
     int passed = 0;
     for (const quelbix::RoundEntry& e : m_model->Entries()) passed += e.allowed() ? 1 : 0;
-    const bool cancelled = !Running() && m_runner->Cancelled() && done < total;
+    const bool cancelled = !Running() && m_cancelled && done < total;
     QString text = Running()   ? QStringLiteral("Checking: %1 of %2 files").arg(done).arg(total)
                    : cancelled ? QStringLiteral("Cancelled after %1 of %2 files").arg(done).arg(total)
                                : QStringLiteral("%1 files checked").arg(done);

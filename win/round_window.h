@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "league/round.h"
 #include "league/rules.h"
 
 class QLabel;
@@ -16,12 +17,11 @@ class QProgressBar;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
-class QTimer;
+template <typename T> class QFutureWatcher;
 
 namespace quelbixw {
 
 class RoundResultsModel;
-class RoundRunner;
 class UserDialogs;
 
 class RoundWindow : public QMdiSubWindow {
@@ -53,14 +53,17 @@ signals:
     void OpenFileRequested(const QString& path);
 
 private:
-    void TakeFinished();
+    void TakeResults(int begin, int end);
     void UpdateStatus();
 
     std::shared_ptr<const quelbix::Rules> m_rules;
     UserDialogs& m_dialogs;
     QSettings* m_settings;
     QString m_rulesPath;
-    std::unique_ptr<RoundRunner> m_runner;
+    QFutureWatcher<quelbix::RoundEntry>* m_watcher;
+    int m_fileCount = 0;
+    bool m_cancelled = false;
+    bool m_running = true;
     RoundResultsModel* m_model;
     QSortFilterProxyModel* m_sorted;
     QTableView* m_table;
@@ -68,7 +71,6 @@ private:
     QProgressBar* m_progress;
     QPushButton* m_cancel;
     QPushButton* m_export;
-    QTimer* m_poll;
 };
 
 // The game files of `paths`: files as they are, folders by the games'
