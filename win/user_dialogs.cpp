@@ -7,7 +7,7 @@
 #include <QMessageBox>
 
 #include "command_ids.h"
-#include "round_request_dialog.h"
+#include "round/round_request_dialog.h"
 
 namespace quelbixw {
 namespace {
@@ -85,7 +85,7 @@ std::optional<RoundRequest> QtDialogs::check_round(QWidget* parent,
                                                    const std::function<QString(const QString&)>& refusal) {
     RoundRequestDialog dialog(m_settings, refusal, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.Request();
+    return dialog.request();
 }
 
 }  // namespace quelbixw

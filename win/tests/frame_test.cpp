@@ -29,15 +29,15 @@
 #include <string>
 
 #include "built_race.h"
-#include "child_frame.h"
-#include "laps_page.h"
+#include "document/document_window.h"
+#include "laps/laps_page.h"
 #include "command_ids.h"
 #include "gamefile_builder.h"
-#include "main_frame.h"
+#include "main_window.h"
 #include "open_filters.h"
-#include "qbv_app.h"
-#include "qbv_doc.h"
-#include "qbv_view.h"
+#include "application.h"
+#include "document/report_document.h"
+#include "document/report_view.h"
 #include "scripted_dialogs.h"
 #include "state/names.h"
 #include "test_files.h"
@@ -70,25 +70,25 @@ public:
     explicit Session(const QString& settings_path) : settings(settings_path, QSettings::IniFormat) {}
 
     bool start(const QStringList& files = {}) {
-        app = std::make_unique<CQBVApp>(settings, dialogs);
-        return app->InitInstance(files);
+        app = std::make_unique<Application>(settings, dialogs);
+        return app->start(files);
     }
-    CMainFrame& frame() { return *app->GetMainWnd(); }
-    QList<CChildFrame*> documents() { return frame().DocumentFrames(); }
+    MainWindow& frame() { return *app->mainWindow(); }
+    QList<DocumentWindow*> documents() { return frame().documentWindows(); }
     QStringList menu_titles() {
         QStringList titles;
-        for (QMenu* menu : frame().CurrentMenus()) titles << menu->title();
+        for (QMenu* menu : frame().currentMenus()) titles << menu->title();
         return titles;
     }
 
     QSettings settings;
     ScriptedDialogs dialogs;
-    std::unique_ptr<CQBVApp> app;
+    std::unique_ptr<Application> app;
 };
 
 // A menu as "title: item | item | - | ..." with each item's text and, in
 // brackets, the command it runs ("-" for a separator).
-QString menu_layout(CMainFrame& frame, QMenu* menu) {
+QString menu_layout(MainWindow& frame, QMenu* menu) {
     QStringList items;
     for (QAction* action : menu->actions()) {
         if (action->isSeparator()) {
@@ -101,14 +101,14 @@ QString menu_layout(CMainFrame& frame, QMenu* menu) {
                        ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE,
                        ID_WINDOW_TILE_HORZ, ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
                        ID_VIEW_SET_FONT, ID_SAVE_CAR_SETUP_AS, ID_FILE_CHECK_ROUND})
-            if (frame.Action(id) == action) command = id;
+            if (frame.action(id) == action) command = id;
         items << QStringLiteral("%1 [%2%3]").arg(action->text()).arg(command).arg(action->isEnabled() ? "" : " grayed");
     }
     return menu->title() + ": " + items.join(" | ");
 }
 
-QString first_line(const CChildFrame* frame) {
-    return frame->GetActiveView()->toPlainText().section(u'\n', 0, 0);
+QString first_line(const DocumentWindow* frame) {
+    return frame->reportView()->toPlainText().section(u'\n', 0, 0);
 }
 
 }  // namespace
@@ -137,17 +137,17 @@ private slots:
         QVERIFY(s.documents().isEmpty());
         QCOMPARE(s.frame().windowTitle(), QStringLiteral("quelbixw"));
         QCOMPARE(s.menu_titles(), (QStringList{"&File", "&View", "&Help"}));
-        QVERIFY(!s.frame().Action(ID_SAVE_CAR_SETUP_AS)->isEnabled());
-        QVERIFY(!s.frame().Action(ID_FILE_PRINT)->isEnabled());
+        QVERIFY(!s.frame().action(ID_SAVE_CAR_SETUP_AS)->isEnabled());
+        QVERIFY(!s.frame().action(ID_FILE_PRINT)->isEnabled());
     }
 
     void menus_toolbar_keys_and_prompts() {
         Session s(settings_path());
         QVERIFY(s.start());
-        CMainFrame& f = s.frame();
+        MainWindow& f = s.frame();
         const auto layouts = [&] {
             QStringList out;
-            for (QMenu* menu : f.CurrentMenus()) {
+            for (QMenu* menu : f.currentMenus()) {
                 Q_EMIT menu->aboutToShow();  // as when it opens
                 out << menu_layout(f, menu);
             }
@@ -160,14 +160,14 @@ private slots:
             "&View: &Toolbar [59392] | &Status Bar [59393] | - | Set &Font... [32771]",
             "&Help: &About quelbixw... [57664]"}));
 
-        QVERIFY(s.app->OpenDocumentFile(hotlap("mylap.hla")));
+        QVERIFY(s.app->openDocument(hotlap("mylap.hla")));
         QCOMPARE(layouts(), (QStringList{
             "&File: &Open...\tCtrl+O [57601] | Check &Round... [32774] | &Close [57602] | - | "
             "Save Car Setup &As...\tCtrl+S [32773] | - | "
             "&Print...\tCtrl+P [57607] | Print Pre&view [57609] | P&rint Setup... [57606] | - | "
             "&1 " + QDir::toNativeSeparators(dir()) + "/mylap.hla [0] | - | E&xit [57665]",
             "&Edit: &Undo\tCtrl+Z [57643 grayed] | - | Cu&t\tCtrl+X [57635 grayed] | &Copy\tCtrl+C [57634 grayed] | "
-            "&Paste\tCtrl+V [57637" + QString(f.Action(ID_EDIT_PASTE)->isEnabled() ? "" : " grayed") + "]",
+            "&Paste\tCtrl+V [57637" + QString(f.action(ID_EDIT_PASTE)->isEnabled() ? "" : " grayed") + "]",
             "&View: &Toolbar [59392] | &Status Bar [59393] | - | Set &Font... [32771]",
             "&Window: &Cascade [57650] | &Tile [57651] | &Arrange Icons [57649] | - | &1 mylap.hla [0]",
             "&Help: &About quelbixw... [57664]"}));
@@ -192,8 +192,8 @@ private slots:
             {ID_APP_EXIT, "Quit the application; prompts to save documents"},
             {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
         };
-        for (const auto& [command, prompt] : prompts) QCOMPARE(f.Action(command)->statusTip(), QString(prompt));
-        QCOMPARE(f.Action(ID_VIEW_STATUS_BAR)->toolTip(), QStringLiteral("Toggle StatusBar"));
+        for (const auto& [command, prompt] : prompts) QCOMPARE(f.action(command)->statusTip(), QString(prompt));
+        QCOMPARE(f.action(ID_VIEW_STATUS_BAR)->toolTip(), QStringLiteral("Toggle StatusBar"));
 
         // Accelerator table 128 and the keys users of other programs expect
         // (close, quit, next and previous window, help), and no other keys.
@@ -207,7 +207,7 @@ private slots:
             {"Ctrl+Z", ID_EDIT_UNDO},
         };
         for (const auto& [key, command] : keys)
-            QVERIFY2(f.Action(command)->shortcuts().contains(QKeySequence(QString(key))), key);
+            QVERIFY2(f.action(command)->shortcuts().contains(QKeySequence(QString(key))), key);
         qsizetype bound = 0;
         for (QAction* action : f.actions()) bound += action->shortcuts().size();
         QCOMPARE(bound, qsizetype(std::size(keys)));
@@ -220,7 +220,7 @@ private slots:
         Session s(settings_path());
         QVERIFY(s.start());
         s.dialogs.open_answer = OpenFilesChoice{{junk, hotlap("good.hla"), setup, missing}, 1};
-        s.frame().Action(ID_FILE_OPEN)->trigger();
+        s.frame().action(ID_FILE_OPEN)->trigger();
         QCOMPARE(s.documents().size(), 1);
         QCOMPARE(s.dialogs.errors.size(), 1);
         const QStringList parts = s.dialogs.errors[0].split("\n\n");
@@ -234,16 +234,16 @@ private slots:
     void files_dropped_anywhere_are_opened_and_the_empty_window_says_how() {
         Session s(settings_path());
         QVERIFY(s.start());
-        QLabel* hint = s.frame().EmptyHint();
+        QLabel* hint = s.frame().emptyHint();
         QVERIFY(hint && !hint->isHidden());
         QVERIFY(hint->text().contains("drop game files here"));
         QVERIFY(!hint->text().contains("Recent files"));
 
-        QVERIFY(s.app->OpenDocumentFile(write_file(dir(), "race22.cha", builder::built_race_file())));
+        QVERIFY(s.app->openDocument(write_file(dir(), "race22.cha", builder::built_race_file())));
         QVERIFY(hint->isHidden());
-        CChildFrame* race = s.frame().ActiveFrame();
-        race->Pages()->setCurrentIndex(1);
-        QChartView* chart = race->GetLapsPage()->findChild<QChartView*>();
+        DocumentWindow* race = s.frame().activeDocumentWindow();
+        race->pages()->setCurrentIndex(1);
+        QChartView* chart = race->lapsPage()->findChild<QChartView*>();
         QVERIFY(chart);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(hotlap("dropped.hla"))});
@@ -255,7 +255,7 @@ private slots:
         QTRY_COMPARE(s.documents().size(), 2);
         QCOMPARE(s.documents()[1]->windowTitle(), QStringLiteral("dropped.hla"));
 
-        for (CChildFrame* frame : s.documents()) frame->close();
+        for (DocumentWindow* frame : s.documents()) frame->close();
         QTRY_VERIFY(!hint->isHidden());
         QVERIFY(hint->text().contains("Recent files"));
         QVERIFY(hint->text().contains("dropped.hla"));
@@ -265,12 +265,12 @@ private slots:
         Session s(settings_path());
         QVERIFY(s.start());
         s.frame().resize(1024, 700);
-        QVERIFY(s.app->OpenDocumentFile(write_file(dir(), "race22.cha", builder::built_race_file())));
-        s.frame().ActiveFrame()->Pages()->setCurrentIndex(1);
-        QVERIFY(s.app->OpenDocumentFile(write_file(dir(), "again.cha", builder::built_race_file())));
-        QVERIFY(s.app->OpenDocumentFile(hotlap("mylap.hla")));
-        QVERIFY(s.app->OpenDocumentFile(write_file(dir(), "third.cha", builder::built_race_file())));
-        s.frame().Action(ID_WINDOW_TILE_HORZ)->trigger();
+        QVERIFY(s.app->openDocument(write_file(dir(), "race22.cha", builder::built_race_file())));
+        s.frame().activeDocumentWindow()->pages()->setCurrentIndex(1);
+        QVERIFY(s.app->openDocument(write_file(dir(), "again.cha", builder::built_race_file())));
+        QVERIFY(s.app->openDocument(hotlap("mylap.hla")));
+        QVERIFY(s.app->openDocument(write_file(dir(), "third.cha", builder::built_race_file())));
+        s.frame().action(ID_WINDOW_TILE_HORZ)->trigger();
         for (QMdiSubWindow* window : s.frame().findChild<QMdiArea*>()->subWindowList()) {
             const QSize need = window->widget()->minimumSizeHint();
             const QSize have = window->widget()->size();
@@ -284,11 +284,11 @@ private slots:
     void a_maximized_document_is_named_once_in_the_title() {
         Session s(settings_path());
         QVERIFY(s.start());
-        QVERIFY(s.app->OpenDocumentFile(hotlap("mylap.hla")));
+        QVERIFY(s.app->openDocument(hotlap("mylap.hla")));
         QCOMPARE(s.frame().windowTitle(), QStringLiteral("quelbixw - mylap.hla"));
-        s.frame().ActiveFrame()->showMaximized();
+        s.frame().activeDocumentWindow()->showMaximized();
         QCOMPARE(s.frame().windowTitle().count(QStringLiteral("mylap.hla")), 1);
-        s.frame().ActiveFrame()->showNormal();
+        s.frame().activeDocumentWindow()->showNormal();
         QCOMPARE(s.frame().windowTitle(), QStringLiteral("quelbixw - mylap.hla"));
     }
 
@@ -310,26 +310,26 @@ private slots:
         Session s(settings_path());
         QVERIFY(s.start());
         s.dialogs.open_answer = OpenFilesChoice{{first, junk, second}, 1};
-        s.frame().Action(ID_FILE_OPEN)->trigger();
+        s.frame().action(ID_FILE_OPEN)->trigger();
 
         QCOMPARE(s.dialogs.open_calls, 1);
         QCOMPARE(s.dialogs.open_filters.size(), open_filter_count);
         QCOMPARE(s.dialogs.errors, QStringList{QDir::toNativeSeparators(junk) + "\nError: not a GPx data file"});
-        const QList<CChildFrame*> docs = s.documents();
+        const QList<DocumentWindow*> docs = s.documents();
         QCOMPARE(docs.size(), 2);
         QCOMPARE(first_line(docs[0]), QStringLiteral(" GP3 1.00  Hotlap for track 1: Melbourne"));
         QCOMPARE(first_line(docs[1]), QStringLiteral(" GP4 1.00  Hotlap for track 15: ") +
                                           QString::fromLatin1(quelbix::gp4_track_name(14)));
-        for (CChildFrame* doc : docs) QCOMPARE(doc->size(), QSize(720, 480));
+        for (DocumentWindow* doc : docs) QCOMPARE(doc->size(), QSize(720, 480));
         QCOMPARE(docs[1]->windowTitle(), QStringLiteral("second.hlo"));
-        QCOMPARE(s.frame().ActiveFrame(), docs[1]);
+        QCOMPARE(s.frame().activeDocumentWindow(), docs[1]);
         QCOMPARE(s.frame().windowTitle(), QStringLiteral("quelbixw - second.hlo"));
         QCOMPARE(s.menu_titles(), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
-        QCOMPARE(s.app->RecentFiles().entries(),
+        QCOMPARE(s.app->recentFiles().entries(),
                  (QStringList{QFileInfo(second).absoluteFilePath(), QFileInfo(first).absoluteFilePath()}));
 
         // Closing the last document brings back the menus without a document.
-        for (CChildFrame* doc : docs) doc->close();
+        for (DocumentWindow* doc : docs) doc->close();
         QTRY_VERIFY(s.documents().isEmpty());
         QTRY_COMPARE(s.menu_titles(), (QStringList{"&File", "&View", "&Help"}));
         QCOMPARE(s.frame().windowTitle(), QStringLiteral("quelbixw"));
@@ -339,12 +339,12 @@ private slots:
         Session s(settings_path());
         QVERIFY(s.start());
         s.dialogs.open_answer = OpenFilesChoice{{}, 20};
-        s.app->OnOpenGameFiles();
+        s.app->openGameFiles();
         QCOMPARE(s.dialogs.open_start_filter, 0);
         s.dialogs.open_answer.reset();  // cancelled
-        s.app->OnOpenGameFiles();
+        s.app->openGameFiles();
         QCOMPARE(s.dialogs.open_start_filter, 20);
-        s.app->OnOpenGameFiles();
+        s.app->openGameFiles();
         QCOMPARE(s.dialogs.open_start_filter, 20);
         QCOMPARE(open_filter_index, 20);
     }
@@ -434,19 +434,19 @@ private slots:
         const QString second = hotlap("second.hlb", 1);
         Session s(settings_path());
         QVERIFY(s.start({first, second}));
-        CChildFrame* first_frame = s.documents().value(0);
+        DocumentWindow* first_frame = s.documents().value(0);
         QVERIFY(first_frame);
-        const QString report = first_frame->GetActiveView()->toPlainText();
-        QCOMPARE(s.frame().ActiveFrame(), s.documents().value(1));
+        const QString report = first_frame->reportView()->toPlainText();
+        QCOMPARE(s.frame().activeDocumentWindow(), s.documents().value(1));
 
         // Were the file read again, this would be an error.
         write_file(dir(), "first.hla", std::vector<uint8_t>(100, 'x'));
-        CQBVDoc* again = s.app->OpenDocumentFile(dir() + "/./first.hla");
-        QCOMPARE(again, first_frame->GetActiveDocument());
+        ReportDocument* again = s.app->openDocument(dir() + "/./first.hla");
+        QCOMPARE(again, first_frame->document());
         QVERIFY(s.dialogs.errors.isEmpty());
         QCOMPARE(s.documents().size(), 2);
-        QCOMPARE(s.frame().ActiveFrame(), first_frame);
-        QCOMPARE(first_frame->GetActiveView()->toPlainText(), report);
+        QCOMPARE(s.frame().activeDocumentWindow(), first_frame);
+        QCOMPARE(first_frame->reportView()->toPlainText(), report);
     }
 
     void typed_text_is_never_saved_or_asked_about() {
@@ -454,16 +454,16 @@ private slots:
         const QByteArray on_disk = read_file(path);
         Session s(settings_path());
         QVERIFY(s.start({path}));
-        CQBVView* view = s.documents().value(0)->GetActiveView();
+        ReportView* view = s.documents().value(0)->reportView();
         QTest::keyClicks(view, "typed over the report");
         QVERIFY(view->document()->isModified());
         QVERIFY(view->toPlainText().contains("typed over the report"));
 
-        s.frame().Action(ID_FILE_CLOSE)->trigger();
+        s.frame().action(ID_FILE_CLOSE)->trigger();
         QTRY_VERIFY(s.documents().isEmpty());
 
-        QVERIFY(s.app->OpenDocumentFile(path));
-        QTest::keyClicks(s.documents().value(0)->GetActiveView(), "more");
+        QVERIFY(s.app->openDocument(path));
+        QTest::keyClicks(s.documents().value(0)->reportView(), "more");
         QVERIFY(s.frame().close());
         QVERIFY(s.dialogs.errors.isEmpty() && s.dialogs.messages.isEmpty() && s.dialogs.save_calls == 0);
         QCOMPARE(read_file(path), on_disk);
@@ -475,14 +475,14 @@ private slots:
         Session s(settings_path());
         QVERIFY(s.start({lap, not_started}));
         QVERIFY(QTest::qWaitForWindowActive(&s.frame()));
-        QAction* save = s.frame().Action(ID_SAVE_CAR_SETUP_AS);
+        QAction* save = s.frame().action(ID_SAVE_CAR_SETUP_AS);
         QVERIFY(!save->isEnabled());
-        QTest::keyClick(s.frame().ActiveFrame()->GetActiveView(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(s.frame().activeDocumentWindow()->reportView(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(s.dialogs.save_calls, 0);
 
-        s.frame().ActivateFrame(s.documents().value(0));
+        s.frame().activateDocumentWindow(s.documents().value(0));
         QVERIFY(save->isEnabled());
-        QTest::keyClick(s.frame().ActiveFrame()->GetActiveView(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(s.frame().activeDocumentWindow()->reportView(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(s.dialogs.save_calls, 1);
         QCOMPARE(s.dialogs.save_proposed, QFileInfo(lap).absolutePath() + "/mylap.csa");
     }
@@ -504,8 +504,8 @@ private slots:
         Session s(settings_path());
         if (stored.isValid()) s.settings.setValue(view_font_group_key, stored);
         QVERIFY(s.start({path}));
-        QFont* font = s.frame().m_pViewFont.get();
-        const QFont shown = s.documents().value(0)->GetActiveView()->font();
+        const QFont* font = s.frame().viewFont();
+        const QFont shown = s.documents().value(0)->reportView()->font();
         if (has_font) {
             QVERIFY(font);
             QCOMPARE(font->pixelSize(), 17);
@@ -526,7 +526,7 @@ private slots:
         {
             Session s(settings_path());
             QVERIFY(s.start({path}));
-            s.frame().Action(ID_VIEW_SET_FONT)->trigger();  // cancelled
+            s.frame().action(ID_VIEW_SET_FONT)->trigger();  // cancelled
             QCOMPARE(s.dialogs.font_calls, 1);
             QVERIFY(!s.settings.contains(view_font_group_key));
 
@@ -534,22 +534,22 @@ private slots:
             chosen.setPixelSize(20);
             chosen.setBold(true);
             s.dialogs.font_answer = chosen;
-            s.frame().Action(ID_VIEW_SET_FONT)->trigger();
+            s.frame().action(ID_VIEW_SET_FONT)->trigger();
             QCOMPARE(s.settings.value(view_font_group_key).toString(),
                      QStringLiteral("-20,0,0,0,700,0,0,0,0,3,2,1,49,DejaVu Sans Mono"));
-            const QFont shown = s.documents().value(0)->GetActiveView()->font();
+            const QFont shown = s.documents().value(0)->reportView()->font();
             QCOMPARE(shown.family(), family);
             QCOMPARE(shown.pixelSize(), 20);
             QVERIFY(s.dialogs.errors.isEmpty());
             // The dialog opens at the font in use.
             s.dialogs.font_answer.reset();
-            s.frame().Action(ID_VIEW_SET_FONT)->trigger();
+            s.frame().action(ID_VIEW_SET_FONT)->trigger();
             QCOMPARE(s.dialogs.font_current.family(), family);
             QCOMPARE(s.dialogs.font_current.pixelSize(), 20);
         }
         Session restarted(settings_path());
         QVERIFY(restarted.start({path}));
-        const QFont shown = restarted.documents().value(0)->GetActiveView()->font();
+        const QFont shown = restarted.documents().value(0)->reportView()->font();
         QCOMPARE(shown.family(), family);
         QCOMPARE(shown.pixelSize(), 20);
         QCOMPARE(shown.weight(), QFont::Bold);
@@ -569,7 +569,7 @@ private slots:
         // make_application() ran under the comma locale in main() below.
         Session s(settings_path());
         QVERIFY(s.start({hotlap("mylap.hla")}));
-        const QString report = s.documents().value(0)->GetActiveView()->toPlainText();
+        const QString report = s.documents().value(0)->reportView()->toPlainText();
         QVERIFY2(report.contains("Frame rate: 32.0 FPS"), qPrintable(report.section(u'\n', 0, 2)));
     }
 };

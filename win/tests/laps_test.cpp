@@ -17,18 +17,18 @@
 #include <QTest>
 #include <QValueAxis>
 
-#include "child_frame.h"
+#include "document/document_window.h"
 #include "command_ids.h"
 #include "gamefile_builder.h"
 #include "built_race.h"
-#include "laps_chart.h"
+#include "laps/laps_chart.h"
 #include "log_record_writer.h"
-#include "laps_model.h"
-#include "laps_page.h"
-#include "main_frame.h"
-#include "qbv_app.h"
-#include "qbv_doc.h"
-#include "qbv_view.h"
+#include "laps/laps_model.h"
+#include "laps/laps_page.h"
+#include "main_window.h"
+#include "application.h"
+#include "document/report_document.h"
+#include "document/report_view.h"
 #include "sample_files.h"
 #include "scripted_dialogs.h"
 #include "test_files.h"
@@ -75,9 +75,9 @@ class LapsTest : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString dir() const { return m_dir->path(); }
-    std::unique_ptr<CQBVDoc> open(const QString& name, const std::vector<uint8_t>& bytes, ScriptedDialogs& dialogs) {
-        auto doc = std::make_unique<CQBVDoc>(dialogs);
-        if (!doc->OnOpenDocument(write_file(dir(), name, bytes))) return nullptr;
+    std::unique_ptr<ReportDocument> open(const QString& name, const std::vector<uint8_t>& bytes, ScriptedDialogs& dialogs) {
+        auto doc = std::make_unique<ReportDocument>(dialogs);
+        if (!doc->openDocument(write_file(dir(), name, bytes))) return nullptr;
         return doc;
     }
 
@@ -90,8 +90,8 @@ private slots:
         ScriptedDialogs dialogs;
         const auto doc = open("race.cha", race_sample(), dialogs);
         QVERIFY(doc);
-        QVERIFY(doc->LapLog().present);
-        LapsTableModel model(doc->LapLog().entries);
+        QVERIFY(doc->lapLog().present);
+        LapsTableModel model(doc->lapLog().entries);
         QCOMPARE(model.rowCount(), 67);  // 65 laps, a crash and a pit-out
 
         using C = LapsTableModel;
@@ -133,16 +133,16 @@ private slots:
         ScriptedDialogs dialogs;
         const auto doc = open("race.cha", race_sample(), dialogs);
         QVERIFY(doc);
-        LapsPage page(doc->LapLog(), dialogs, doc->GetPathName());
-        QSortFilterProxyModel& sorted = *page.SortedModel();
-        page.Table()->sortByColumn(LapsTableModel::lap_time, Qt::AscendingOrder);
+        LapsPage page(doc->lapLog(), dialogs, doc->pathName());
+        QSortFilterProxyModel& sorted = *page.sortedModel();
+        page.table()->sortByColumn(LapsTableModel::lap_time, Qt::AscendingOrder);
         QCOMPARE(cell(sorted, 0, LapsTableModel::lap_time), QStringLiteral("1:24.285"));  // car 1, lap 2
         QCOMPARE(cell(sorted, 0, LapsTableModel::car), QStringLiteral("1"));
         // The crash and the pit-out have no lap time: they come last.
         QCOMPARE(cell(sorted, sorted.rowCount() - 1, LapsTableModel::lap_time), QString());
-        page.Table()->sortByColumn(LapsTableModel::car, Qt::DescendingOrder);
+        page.table()->sortByColumn(LapsTableModel::car, Qt::DescendingOrder);
         QCOMPARE(cell(sorted, 0, LapsTableModel::car), QStringLiteral("22"));
-        page.Table()->sortByColumn(LapsTableModel::driver, Qt::AscendingOrder);
+        page.table()->sortByColumn(LapsTableModel::driver, Qt::AscendingOrder);
         QCOMPARE(cell(sorted, 0, LapsTableModel::driver), QStringLiteral("Aron Vestergaard"));
     }
 
@@ -150,17 +150,17 @@ private slots:
         ScriptedDialogs dialogs;
         const auto doc = open("race.cha", race_sample(), dialogs);
         QVERIFY(doc);
-        LapsChart chart(doc->LapLog());
-        const auto series = chart.Chart()->series();
+        LapsChart chart(doc->lapLog());
+        const auto series = chart.chart()->series();
         QCOMPARE(series.size(), 22 + mark_kind_count);
-        QLineSeries* car1 = chart.CarSeries(1);
+        QLineSeries* car1 = chart.carSeries(1);
         QVERIFY(car1);
         QCOMPARE(car1->count(), 3);
         QCOMPARE(car1->at(1), QPointF(2, 84.285));
-        QVERIFY(car1->pen().widthF() > chart.CarSeries(2)->pen().widthF());  // the marked car stands out
-        QCOMPARE(chart.CarSeries(9)->count(), 2);  // crashed in lap 3
+        QVERIFY(car1->pen().widthF() > chart.carSeries(2)->pen().widthF());  // the marked car stands out
+        QCOMPARE(chart.carSeries(9)->count(), 2);  // crashed in lap 3
 
-        const LapChartData data = lap_chart_data(doc->LapLog(), ChartQuantity::lap_time);
+        const LapChartData data = lap_chart_data(doc->lapLog(), ChartQuantity::lap_time);
         const QList<ChartMark> pit_in = marks_of(data, MarkKind::pit_in);
         QCOMPARE(pit_in.size(), 1);
         QCOMPARE(pit_in[0].at.x(), 2.0);
@@ -170,13 +170,13 @@ private slots:
         QCOMPARE(pit_out[0].at.x(), 2.5);  // leaving the pits, half a lap on
         const QList<ChartMark> crash = marks_of(data, MarkKind::crash);
         QCOMPARE(crash.size(), 1);
-        QCOMPARE(crash[0].at, QPointF(3, chart.CarSeries(9)->at(1).y()));
+        QCOMPARE(crash[0].at, QPointF(3, chart.carSeries(9)->at(1).y()));
 
         // Another quantity: positions, 1 at the top.
-        chart.QuantityChoice()->setCurrentIndex(static_cast<int>(ChartQuantity::position));
-        QCOMPARE(chart.Quantity(), ChartQuantity::position);
-        QCOMPARE(chart.CarSeries(5)->at(0), QPointF(1, 5));
-        auto* y = qobject_cast<QCategoryAxis*>(chart.Chart()->axes(Qt::Vertical).value(0));
+        chart.quantityChoice()->setCurrentIndex(static_cast<int>(ChartQuantity::position));
+        QCOMPARE(chart.quantity(), ChartQuantity::position);
+        QCOMPARE(chart.carSeries(5)->at(0), QPointF(1, 5));
+        auto* y = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Vertical).value(0));
         QVERIFY(y && y->isReverse());
         QCOMPARE(y->min(), 0.5);
     }
@@ -185,17 +185,17 @@ private slots:
         ScriptedDialogs dialogs;
         const auto doc = open("race.cha", race_sample(), dialogs);
         QVERIFY(doc);
-        LapsChart chart(doc->LapLog());
-        QListWidget* legend = chart.Legend();
+        LapsChart chart(doc->lapLog());
+        QListWidget* legend = chart.legend();
         QCOMPARE(legend->count(), 22 + mark_kind_count);  // lap 1 from the grid is off the scale
         QCOMPARE(legend->item(0)->text(), QStringLiteral("#1 Aron Vestergaard"));
         QVERIFY(legend->item(0)->font().bold());
         QCOMPARE(legend->item(24)->text(), QStringLiteral("Crash"));
         legend->item(0)->setCheckState(Qt::Unchecked);
-        QVERIFY(!chart.CarSeries(1)->isVisible());
-        QVERIFY(chart.CarSeries(2)->isVisible());
+        QVERIFY(!chart.carSeries(1)->isVisible());
+        QVERIFY(chart.carSeries(2)->isVisible());
         legend->item(0)->setCheckState(Qt::Checked);
-        QVERIFY(chart.CarSeries(1)->isVisible());
+        QVERIFY(chart.carSeries(1)->isVisible());
     }
 
     // The built race: 22 cars over 14 laps of about 72 to 76 s, a standing
@@ -205,7 +205,7 @@ private slots:
         ScriptedDialogs dialogs;
         const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
         QVERIFY(doc);
-        const LapChartData data = lap_chart_data(doc->LapLog(), ChartQuantity::lap_time);
+        const LapChartData data = lap_chart_data(doc->lapLog(), ChartQuantity::lap_time);
         QCOMPARE(data.cars.size(), 22);
 
         const ChartScale racing = value_scale(data, false);
@@ -228,15 +228,15 @@ private slots:
         QVERIFY(tick_labels(all).contains(QStringLiteral("1:30")));
 
         // The widget draws the same axis and offers all laps.
-        LapsChart chart(doc->LapLog());
-        auto* y = qobject_cast<QCategoryAxis*>(chart.Chart()->axes(Qt::Vertical).value(0));
+        LapsChart chart(doc->lapLog());
+        auto* y = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Vertical).value(0));
         QVERIFY(y);
         QCOMPARE(y->categoriesLabels(), tick_labels(racing));
         QCOMPARE(y->min(), 71.0);
-        QVERIFY(!chart.MarkSeries(MarkKind::off_scale)->points().isEmpty());
-        chart.AllLapsChoice()->setChecked(true);
-        QVERIFY(chart.MarkSeries(MarkKind::off_scale)->points().isEmpty());
-        QCOMPARE(chart.ValueScale().max, all.max);
+        QVERIFY(!chart.markSeries(MarkKind::off_scale)->points().isEmpty());
+        chart.allLapsChoice()->setChecked(true);
+        QVERIFY(chart.markSeries(MarkKind::off_scale)->points().isEmpty());
+        QCOMPARE(chart.valueScale().max, all.max);
 
         // Short spans read tenths.
         LapChartData close;
@@ -249,7 +249,7 @@ private slots:
         ScriptedDialogs dialogs;
         const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
         QVERIFY(doc);
-        const ChartScale positions = value_scale(lap_chart_data(doc->LapLog(), ChartQuantity::position), false);
+        const ChartScale positions = value_scale(lap_chart_data(doc->lapLog(), ChartQuantity::position), false);
         QCOMPARE(positions.min, 0.5);
         QCOMPARE(positions.max, 22.5);
         QVERIFY(positions.reversed);
@@ -261,7 +261,7 @@ private slots:
         three.cars << CarLine{{}, "#1", {QPointF(1, 1), QPointF(2, 3)}, {true, true}};
         QCOMPARE(tick_labels(value_scale(three, false)), (QStringList{"1", "2", "3"}));
 
-        const LapChartData wear = lap_chart_data(doc->LapLog(), ChartQuantity::tyre_wear);
+        const LapChartData wear = lap_chart_data(doc->lapLog(), ChartQuantity::tyre_wear);
         QVERIFY(wear.axis_title.contains(QStringLiteral("units")));
         const ChartScale wear_scale = value_scale(wear, false);
         QCOMPARE(wear_scale.min, 0.0);
@@ -294,70 +294,70 @@ private slots:
         ScriptedDialogs dialogs;
         const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
         QVERIFY(doc);
-        LapsChart chart(doc->LapLog());
+        LapsChart chart(doc->lapLog());
         QSet<QRgb> drawn;
-        for (const CarLine& line : chart.Data().cars) drawn.insert(chart.CarSeries(line.car.car_id())->pen().color().rgb());
+        for (const CarLine& line : chart.data().cars) drawn.insert(chart.carSeries(line.car.car_id())->pen().color().rgb());
         QCOMPARE(drawn.size(), 22);
-        QVERIFY(chart.CarSeries(7)->pen().widthF() > chart.CarSeries(8)->pen().widthF());  // the player's car
+        QVERIFY(chart.carSeries(7)->pen().widthF() > chart.carSeries(8)->pen().widthF());  // the player's car
     }
 
     void marks_are_hidden_with_their_car_and_one_car_can_be_shown_alone() {
         ScriptedDialogs dialogs;
         const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
         QVERIFY(doc);
-        LapsChart chart(doc->LapLog());
+        LapsChart chart(doc->lapLog());
         const auto marks_of_car = [&chart](int car) {
             int n = 0;
             for (int k = 0; k < mark_kind_count; ++k)
-                for (const ChartMark& m : chart.ShownMarks(static_cast<MarkKind>(k))) n += m.car_id == car ? 1 : 0;
+                for (const ChartMark& m : chart.shownMarks(static_cast<MarkKind>(k))) n += m.car_id == car ? 1 : 0;
             return n;
         };
         const auto all_points = [&chart] {
             qsizetype n = 0;
-            for (int k = 0; k < mark_kind_count; ++k) n += chart.MarkSeries(static_cast<MarkKind>(k))->count();
+            for (int k = 0; k < mark_kind_count; ++k) n += chart.markSeries(static_cast<MarkKind>(k))->count();
             return n;
         };
         QVERIFY(marks_of_car(9) > 0);  // its crash
-        QCOMPARE(chart.ShownMarks(MarkKind::crash).size(), 2);
+        QCOMPARE(chart.shownMarks(MarkKind::crash).size(), 2);
         const qsizetype everything = all_points();
 
-        chart.Legend()->item(8)->setCheckState(Qt::Unchecked);  // car 9
-        QVERIFY(!chart.CarSeries(9)->isVisible());
+        chart.legend()->item(8)->setCheckState(Qt::Unchecked);  // car 9
+        QVERIFY(!chart.carSeries(9)->isVisible());
         QCOMPARE(marks_of_car(9), 0);
-        QCOMPARE(chart.ShownMarks(MarkKind::crash).size(), 1);
+        QCOMPARE(chart.shownMarks(MarkKind::crash).size(), 1);
         QVERIFY(all_points() < everything);
 
-        chart.ShowOnlyCar(14);
-        for (const CarLine& line : chart.Data().cars)
-            QCOMPARE(chart.CarSeries(line.car.car_id())->isVisible(), line.car.car_id() == 14);
+        chart.showOnlyCar(14);
+        for (const CarLine& line : chart.data().cars)
+            QCOMPARE(chart.carSeries(line.car.car_id())->isVisible(), line.car.car_id() == 14);
         for (int k = 0; k < mark_kind_count; ++k)
-            for (const ChartMark& m : chart.ShownMarks(static_cast<MarkKind>(k))) QCOMPARE(m.car_id, 14);
+            for (const ChartMark& m : chart.shownMarks(static_cast<MarkKind>(k))) QCOMPARE(m.car_id, 14);
         QVERIFY(marks_of_car(14) > 0);
-        QCOMPARE(chart.Legend()->item(13)->checkState(), Qt::Checked);
-        QCOMPARE(chart.Legend()->item(0)->checkState(), Qt::Unchecked);
+        QCOMPARE(chart.legend()->item(13)->checkState(), Qt::Checked);
+        QCOMPARE(chart.legend()->item(0)->checkState(), Qt::Unchecked);
 
-        chart.HideAllCars();
+        chart.hideAllCars();
         QCOMPARE(all_points(), 0);
-        chart.ShowAllCars();
+        chart.showAllCars();
         QCOMPARE(all_points(), everything);
-        QCOMPARE(chart.Legend()->item(8)->checkState(), Qt::Checked);
+        QCOMPARE(chart.legend()->item(8)->checkState(), Qt::Checked);
 
         // A kind of mark can be hidden by its legend row too.
-        QListWidgetItem* crash_row = chart.Legend()->findItems(QStringLiteral("Crash"), Qt::MatchExactly).value(0);
+        QListWidgetItem* crash_row = chart.legend()->findItems(QStringLiteral("Crash"), Qt::MatchExactly).value(0);
         QVERIFY(crash_row);
         crash_row->setCheckState(Qt::Unchecked);
-        QCOMPARE(chart.MarkSeries(MarkKind::crash)->count(), 0);
+        QCOMPARE(chart.markSeries(MarkKind::crash)->count(), 0);
         // Hidden cars stay hidden when the plot changes.
-        chart.SetCarVisible(3, false);
-        chart.SetQuantity(ChartQuantity::position);
-        QVERIFY(!chart.CarSeries(3)->isVisible());
+        chart.setCarVisible(3, false);
+        chart.setQuantity(ChartQuantity::position);
+        QVERIFY(!chart.carSeries(3)->isVisible());
     }
 
     void marks_name_the_driver_the_lap_and_what_happened() {
         ScriptedDialogs dialogs;
         const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
         QVERIFY(doc);
-        const LapChartData data = lap_chart_data(doc->LapLog(), ChartQuantity::lap_time);
+        const LapChartData data = lap_chart_data(doc->lapLog(), ChartQuantity::lap_time);
         const ChartMark crash = marks_of(data, MarkKind::crash).value(0);
         QCOMPARE(crash.car_id, 9);
         QCOMPARE(mark_tool_tip(crash, ChartQuantity::lap_time),
@@ -368,33 +368,33 @@ private slots:
         QVERIFY(mark_tool_tip(off, ChartQuantity::lap_time).contains(QStringLiteral("lap 1: 1:17.")));  // car 1 from the grid
 
         // The legend's swatches are the images the marks are drawn with.
-        LapsChart chart(doc->LapLog());
-        QCOMPARE(chart.MarkSeries(MarkKind::crash)->lightMarker(), mark_image(MarkKind::crash, 13));
+        LapsChart chart(doc->lapLog());
+        QCOMPARE(chart.markSeries(MarkKind::crash)->lightMarker(), mark_image(MarkKind::crash, 13));
         QVERIFY(mark_image(MarkKind::crash, 13) != mark_image(MarkKind::pit_in, 13));
     }
 
     void a_single_lap_opens_on_the_report_and_shows_its_splits() {
         QSettings settings(dir() + "/quelbixw.ini", QSettings::IniFormat);
-        settings.setValue(CChildFrame::page_key, QStringLiteral("Laps"));
+        settings.setValue(DocumentWindow::page_key, QStringLiteral("Laps"));
         ScriptedDialogs dialogs;
-        CQBVApp app(settings, dialogs);
-        QVERIFY(app.InitInstance({}));
-        QVERIFY(app.OpenDocumentFile(QStringLiteral(QUELBIXW_EXAMPLES_DIR "/gp4_102_hotlap_log.hlf")));
-        CChildFrame* hotlap = app.GetMainWnd()->ActiveFrame();
-        QVERIFY(hotlap->Pages());
-        QCOMPARE(hotlap->Pages()->currentIndex(), 0);
-        QVERIFY(!hotlap->GetLapsPage()->Chart());
+        Application app(settings, dialogs);
+        QVERIFY(app.start({}));
+        QVERIFY(app.openDocument(QStringLiteral(QUELBIXW_EXAMPLES_DIR "/gp4_102_hotlap_log.hlf")));
+        DocumentWindow* hotlap = app.mainWindow()->activeDocumentWindow();
+        QVERIFY(hotlap->pages());
+        QCOMPARE(hotlap->pages()->currentIndex(), 0);
+        QVERIFY(!hotlap->lapsPage()->chart());
         const QStringList texts = [&] {
             QStringList out;
-            for (QLabel* l : hotlap->GetLapsPage()->findChildren<QLabel*>()) out << l->text();
+            for (QLabel* l : hotlap->lapsPage()->findChildren<QLabel*>()) out << l->text();
             return out;
         }();
         QVERIFY(texts.contains(QStringLiteral("1:11.299")));
         QVERIFY(texts.contains(QStringLiteral("0:21.034")));  // split 1 and sector 1
         QVERIFY(texts.contains(QStringLiteral("0:23.146")));  // sector 2
         // A race still opens where the user left it.
-        QVERIFY(app.OpenDocumentFile(write_file(dir(), "race22.cha", builder::built_race_file())));
-        QCOMPARE(app.GetMainWnd()->ActiveFrame()->Pages()->currentIndex(), 1);
+        QVERIFY(app.openDocument(write_file(dir(), "race22.cha", builder::built_race_file())));
+        QCOMPARE(app.mainWindow()->activeDocumentWindow()->pages()->currentIndex(), 1);
     }
 
     void a_damaged_log_says_that_it_ends_early() {
@@ -412,45 +412,45 @@ private slots:
         ScriptedDialogs dialogs;
         const auto doc = open("cut.hlf", bytes, dialogs);
         QVERIFY(doc);
-        const QString note = log_damage_text(doc->LapLog());
+        const QString note = log_damage_text(doc->lapLog());
         QVERIFY2(note.startsWith(QStringLiteral("The lap log ends early: ")), qPrintable(note));
-        LapsPage page(doc->LapLog(), dialogs, doc->GetPathName());
-        QVERIFY(!page.DamageNote()->isHidden());
-        QCOMPARE(page.DamageNote()->text(), note);
-        QCOMPARE(page.Model()->rowCount(), 3);
+        LapsPage page(doc->lapLog(), dialogs, doc->pathName());
+        QVERIFY(!page.damageNote()->isHidden());
+        QCOMPARE(page.damageNote()->text(), note);
+        QCOMPARE(page.model()->rowCount(), 3);
 
         ScriptedDialogs more;
         const auto whole = open("race22.cha", builder::built_race_file(), more);
-        QVERIFY(log_damage_text(whole->LapLog()).isEmpty());
+        QVERIFY(log_damage_text(whole->lapLog()).isEmpty());
     }
 
     void chart_and_table_are_exported() {
         ScriptedDialogs dialogs;
         const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
         QVERIFY(doc);
-        LapsPage page(doc->LapLog(), dialogs, doc->GetPathName());
+        LapsPage page(doc->lapLog(), dialogs, doc->pathName());
         page.resize(900, 600);
 
-        QVERIFY(page.ExportChart(dir() + "/chart.png").isEmpty());
+        QVERIFY(page.writeChart(dir() + "/chart.png").isEmpty());
         QVERIFY(read_file(dir() + "/chart.png").startsWith("\x89PNG"));
-        QVERIFY(page.ExportChart(dir() + "/chart.svg").isEmpty());
+        QVERIFY(page.writeChart(dir() + "/chart.svg").isEmpty());
         const QByteArray svg = read_file(dir() + "/chart.svg");
         QVERIFY(svg.contains("<svg"));
         QVERIFY(svg.contains("race22.cha"));
-        QVERIFY(!page.ExportChart(dir() + "/chart.txt").isEmpty());
+        QVERIFY(!page.writeChart(dir() + "/chart.txt").isEmpty());
 
         dialogs.save_answer = dir() + "/table.csv";
-        page.OnExportTable();
+        page.exportTable();
         QCOMPARE(dialogs.save_proposed, dir() + "/race22_laps.csv");
         const QList<QByteArray> lines = read_file(dir() + "/table.csv").split('\n');
         QVERIFY(lines[0].startsWith("\"Kind\",\"Car\",\"Nr\",\"Driver\",\"Marked\",\"LN\""));
         QVERIFY(lines[1].startsWith("\"lap\","));
-        QCOMPARE(lines.size() - 2, page.Model()->rowCount());  // heading, rows, and the last line's end
+        QCOMPARE(lines.size() - 2, page.model()->rowCount());  // heading, rows, and the last line's end
         QVERIFY(dialogs.errors.isEmpty());
 
         // The table's order is the export's.
-        page.Table()->sortByColumn(LapsTableModel::lap_time, Qt::AscendingOrder);
-        const QString sorted = page.TableCsv();
+        page.table()->sortByColumn(LapsTableModel::lap_time, Qt::AscendingOrder);
+        const QString sorted = page.tableCsv();
         QCOMPARE(sorted.section(QStringLiteral("\r\n"), 1, 1).section(u',', LapsTableModel::car, LapsTableModel::car),
                  QStringLiteral("\"1\""));
     }
@@ -467,32 +467,32 @@ private slots:
     void frames_show_a_laps_page_only_for_files_with_a_log() {
         QSettings settings(dir() + "/quelbixw.ini", QSettings::IniFormat);
         ScriptedDialogs dialogs;
-        CQBVApp app(settings, dialogs);
-        QVERIFY(app.InitInstance({}));
-        QVERIFY(app.OpenDocumentFile(write_file(dir(), "race.cha", race_sample())));
-        CChildFrame* race = app.GetMainWnd()->ActiveFrame();
-        QVERIFY(race->Pages());
-        QCOMPARE(race->Pages()->count(), 2);
-        QCOMPARE(race->Pages()->tabText(0), QStringLiteral("Report"));
-        QCOMPARE(race->Pages()->tabText(1), QStringLiteral("Laps"));
-        QCOMPARE(race->Pages()->widget(0), race->GetActiveView());
-        QVERIFY(race->GetLapsPage());
+        Application app(settings, dialogs);
+        QVERIFY(app.start({}));
+        QVERIFY(app.openDocument(write_file(dir(), "race.cha", race_sample())));
+        DocumentWindow* race = app.mainWindow()->activeDocumentWindow();
+        QVERIFY(race->pages());
+        QCOMPARE(race->pages()->count(), 2);
+        QCOMPARE(race->pages()->tabText(0), QStringLiteral("Report"));
+        QCOMPARE(race->pages()->tabText(1), QStringLiteral("Laps"));
+        QCOMPARE(race->pages()->widget(0), race->reportView());
+        QVERIFY(race->lapsPage());
 
-        QVERIFY(app.OpenDocumentFile(write_file(dir(), "lap.hla", hotlap_with_setup(builder::gp3_100, 0).file)));
-        CChildFrame* hotlap = app.GetMainWnd()->ActiveFrame();
-        QVERIFY(!hotlap->Pages());
-        QCOMPARE(hotlap->widget(), hotlap->GetActiveView());
+        QVERIFY(app.openDocument(write_file(dir(), "lap.hla", hotlap_with_setup(builder::gp3_100, 0).file)));
+        DocumentWindow* hotlap = app.mainWindow()->activeDocumentWindow();
+        QVERIFY(!hotlap->pages());
+        QCOMPARE(hotlap->widget(), hotlap->reportView());
 
         // The page last chosen is where the next file with a log opens.
-        race->Pages()->setCurrentIndex(1);
-        app.GetMainWnd()->ActivateFrame(race);
-        app.GetMainWnd()->UpdateCommandStates();
+        race->pages()->setCurrentIndex(1);
+        app.mainWindow()->activateDocumentWindow(race);
+        app.mainWindow()->updateCommandStates();
         // Export and printing keep working on the report.
-        QVERIFY(app.GetMainWnd()->Action(ID_SAVE_CAR_SETUP_AS)->isEnabled());
-        QVERIFY(app.GetMainWnd()->Action(ID_FILE_PRINT)->isEnabled());
-        QCOMPARE(settings.value(CChildFrame::page_key).toString(), QStringLiteral("Laps"));
-        QVERIFY(app.OpenDocumentFile(write_file(dir(), "again.cha", race_sample())));
-        QCOMPARE(app.GetMainWnd()->ActiveFrame()->Pages()->currentIndex(), 1);
+        QVERIFY(app.mainWindow()->action(ID_SAVE_CAR_SETUP_AS)->isEnabled());
+        QVERIFY(app.mainWindow()->action(ID_FILE_PRINT)->isEnabled());
+        QCOMPARE(settings.value(DocumentWindow::page_key).toString(), QStringLiteral("Laps"));
+        QVERIFY(app.openDocument(write_file(dir(), "again.cha", race_sample())));
+        QCOMPARE(app.mainWindow()->activeDocumentWindow()->pages()->currentIndex(), 1);
     }
 };
 

@@ -26,23 +26,23 @@ public:
 
     RoundRequestDialog(QSettings& settings, std::function<QString(const QString&)> refusal,
                        QWidget* parent = nullptr);
-    RoundRequest Request() const;
-    QLineEdit* RulesEdit() const { return m_rules; }
-    QListWidget* Paths() const { return m_paths; }
+    RoundRequest request() const;
+    QLineEdit* rulesEdit() const { return m_rules; }
+    QListWidget* paths() const { return m_paths; }
     // OK: refused rules keep the dialog open (the reason is shown under the
     // rules file), else it
     // closes and the rules file and folder are remembered.
     void accept() override;
     // The reason shown for the last refusal; empty when none.
-    QString Refusal() const { return m_refusal; }
+    QString refusal() const { return m_refusal; }
 
 private:
-    void BrowseRules();
-    void AddFiles();
-    void AddFolder();
-    void UpdateOk();
-    QString StartFolder() const;
-    void Remember(const QString& folder);
+    void browseRules();
+    void addFiles();
+    void addFolder();
+    void updateOk();
+    QString startFolder() const;
+    void remember(const QString& folder);
 
     QSettings& m_settings;
     std::function<QString(const QString&)> m_refusalOf;

@@ -3,7 +3,6 @@
 // in one piece when it is complete.
 #pragma once
 
-#include <QString>
 #include <string>
 #include <string_view>
 
@@ -19,17 +18,13 @@ public:
     void value(std::string_view key, std::string_view value) override;
 
     // The report so far.
-    const std::string& report() const { return report_; }
+    const std::string& report() const { return m_report; }
 
 private:
-    std::string report_;
+    std::string m_report;
 };
 
 // Appends `text` to `report` with every line feed turned into CR LF.
 void append_report_text(std::string& report, std::string_view text);
-
-// The Windows-1252 report as the text view shows it: decoded, with line
-// feeds only.
-QString report_display_text(std::string_view report);
 
 }  // namespace quelbixw

@@ -1,4 +1,4 @@
-#include "round_runner.h"
+#include "round/round_runner.h"
 
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,4 +1,4 @@
-#include "car_setup_export.h"
+#include "document/car_setup_export.h"
 
 #include <QDir>
 #include <QFileInfo>

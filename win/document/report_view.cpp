@@ -1,4 +1,4 @@
-#include "qbv_view.h"
+#include "document/report_view.h"
 
 #include <QDragEnterEvent>
 #include <QDir>
@@ -12,7 +12,7 @@
 #include <QTextDocumentFragment>
 #include <QUrl>
 
-#include "child_frame.h"
+#include "document/document_window.h"
 
 namespace quelbixw {
 
@@ -24,18 +24,18 @@ QStringList dropped_local_files(const QMimeData* data) {
     return files;
 }
 
-CQBVView::CQBVView(std::function<void(const QStringList&)> open_dropped, QWidget* parent)
+ReportView::ReportView(std::function<void(const QStringList&)> open_dropped, QWidget* parent)
     : QPlainTextEdit(parent), m_openDropped(std::move(open_dropped)) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
-void CQBVView::ApplyViewFont(const QFont* view_font) {
+void ReportView::applyViewFont(const QFont* view_font) {
     setFont(view_font ? *view_font : QFontDatabase::systemFont(QFontDatabase::GeneralFont));
 }
 
-ReportPrintJob CQBVView::PrintJob(const QPrinter& printer) const {
+ReportPrintJob ReportView::printJob(const QPrinter& printer) const {
     ReportPrintJob job;
     const QTextCursor cursor = textCursor();
     job.text = printer.printRange() == QPrinter::Selection && cursor.hasSelection() ? cursor.selection().toPlainText()
@@ -45,17 +45,17 @@ ReportPrintJob CQBVView::PrintJob(const QPrinter& printer) const {
     // The document's file name, from the frame the view sits in (directly
     // or on one of its pages).
     for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (const auto* frame = qobject_cast<const CChildFrame*>(w)) {
-            if (const CQBVDoc* document = frame->GetActiveDocument()) job.title = document->GetTitle();
+        if (const auto* frame = qobject_cast<const DocumentWindow*>(w)) {
+            if (const ReportDocument* document = frame->document()) job.title = document->title();
             break;
         }
     }
     return job;
 }
 
-bool CQBVView::PrintReport(QPrinter& printer) const { return print_report(PrintJob(printer), printer); }
+bool ReportView::printReport(QPrinter& printer) const { return print_report(printJob(printer), printer); }
 
-void CQBVView::NameJob(QPrinter& printer) const { name_print_job(printer, PrintJob(printer).title); }
+void ReportView::nameJob(QPrinter& printer) const { name_print_job(printer, printJob(printer).title); }
 
 void name_print_job(QPrinter& printer, const QString& file_name) {
     // The print dialog proposes "<document>.pdf" for printing to a file, in
@@ -68,41 +68,41 @@ void name_print_job(QPrinter& printer, const QString& file_name) {
         printer.setOutputFileName(QFileInfo(previous).dir().filePath(printer.docName() + QStringLiteral(".pdf")));
 }
 
-void CQBVView::OnFilePrint(QPrinter& printer) {
+void ReportView::print(QPrinter& printer) {
     // The printer outlives this job: every print starts with all pages.
     printer.setPrintRange(QPrinter::AllPages);
-    NameJob(printer);
+    nameJob(printer);
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Print"));
     if (textCursor().hasSelection()) dialog.setOption(QAbstractPrintDialog::PrintSelection);
-    if (dialog.exec() == QDialog::Accepted) PrintReport(printer);
+    if (dialog.exec() == QDialog::Accepted) printReport(printer);
     printer.setPrintRange(QPrinter::AllPages);
 }
 
-void CQBVView::OnFilePrintPreview(QPrinter& printer) {
+void ReportView::printPreview(QPrinter& printer) {
     printer.setPrintRange(QPrinter::AllPages);
-    NameJob(printer);
+    nameJob(printer);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("Print Preview"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintReport(*p); });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { printReport(*p); });
     preview.exec();
 }
 
-void CQBVView::dragEnterEvent(QDragEnterEvent* event) {
+void ReportView::dragEnterEvent(QDragEnterEvent* event) {
     if (!dropped_local_files(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         QPlainTextEdit::dragEnterEvent(event);
 }
 
-void CQBVView::dragMoveEvent(QDragMoveEvent* event) {
+void ReportView::dragMoveEvent(QDragMoveEvent* event) {
     if (!dropped_local_files(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         QPlainTextEdit::dragMoveEvent(event);
 }
 
-void CQBVView::dropEvent(QDropEvent* event) {
+void ReportView::dropEvent(QDropEvent* event) {
     const QStringList files = dropped_local_files(event->mimeData());
     if (files.isEmpty()) {
         QPlainTextEdit::dropEvent(event);

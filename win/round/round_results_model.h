@@ -21,10 +21,10 @@ public:
     explicit RoundResultsModel(std::shared_ptr<const quelbix::Rules> rules, QObject* parent = nullptr);
 
     // Adds judged files at the end and ranks the round again.
-    void Append(std::vector<quelbix::RoundEntry> entries);
-    const std::vector<quelbix::RoundEntry>& Entries() const { return m_entries; }
+    void append(std::vector<quelbix::RoundEntry> entries);
+    const std::vector<quelbix::RoundEntry>& entries() const { return m_entries; }
     // The round's standings over every file judged so far.
-    quelbix::Standings Standings() const;
+    quelbix::Standings standings() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

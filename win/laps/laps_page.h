@@ -34,23 +34,23 @@ public:
              QWidget* parent = nullptr);
 
     // Null for a file with a single lap.
-    LapsChart* Chart() const { return m_chart; }
-    QTableView* Table() const { return m_table; }
-    LapsTableModel* Model() const { return m_model; }
-    QSortFilterProxyModel* SortedModel() const { return m_sorted; }
+    LapsChart* chart() const { return m_chart; }
+    QTableView* table() const { return m_table; }
+    LapsTableModel* model() const { return m_model; }
+    QSortFilterProxyModel* sortedModel() const { return m_sorted; }
     // The warning over the page; hidden for a complete log.
-    QLabel* DamageNote() const { return m_damage; }
+    QLabel* damageNote() const { return m_damage; }
 
     // The table's shown columns and rows, in its order, every cell quoted.
-    QString TableCsv() const;
+    QString tableCsv() const;
     // Write the chart (PNG or SVG by the extension) or the table (CSV); the
     // reason of a failure, or an empty text.
-    QString ExportChart(const QString& path) const;
-    QString ExportTable(const QString& path) const;
-    void OnExportChart();
-    void OnExportTable();
+    QString writeChart(const QString& path) const;
+    QString writeTable(const QString& path) const;
+    void exportChart();
+    void exportTable();
     // The chart on the first page, the table on the pages after it.
-    bool Print(QPrinter& printer, const QString& title) const;
+    bool print(QPrinter& printer, const QString& title) const;
 
 private:
     UserDialogs& m_dialogs;

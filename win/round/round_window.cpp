@@ -1,4 +1,4 @@
-#include "round_window.h"
+#include "round/round_window.h"
 
 #include <QDir>
 #include <QSettings>
@@ -19,8 +19,8 @@
 #include "artwork.h"
 #include "container/game_file.h"
 #include "league/results.h"
-#include "round_results_model.h"
-#include "round_runner.h"
+#include "round/round_results_model.h"
+#include "round/round_runner.h"
 #include "user_dialogs.h"
 
 namespace quelbixw {
@@ -120,8 +120,8 @@ RoundWindow::RoundWindow(std::shared_ptr<const quelbix::Rules> rules, const QStr
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         const QModelIndex source = m_sorted->mapToSource(index);
         if (!source.isValid()) return;
-        const std::string& file = m_model->Entries()[static_cast<std::size_t>(source.row())].file;
-        emit OpenFileRequested(QFile::decodeName(QByteArray::fromStdString(file)));
+        const std::string& file = m_model->entries()[static_cast<std::size_t>(source.row())].file;
+        emit openFileRequested(QFile::decodeName(QByteArray::fromStdString(file)));
     });
 
     auto* top = new QHBoxLayout;
@@ -138,17 +138,17 @@ RoundWindow::RoundWindow(std::shared_ptr<const quelbix::Rules> rules, const QStr
     setWidget(page);
     resize(900, 480);
 
-    connect(m_cancel, &QPushButton::clicked, this, &RoundWindow::Cancel);
-    connect(m_export, &QPushButton::clicked, this, &RoundWindow::OnExportResults);
+    connect(m_cancel, &QPushButton::clicked, this, &RoundWindow::cancel);
+    connect(m_export, &QPushButton::clicked, this, &RoundWindow::exportResults);
     // Each judged file arrives on the interface thread as the watcher
     // reports it; the end (all judged, or cancelled) updates the status.
-    connect(m_watcher, &QFutureWatcherBase::resultsReadyAt, this, &RoundWindow::TakeResults);
+    connect(m_watcher, &QFutureWatcherBase::resultsReadyAt, this, &RoundWindow::takeResults);
     connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
         m_running = false;
-        UpdateStatus();
+        updateStatus();
     });
     m_watcher->setFuture(start_round_check(m_rules, loader_paths(files)));
-    UpdateStatus();
+    updateStatus();
 }
 
 RoundWindow::~RoundWindow() {
@@ -161,49 +161,49 @@ RoundWindow::~RoundWindow() {
 
 // Not the watcher's own state: it reads finished until the start of the
 // check has reached it.
-bool RoundWindow::Running() const { return m_running; }
+bool RoundWindow::isRunning() const { return m_running; }
 
-void RoundWindow::Cancel() {
-    if (!Running()) return;
+void RoundWindow::cancel() {
+    if (!isRunning()) return;
     m_cancelled = true;
     m_watcher->cancel();
 }
 
-void RoundWindow::TakeResults(int begin, int end) {
+void RoundWindow::takeResults(int begin, int end) {
     std::vector<quelbix::RoundEntry> entries;
     const QFuture<quelbix::RoundEntry> future = m_watcher->future();
     for (int i = std::max(begin, m_model->rowCount()); i < end; ++i) entries.push_back(future.resultAt(i));
-    m_model->Append(std::move(entries));
-    UpdateStatus();
+    m_model->append(std::move(entries));
+    updateStatus();
 }
 
-void RoundWindow::UpdateStatus() {
+void RoundWindow::updateStatus() {
     const int done = m_model->rowCount();
     const int total = m_fileCount;
     m_progress->setValue(done);
     int passed = 0;
-    for (const quelbix::RoundEntry& e : m_model->Entries()) passed += e.allowed() ? 1 : 0;
-    const bool cancelled = !Running() && m_cancelled && done < total;
-    QString text = Running()   ? QStringLiteral("Checking: %1 of %2 files").arg(done).arg(total)
+    for (const quelbix::RoundEntry& e : m_model->entries()) passed += e.allowed() ? 1 : 0;
+    const bool cancelled = !isRunning() && m_cancelled && done < total;
+    QString text = isRunning()   ? QStringLiteral("Checking: %1 of %2 files").arg(done).arg(total)
                    : cancelled ? QStringLiteral("Cancelled after %1 of %2 files").arg(done).arg(total)
                                : QStringLiteral("%1 files checked").arg(done);
     text += QStringLiteral(": %1 passed, %2 failed").arg(passed).arg(done - passed);
     m_status->setText(text);
-    m_cancel->setEnabled(Running());
-    m_progress->setVisible(Running());
+    m_cancel->setEnabled(isRunning());
+    m_progress->setVisible(isRunning());
 }
 
-QString RoundWindow::StatusText() const { return m_status->text(); }
+QString RoundWindow::statusText() const { return m_status->text(); }
 
-QString RoundWindow::ExportResults(const QString& path) const {
+QString RoundWindow::writeResults(const QString& path) const {
     const std::string target = QFile::encodeName(path).toStdString();
     const std::optional<quelbix::ResultsFormat> format = quelbix::results_format_of(target);
     if (!format) return QStringLiteral("Results are written as .csv, .html or .json files.");
-    const std::string text = quelbix::results_in(*format, m_model->Standings());
+    const std::string text = quelbix::results_in(*format, m_model->standings());
     return QString::fromStdString(quelbix::write_file_atomically(target, text));
 }
 
-void RoundWindow::OnExportResults() {
+void RoundWindow::exportResults() {
     // The folder and format of the last export; the first goes where the
     // last file dialog went, or home, as HTML.
     const auto setting = [this](const char* key) {
@@ -223,7 +223,7 @@ void RoundWindow::OnExportResults() {
                           [&format](const QString& f) { return f.contains(QStringLiteral("*.") + format); });
     const QString chosen = m_dialogs.save_file(this, proposed, format, filters.join(QStringLiteral(";;")));
     if (chosen.isEmpty()) return;
-    const QString error = ExportResults(chosen);
+    const QString error = writeResults(chosen);
     if (!error.isEmpty()) {
         m_dialogs.error_box(this, error);
         return;

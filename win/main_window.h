@@ -20,43 +20,43 @@ class QToolBar;
 
 namespace quelbixw {
 
-class CChildFrame;
-class CQBVApp;
-class CQBVDoc;
-class CQBVView;
+class DocumentWindow;
+class Application;
+class ReportDocument;
+class ReportView;
 class RoundWindow;
 
-class CMainFrame : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit CMainFrame(CQBVApp& app);
-    ~CMainFrame() override;
+    explicit MainWindow(Application& app);
+    ~MainWindow() override;
 
     // The view font, or null: views then use the system font.
-    std::unique_ptr<QFont> m_pViewFont;
+    const QFont* viewFont() const { return m_viewFont.get(); }
 
-    void OnViewSetFont();
-    void ApplyFontToAllViews();
+    void setViewFont();
+    void applyFontToAllViews();
 
     // Document windows.
-    CChildFrame* AddDocumentFrame(std::unique_ptr<CQBVDoc> document);
+    DocumentWindow* addDocumentWindow(std::unique_ptr<ReportDocument> document);
     // Shows a round's results window in the document area.
-    void AddRoundWindow(RoundWindow* window);
-    QList<RoundWindow*> RoundWindows() const;
-    CChildFrame* FindDocumentFrame(const QString& path) const;
-    void ActivateFrame(CChildFrame* frame);
-    QList<CChildFrame*> DocumentFrames() const;
-    CChildFrame* ActiveFrame() const;
+    void addRoundWindow(RoundWindow* window);
+    QList<RoundWindow*> roundWindows() const;
+    DocumentWindow* findDocumentWindow(const QString& path) const;
+    void activateDocumentWindow(DocumentWindow* frame);
+    QList<DocumentWindow*> documentWindows() const;
+    DocumentWindow* activeDocumentWindow() const;
 
     // The action of a command (menus, toolbar and keys share it).
-    QAction* Action(int command) const { return m_actions.value(command); }
+    QAction* action(int command) const { return m_actions.value(command); }
     // Brings the enable and check states of all commands up to date.
-    void UpdateCommandStates();
+    void updateCommandStates();
     // The menus of the menu bar now: the document set while a document
     // window is open, else the main set.
-    QList<QMenu*> CurrentMenus() const;
+    QList<QMenu*> currentMenus() const;
     // The hint the empty window shows (hidden while a window is open).
-    QLabel* EmptyHint() const { return m_emptyHint; }
+    QLabel* emptyHint() const { return m_emptyHint; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,26 +65,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* AddCommand(int command, const QString& text, const QList<QKeySequence>& keys = {});
-    void CreateActions();
-    void CreateMenus();
-    void CreateToolBar();
-    void CreateStatusBar();
-    void LoadViewFont();
-    void OnActiveFrameChanged();
-    void PlaceNewFrame(CChildFrame* frame);
-    void UpdateMenuSet();
-    void UpdateRecentFileMenu();
-    void UpdateWindowMenu();
-    void UpdateLockKeyIndicators();
-    void ArrangeIcons();
-    void PrintLaps(CChildFrame* frame, bool preview);
-    void OpenDroppedFiles(const QStringList& files);
-    void UpdateEmptyHint();
-    QString EmptyHintText() const;
-    CQBVView* ActiveView() const;
+    QAction* addCommand(int command, const QString& text, const QList<QKeySequence>& keys = {});
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void loadViewFont();
+    void activeWindowChanged();
+    void placeNewWindow(DocumentWindow* frame);
+    void updateMenuSet();
+    void updateRecentFileMenu();
+    void updateWindowMenu();
+    void updateLockKeyIndicators();
+    void arrangeIcons();
+    void printLaps(DocumentWindow* frame, bool preview);
+    void openDroppedFiles(const QStringList& files);
+    void updateEmptyHint();
+    QString emptyHintText() const;
+    ReportView* activeReportView() const;
 
-    CQBVApp& m_app;
+    Application& m_app;
     QMdiArea* m_mdiArea = nullptr;
     QToolBar* m_toolBar = nullptr;
     QHash<int, QAction*> m_actions;
@@ -95,6 +95,7 @@ private:
     QMenu* m_windowMenu = nullptr;
     QList<QAction*> m_windowListActions;
     bool m_showingDocumentMenus = false;
+    std::unique_ptr<QFont> m_viewFont;
     QLabel* m_emptyHint = nullptr;
     QLabel* m_capsIndicator = nullptr;
     QLabel* m_numIndicator = nullptr;

@@ -15,8 +15,8 @@ class QSettings;
 
 namespace quelbixw {
 
-class CMainFrame;
-class CQBVDoc;
+class MainWindow;
+class ReportDocument;
 class RoundWindow;
 class UserDialogs;
 
@@ -25,53 +25,53 @@ class UserDialogs;
 // numbers never get a decimal comma.
 std::unique_ptr<QApplication> make_application(int& argc, char** argv);
 
-class CQBVApp : public QObject {
+class Application : public QObject {
     Q_OBJECT
 public:
     // `settings` is the per-user store (the view font and recent files).
-    CQBVApp(QSettings& settings, UserDialogs& dialogs);
-    ~CQBVApp() override;
+    Application(QSettings& settings, UserDialogs& dialogs);
+    ~Application() override;
 
     // Builds and shows the main frame and opens the files named on the
     // command line, or with "--check=RULES" first checks them as a league
     // round. False when files were named and none could be opened: the
     // program then ends.
-    bool InitInstance(const QStringList& arguments);
+    bool start(const QStringList& arguments);
 
-    CMainFrame* GetMainWnd() const { return m_mainFrame.get(); }
+    MainWindow* mainWindow() const { return m_mainWindow.get(); }
 
     // Activates the document already open for `path`, or opens it as a new
     // document with its own window; null when it cannot be opened.
-    CQBVDoc* OpenDocumentFile(const QString& path);
+    ReportDocument* openDocument(const QString& path);
     // Opens each file in turn; those that fail are named, with their
     // reasons, in one error box at the end. How many were opened.
-    int OpenDocumentFiles(const QStringList& paths);
+    int openDocuments(const QStringList& paths);
     // Opens a file from the recent-file list; one that fails leaves the list.
-    void OpenRecentFile(int index);
+    void openRecentFile(int index);
 
-    void OnOpenGameFiles();
+    void openGameFiles();
     // File > Check Round...: asks for a rules file and game files.
-    void OnCheckRound();
+    void checkRound();
     // Checks the game files of `paths` (files or folders) against the rules
     // file in a new results window; null, with the reason shown, when the
     // rules file is refused or there is no game file.
-    RoundWindow* StartRound(const QString& rules_path, const QStringList& paths);
-    void OnAppAbout();
-    void OnFilePrintSetup();
+    RoundWindow* startRound(const QString& rules_path, const QStringList& paths);
+    void about();
+    void printSetup();
 
-    QSettings& Settings() { return m_settings; }
-    UserDialogs& Dialogs() { return m_dialogs; }
-    RecentFileList& RecentFiles() { return m_recentFiles; }
-    QPrinter& Printer();
+    QSettings& settings() { return m_settings; }
+    UserDialogs& dialogs() { return m_dialogs; }
+    RecentFileList& recentFiles() { return m_recentFiles; }
+    QPrinter& printer();
 
 private:
-    CQBVDoc* OpenOne(const QString& path, QList<OpenFailure>& failures);
+    ReportDocument* openOne(const QString& path, QList<OpenFailure>& failures);
 
     QSettings& m_settings;
     UserDialogs& m_dialogs;
     RecentFileList m_recentFiles;
     std::unique_ptr<QPrinter> m_printer;
-    std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<MainWindow> m_mainWindow;
 };
 
 }  // namespace quelbixw

@@ -1,4 +1,4 @@
-#include "laps_chart.h"
+#include "laps/laps_chart.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -97,10 +97,10 @@ LapsChart::LapsChart(const quelbix::LapLog& log, QWidget* parent)
     m_choice->addItem(QStringLiteral("Fuel"));
     m_choice->addItem(QStringLiteral("Tyre wear (average)"));
     connect(m_choice, &QComboBox::currentIndexChanged, this,
-            [this](int index) { SetQuantity(static_cast<ChartQuantity>(index)); });
+            [this](int index) { setQuantity(static_cast<ChartQuantity>(index)); });
     m_allLapsBox->setToolTip(
         QStringLiteral("Scale lap times to every lap, the opening lap, pit stops and crashes included"));
-    connect(m_allLapsBox, &QCheckBox::toggled, this, &LapsChart::SetShowAllLaps);
+    connect(m_allLapsBox, &QCheckBox::toggled, this, &LapsChart::setShowAllLaps);
 
     auto* bar = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("&Plot:"));
@@ -121,26 +121,26 @@ LapsChart::LapsChart(const quelbix::LapLog& log, QWidget* parent)
     m_legend->setToolTip(QStringLiteral(
         "Tick a car to show its line, untick it to hide it; double-click a car, or use its menu, to show it alone"));
     m_legend->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_legend, &QListWidget::customContextMenuRequested, this, &LapsChart::ShowLegendMenu);
+    connect(m_legend, &QListWidget::customContextMenuRequested, this, &LapsChart::showLegendMenu);
     connect(m_legend, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const int key = item->data(legend_key_role).toInt();
         const bool shown = item->checkState() == Qt::Checked;
         if (key >= 0)
-            SetCarVisible(key, shown);
+            setCarVisible(key, shown);
         else
-            SetMarksVisible(static_cast<MarkKind>(-1 - key), shown);
+            setMarksVisible(static_cast<MarkKind>(-1 - key), shown);
     });
     connect(m_legend, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        const int car = LegendCar(item);
-        if (car >= 0) ShowOnlyCar(car);
+        const int car = legendCar(item);
+        if (car >= 0) showOnlyCar(car);
     });
 
     auto* all = new QPushButton(QStringLiteral("A&ll"));
     all->setToolTip(QStringLiteral("Show every car"));
-    connect(all, &QPushButton::clicked, this, &LapsChart::ShowAllCars);
+    connect(all, &QPushButton::clicked, this, &LapsChart::showAllCars);
     auto* none = new QPushButton(QStringLiteral("&None"));
     none->setToolTip(QStringLiteral("Hide every car"));
-    connect(none, &QPushButton::clicked, this, &LapsChart::HideAllCars);
+    connect(none, &QPushButton::clicked, this, &LapsChart::hideAllCars);
     auto* legend_buttons = new QHBoxLayout;
     legend_buttons->setContentsMargins(0, 0, 0, 0);
     legend_buttons->addWidget(all);
@@ -158,10 +158,10 @@ LapsChart::LapsChart(const quelbix::LapLog& log, QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 0);
     layout->addLayout(bar);
     layout->addWidget(m_picture, 1);
-    Rebuild();
+    rebuild();
 }
 
-void LapsChart::SetQuantity(ChartQuantity quantity) {
+void LapsChart::setQuantity(ChartQuantity quantity) {
     if (quantity == m_quantity) return;
     m_quantity = quantity;
     {
@@ -169,72 +169,72 @@ void LapsChart::SetQuantity(ChartQuantity quantity) {
         m_choice->setCurrentIndex(static_cast<int>(quantity));
     }
     m_allLapsBox->setEnabled(quantity == ChartQuantity::lap_time);
-    Rebuild();
+    rebuild();
 }
 
-void LapsChart::SetShowAllLaps(bool all) {
+void LapsChart::setShowAllLaps(bool all) {
     if (all == m_allLaps) return;
     m_allLaps = all;
     {
         const QSignalBlocker block(m_allLapsBox);
         m_allLapsBox->setChecked(all);
     }
-    Rebuild();
+    rebuild();
 }
 
-QLineSeries* LapsChart::CarSeries(int car_id) const {
+QLineSeries* LapsChart::carSeries(int car_id) const {
     for (QAbstractSeries* s : m_chart->series())
         if (s->property("car_id").toInt() == car_id && !qobject_cast<QScatterSeries*>(s))
             return qobject_cast<QLineSeries*>(s);
     return nullptr;
 }
 
-void LapsChart::SetCarVisible(int car_id, bool visible) {
+void LapsChart::setCarVisible(int car_id, bool visible) {
     if (visible)
         m_hiddenCars.remove(car_id);
     else
         m_hiddenCars.insert(car_id);
-    if (QLineSeries* line = CarSeries(car_id)) line->setVisible(visible);
-    UpdateMarks();
-    SyncLegendChecks();
+    if (QLineSeries* line = carSeries(car_id)) line->setVisible(visible);
+    updateMarks();
+    syncLegendChecks();
 }
 
-void LapsChart::ShowAllCars() {
+void LapsChart::showAllCars() {
     m_hiddenCars.clear();
-    for (const CarLine& line : m_data.cars) CarSeries(line.car.car_id())->setVisible(true);
-    UpdateMarks();
-    SyncLegendChecks();
+    for (const CarLine& line : m_data.cars) carSeries(line.car.car_id())->setVisible(true);
+    updateMarks();
+    syncLegendChecks();
 }
 
-void LapsChart::HideAllCars() {
+void LapsChart::hideAllCars() {
     for (const CarLine& line : m_data.cars) {
         m_hiddenCars.insert(line.car.car_id());
-        CarSeries(line.car.car_id())->setVisible(false);
+        carSeries(line.car.car_id())->setVisible(false);
     }
-    UpdateMarks();
-    SyncLegendChecks();
+    updateMarks();
+    syncLegendChecks();
 }
 
-void LapsChart::ShowOnlyCar(int car_id) {
+void LapsChart::showOnlyCar(int car_id) {
     for (const CarLine& line : m_data.cars) {
         const int id = line.car.car_id();
         if (id == car_id)
             m_hiddenCars.remove(id);
         else
             m_hiddenCars.insert(id);
-        CarSeries(id)->setVisible(id == car_id);
+        carSeries(id)->setVisible(id == car_id);
     }
-    UpdateMarks();
-    SyncLegendChecks();
+    updateMarks();
+    syncLegendChecks();
 }
 
-void LapsChart::SetMarksVisible(MarkKind kind, bool visible) {
+void LapsChart::setMarksVisible(MarkKind kind, bool visible) {
     m_kindShown[static_cast<int>(kind)] = visible;
-    UpdateMarks();
-    SyncLegendChecks();
+    updateMarks();
+    syncLegendChecks();
 }
 
-void LapsChart::UpdateMarks() {
+void LapsChart::updateMarks() {
     for (int k = 0; k < mark_kind_count; ++k) {
         QList<QPointF> points;
         QList<ChartMark>& shown = m_shownMarks[k];
@@ -249,7 +249,7 @@ void LapsChart::UpdateMarks() {
     }
 }
 
-void LapsChart::Rebuild() {
+void LapsChart::rebuild() {
     m_chart->removeAllSeries();
     for (QAbstractAxis* axis : m_chart->axes()) {
         m_chart->removeAxis(axis);
@@ -307,7 +307,7 @@ void LapsChart::Rebuild() {
             QToolTip::showText(QCursor::pos(), mark_tool_tip(*nearest, m_quantity), m_view);
         });
     }
-    UpdateMarks();
+    updateMarks();
 
     const ChartScale laps = lap_scale(m_data);
     auto* x = new QValueAxis;
@@ -332,10 +332,10 @@ void LapsChart::Rebuild() {
         s->attachAxis(x);
         s->attachAxis(y);
     }
-    FillLegend();
+    fillLegend();
 }
 
-void LapsChart::FillLegend() {
+void LapsChart::fillLegend() {
     const QSignalBlocker block(m_legend);
     m_legend->clear();
     for (qsizetype index = 0; index < m_data.cars.size(); ++index) {
@@ -367,10 +367,10 @@ void LapsChart::FillLegend() {
         item->setData(legend_key_role, -1 - static_cast<int>(kind));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     }
-    SyncLegendChecks();
+    syncLegendChecks();
 }
 
-void LapsChart::SyncLegendChecks() {
+void LapsChart::syncLegendChecks() {
     const QSignalBlocker block(m_legend);
     for (int row = 0; row < m_legend->count(); ++row) {
         QListWidgetItem* item = m_legend->item(row);
@@ -380,21 +380,21 @@ void LapsChart::SyncLegendChecks() {
     }
 }
 
-int LapsChart::LegendCar(const QListWidgetItem* item) const {
+int LapsChart::legendCar(const QListWidgetItem* item) const {
     if (!item) return -1;
     const int key = item->data(legend_key_role).toInt();
     return key >= 0 ? key : -1;
 }
 
-void LapsChart::ShowLegendMenu(const QPoint& at) {
-    const int car = LegendCar(m_legend->itemAt(at));
+void LapsChart::showLegendMenu(const QPoint& at) {
+    const int car = legendCar(m_legend->itemAt(at));
     QMenu menu(this);
     QAction* only = menu.addAction(QStringLiteral("Show &Only This Car"));
     only->setEnabled(car >= 0);
-    connect(only, &QAction::triggered, this, [this, car] { ShowOnlyCar(car); });
+    connect(only, &QAction::triggered, this, [this, car] { showOnlyCar(car); });
     menu.addSeparator();
-    connect(menu.addAction(QStringLiteral("Show &All Cars")), &QAction::triggered, this, &LapsChart::ShowAllCars);
-    connect(menu.addAction(QStringLiteral("&Hide All Cars")), &QAction::triggered, this, &LapsChart::HideAllCars);
+    connect(menu.addAction(QStringLiteral("Show &All Cars")), &QAction::triggered, this, &LapsChart::showAllCars);
+    connect(menu.addAction(QStringLiteral("&Hide All Cars")), &QAction::triggered, this, &LapsChart::hideAllCars);
     menu.exec(m_legend->viewport()->mapToGlobal(at));
 }
 

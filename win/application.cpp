@@ -1,4 +1,4 @@
-#include "qbv_app.h"
+#include "application.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,15 +9,15 @@
 
 #include "about_dialog.h"
 #include "artwork.h"
-#include "child_frame.h"
+#include "document/document_window.h"
 #include "command_ids.h"
-#include "main_frame.h"
+#include "main_window.h"
 #include "open_failures.h"
 #include "open_filters.h"
 #include "league/rules.h"
-#include "qbv_doc.h"
+#include "document/report_document.h"
 #include "quelbix_version.h"
-#include "round_window.h"
+#include "round/round_window.h"
 #include "user_dialogs.h"
 
 namespace quelbixw {
@@ -36,111 +36,111 @@ std::unique_ptr<QApplication> make_application(int& argc, char** argv) {
     return app;
 }
 
-CQBVApp::CQBVApp(QSettings& settings, UserDialogs& dialogs)
+Application::Application(QSettings& settings, UserDialogs& dialogs)
     : m_settings(settings), m_dialogs(dialogs), m_recentFiles(settings, recent_file_count) {}
 
-CQBVApp::~CQBVApp() = default;
+Application::~Application() = default;
 
-bool CQBVApp::InitInstance(const QStringList& arguments) {
-    m_mainFrame = std::make_unique<CMainFrame>(*this);
+bool Application::start(const QStringList& arguments) {
+    m_mainWindow = std::make_unique<MainWindow>(*this);
     // Shown first, so that documents are laid out in the visible area and
     // error boxes have the frame behind them.
-    m_mainFrame->show();
+    m_mainWindow->show();
     const QString check = QStringLiteral("--check=");
     if (!arguments.isEmpty() && arguments.front().startsWith(check))
-        return StartRound(arguments.front().mid(check.size()), arguments.mid(1)) != nullptr;
+        return startRound(arguments.front().mid(check.size()), arguments.mid(1)) != nullptr;
     const QStringList& files = arguments;
-    return files.isEmpty() || OpenDocumentFiles(files) > 0;
+    return files.isEmpty() || openDocuments(files) > 0;
 }
 
-CQBVDoc* CQBVApp::OpenDocumentFile(const QString& path) {
+ReportDocument* Application::openDocument(const QString& path) {
     QList<OpenFailure> failures;
-    CQBVDoc* opened = OpenOne(path, failures);
-    if (!failures.isEmpty()) m_dialogs.error_box(m_mainFrame.get(), open_failures_text(failures));
+    ReportDocument* opened = openOne(path, failures);
+    if (!failures.isEmpty()) m_dialogs.error_box(m_mainWindow.get(), open_failures_text(failures));
     return opened;
 }
 
-int CQBVApp::OpenDocumentFiles(const QStringList& paths) {
+int Application::openDocuments(const QStringList& paths) {
     QList<OpenFailure> failures;
     int opened = 0;
     for (const QString& path : paths)
-        if (OpenOne(path, failures)) ++opened;
-    if (!failures.isEmpty()) m_dialogs.error_box(m_mainFrame.get(), open_failures_text(failures));
+        if (openOne(path, failures)) ++opened;
+    if (!failures.isEmpty()) m_dialogs.error_box(m_mainWindow.get(), open_failures_text(failures));
     return opened;
 }
 
-CQBVDoc* CQBVApp::OpenOne(const QString& path, QList<OpenFailure>& failures) {
-    if (!m_mainFrame) return nullptr;
-    if (CChildFrame* open = m_mainFrame->FindDocumentFrame(path)) {
-        m_mainFrame->ActivateFrame(open);
-        return open->GetActiveDocument();
+ReportDocument* Application::openOne(const QString& path, QList<OpenFailure>& failures) {
+    if (!m_mainWindow) return nullptr;
+    if (DocumentWindow* open = m_mainWindow->findDocumentWindow(path)) {
+        m_mainWindow->activateDocumentWindow(open);
+        return open->document();
     }
-    auto document = std::make_unique<CQBVDoc>(m_dialogs);
+    auto document = std::make_unique<ReportDocument>(m_dialogs);
     QString failure;
-    if (!document->Open(path, failure)) {
+    if (!document->open(path, failure)) {
         if (!failure.isEmpty()) failures << OpenFailure{path, failure};
         return nullptr;
     }
-    CQBVDoc* opened = document.get();
-    m_mainFrame->AddDocumentFrame(std::move(document));
-    m_recentFiles.add(opened->GetPathName());
+    ReportDocument* opened = document.get();
+    m_mainWindow->addDocumentWindow(std::move(document));
+    m_recentFiles.add(opened->pathName());
     return opened;
 }
 
-void CQBVApp::OpenRecentFile(int index) {
+void Application::openRecentFile(int index) {
     const QString path = m_recentFiles.entries().value(index);
     if (path.isEmpty()) return;
-    if (!OpenDocumentFile(path)) m_recentFiles.remove(path);
+    if (!openDocument(path)) m_recentFiles.remove(path);
 }
 
-void CQBVApp::OnOpenGameFiles() {
+void Application::openGameFiles() {
     const std::vector<OpenFilter> filters = game_file_filters();
     const auto choice =
-        m_dialogs.open_files(m_mainFrame.get(), QStringLiteral("Open"), dialog_name_filters(filters), open_filter_index);
+        m_dialogs.open_files(m_mainWindow.get(), QStringLiteral("Open"), dialog_name_filters(filters), open_filter_index);
     if (!choice) return;
     open_filter_index = choice->filter_index;
-    OpenDocumentFiles(choice->paths);
+    openDocuments(choice->paths);
 }
 
-void CQBVApp::OnCheckRound() {
+void Application::checkRound() {
     // A refused rules file is named in the dialog, which stays open.
     const std::optional<RoundRequest> request =
-        m_dialogs.check_round(m_mainFrame.get(), [](const QString& rules_path) {
+        m_dialogs.check_round(m_mainWindow.get(), [](const QString& rules_path) {
             const quelbix::RulesReading reading = quelbix::read_rules_file(QFile::encodeName(rules_path).toStdString());
             return reading.rules ? QString() : QString::fromStdString(reading.error);
         });
-    if (request) StartRound(request->rules_path, request->paths);
+    if (request) startRound(request->rules_path, request->paths);
 }
 
-RoundWindow* CQBVApp::StartRound(const QString& rules_path, const QStringList& paths) {
+RoundWindow* Application::startRound(const QString& rules_path, const QStringList& paths) {
     quelbix::RulesReading reading = quelbix::read_rules_file(QFile::encodeName(rules_path).toStdString());
     if (!reading.rules) {
-        m_dialogs.error_box(m_mainFrame.get(), QString::fromStdString(reading.error));
+        m_dialogs.error_box(m_mainWindow.get(), QString::fromStdString(reading.error));
         return nullptr;
     }
     const QStringList files = round_files(paths);
     if (files.isEmpty()) {
-        m_dialogs.error_box(m_mainFrame.get(), QStringLiteral("There is no game file to check."));
+        m_dialogs.error_box(m_mainWindow.get(), QStringLiteral("There is no game file to check."));
         return nullptr;
     }
     auto rules = std::make_shared<const quelbix::Rules>(std::move(*reading.rules));
     auto* window = new RoundWindow(std::move(rules), rules_path, files, m_dialogs, &m_settings);
-    m_mainFrame->AddRoundWindow(window);
+    m_mainWindow->addRoundWindow(window);
     return window;
 }
 
-void CQBVApp::OnAppAbout() {
-    CAboutDlg about(m_mainFrame.get());
+void Application::about() {
+    AboutDialog about(m_mainWindow.get());
     about.exec();
 }
 
-QPrinter& CQBVApp::Printer() {
+QPrinter& Application::printer() {
     if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *m_printer;
 }
 
-void CQBVApp::OnFilePrintSetup() {
-    QPageSetupDialog dialog(&Printer(), m_mainFrame.get());
+void Application::printSetup() {
+    QPageSetupDialog dialog(&printer(), m_mainWindow.get());
     dialog.setWindowTitle(QStringLiteral("Print Setup"));
     dialog.exec();
 }

@@ -1,4 +1,4 @@
-#include "round_results_model.h"
+#include "round/round_results_model.h"
 
 #include <QColor>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <map>
 
-#include "plain_text.h"
+#include "text/plain_text.h"
 #include "state/time_text.h"
 
 namespace quelbixw {
@@ -38,9 +38,9 @@ QString broken_text(const quelbix::RoundEntry& e) {
 RoundResultsModel::RoundResultsModel(std::shared_ptr<const quelbix::Rules> rules, QObject* parent)
     : QAbstractTableModel(parent), m_rules(std::move(rules)) {}
 
-quelbix::Standings RoundResultsModel::Standings() const { return quelbix::rank_round(*m_rules, m_entries); }
+quelbix::Standings RoundResultsModel::standings() const { return quelbix::rank_round(*m_rules, m_entries); }
 
-void RoundResultsModel::Append(std::vector<quelbix::RoundEntry> entries) {
+void RoundResultsModel::append(std::vector<quelbix::RoundEntry> entries) {
     if (entries.empty()) return;
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(entries.size()) - 1);
@@ -50,7 +50,7 @@ void RoundResultsModel::Append(std::vector<quelbix::RoundEntry> entries) {
 
     // Every new file may change the positions and gaps of the others.
     std::map<const quelbix::RoundEntry*, Rank> ranked;
-    for (const quelbix::TrackStanding& t : Standings().tracks)
+    for (const quelbix::TrackStanding& t : standings().tracks)
         for (const quelbix::RankedEntry& r : t.ranked) ranked[r.entry] = {r.position, r.gap};
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const auto it = ranked.find(&m_entries[i]);

@@ -13,7 +13,7 @@
 #include <QWidget>
 #include <array>
 
-#include "laps_chart_data.h"
+#include "laps/laps_chart_data.h"
 
 class QChart;
 class QChartView;
@@ -31,43 +31,43 @@ class LapsChart : public QWidget {
 public:
     explicit LapsChart(const quelbix::LapLog& log, QWidget* parent = nullptr);
 
-    void SetQuantity(ChartQuantity quantity);
-    ChartQuantity Quantity() const { return m_quantity; }
+    void setQuantity(ChartQuantity quantity);
+    ChartQuantity quantity() const { return m_quantity; }
     // Lap times over every lap, pit stops and crashes included.
-    void SetShowAllLaps(bool all);
-    bool ShowAllLaps() const { return m_allLaps; }
+    void setShowAllLaps(bool all);
+    bool showAllLaps() const { return m_allLaps; }
 
-    void SetCarVisible(int car_id, bool visible);
-    bool CarVisible(int car_id) const { return !m_hiddenCars.contains(car_id); }
-    void ShowAllCars();
-    void HideAllCars();
-    void ShowOnlyCar(int car_id);
-    void SetMarksVisible(MarkKind kind, bool visible);
+    void setCarVisible(int car_id, bool visible);
+    bool carVisible(int car_id) const { return !m_hiddenCars.contains(car_id); }
+    void showAllCars();
+    void hideAllCars();
+    void showOnlyCar(int car_id);
+    void setMarksVisible(MarkKind kind, bool visible);
 
-    QChart* Chart() const { return m_chart; }
-    const LapChartData& Data() const { return m_data; }
-    const ChartScale& ValueScale() const { return m_scale; }
+    QChart* chart() const { return m_chart; }
+    const LapChartData& data() const { return m_data; }
+    const ChartScale& valueScale() const { return m_scale; }
     // The line of car `car_id`, or null.
-    QLineSeries* CarSeries(int car_id) const;
+    QLineSeries* carSeries(int car_id) const;
     // The series of one kind of mark (always there, maybe empty).
-    QScatterSeries* MarkSeries(MarkKind kind) const { return m_marks[static_cast<int>(kind)]; }
+    QScatterSeries* markSeries(MarkKind kind) const { return m_marks[static_cast<int>(kind)]; }
     // The marks a kind's series draws now, in its points' order.
-    const QList<ChartMark>& ShownMarks(MarkKind kind) const { return m_shownMarks[static_cast<int>(kind)]; }
-    QComboBox* QuantityChoice() const { return m_choice; }
-    QCheckBox* AllLapsChoice() const { return m_allLapsBox; }
+    const QList<ChartMark>& shownMarks(MarkKind kind) const { return m_shownMarks[static_cast<int>(kind)]; }
+    QComboBox* quantityChoice() const { return m_choice; }
+    QCheckBox* allLapsChoice() const { return m_allLapsBox; }
     // The legend: a checkable row per car (by car id), then one per kind of
     // mark.
-    QListWidget* Legend() const { return m_legend; }
+    QListWidget* legend() const { return m_legend; }
     // The chart with its legend, as exported and printed.
-    QWidget* Picture() const { return m_picture; }
+    QWidget* picture() const { return m_picture; }
 
 private:
-    void Rebuild();
-    void UpdateMarks();
-    void FillLegend();
-    void SyncLegendChecks();
-    void ShowLegendMenu(const QPoint& at);
-    int LegendCar(const QListWidgetItem* item) const;
+    void rebuild();
+    void updateMarks();
+    void fillLegend();
+    void syncLegendChecks();
+    void showLegendMenu(const QPoint& at);
+    int legendCar(const QListWidgetItem* item) const;
 
     const quelbix::LapLog& m_log;
     ChartQuantity m_quantity = ChartQuantity::lap_time;

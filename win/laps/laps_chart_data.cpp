@@ -1,4 +1,4 @@
-#include "laps_chart_data.h"
+#include "laps/laps_chart_data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "laps_model.h"
+#include "laps/laps_model.h"
 #include "state/time_text.h"
 
 namespace quelbixw {

@@ -1,10 +1,10 @@
-#include "laps_model.h"
+#include "laps/laps_model.h"
 
 #include <cmath>
 #include <limits>
 
 #include "state/time_text.h"
-#include "window_sink.h"
+#include "text/game_text.h"
 
 namespace quelbixw {
 namespace {
@@ -69,7 +69,7 @@ Cell cell(const LogEntry& e, int column) {
         case LapsTableModel::car: return count(e.car_id());
         case LapsTableModel::number: return count(e.car_number);
         case LapsTableModel::driver: {
-            const QString name = report_display_text(e.driver);
+            const QString name = game_text(e.driver);
             return {name, name};
         }
         case LapsTableModel::marked: return {e.marked() ? QStringLiteral("yes") : QString(), e.marked() ? 1 : 0};
@@ -115,7 +115,7 @@ bool is_text_column(int column) {
 }  // namespace
 
 QString car_label(const quelbix::LogCar& car) {
-    const QString name = report_display_text(car.driver);
+    const QString name = game_text(car.driver);
     return name.isEmpty() ? QStringLiteral("#%1").arg(car.car_number)
                           : QStringLiteral("#%1 %2").arg(car.car_number).arg(name);
 }

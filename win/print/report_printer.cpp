@@ -1,4 +1,4 @@
-#include "report_printer.h"
+#include "print/report_printer.h"
 
 #include <QFontMetricsF>
 #include <QPageLayout>

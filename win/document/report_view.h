@@ -6,32 +6,32 @@
 #include <QPlainTextEdit>
 #include <functional>
 
-#include "report_printer.h"
+#include "print/report_printer.h"
 
 class QPrinter;
 
 namespace quelbixw {
 
-class CQBVView : public QPlainTextEdit {
+class ReportView : public QPlainTextEdit {
     Q_OBJECT
 public:
     // `open_dropped` opens files dropped onto the view as documents.
-    explicit CQBVView(std::function<void(const QStringList&)> open_dropped, QWidget* parent = nullptr);
+    explicit ReportView(std::function<void(const QStringList&)> open_dropped, QWidget* parent = nullptr);
 
     // Takes the main frame's view font, or the system font when it has none.
-    void ApplyViewFont(const QFont* view_font);
+    void applyViewFont(const QFont* view_font);
 
     // Print asks for the printer, pages and copies first (and offers the
     // selection when there is one); Print Preview shows every page.
-    void OnFilePrint(QPrinter& printer);
-    void OnFilePrintPreview(QPrinter& printer);
+    void print(QPrinter& printer);
+    void printPreview(QPrinter& printer);
 
     // What printing on `printer` prints: the selection when the printer's
     // range asks for it and there is one, else the whole text (as edited),
     // in the view font, headed by the document's file name.
-    ReportPrintJob PrintJob(const QPrinter& printer) const;
+    ReportPrintJob printJob(const QPrinter& printer) const;
     // Prints that job without asking; the preview draws its pages with it.
-    bool PrintReport(QPrinter& printer) const;
+    bool printReport(QPrinter& printer) const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -39,7 +39,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void NameJob(QPrinter& printer) const;
+    void nameJob(QPrinter& printer) const;
 
     std::function<void(const QStringList&)> m_openDropped;
 };

@@ -1,4 +1,4 @@
-#include "laps_page.h"
+#include "laps/laps_page.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,9 +17,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "laps_chart.h"
-#include "laps_model.h"
-#include "report_printer.h"
+#include "laps/laps_chart.h"
+#include "laps/laps_model.h"
+#include "print/report_printer.h"
 #include "state/time_text.h"
 #include "user_dialogs.h"
 
@@ -163,8 +163,8 @@ LapsPage::LapsPage(const quelbix::LapLog& log, UserDialogs& dialogs, const QStri
     export_chart->setToolTip(QStringLiteral("Save the chart with its legend as a PNG image or an SVG drawing"));
     auto* export_table = new QPushButton(QStringLiteral("Export Ta&ble..."));
     export_table->setToolTip(QStringLiteral("Save the table's shown columns, in its order, as CSV"));
-    connect(export_chart, &QPushButton::clicked, this, &LapsPage::OnExportChart);
-    connect(export_table, &QPushButton::clicked, this, &LapsPage::OnExportTable);
+    connect(export_chart, &QPushButton::clicked, this, &LapsPage::exportChart);
+    connect(export_table, &QPushButton::clicked, this, &LapsPage::exportTable);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(4, 0, 4, 4);
     buttons->addStretch(1);
@@ -192,7 +192,7 @@ LapsPage::LapsPage(const quelbix::LapLog& log, UserDialogs& dialogs, const QStri
     layout->addLayout(buttons);
 }
 
-QString LapsPage::TableCsv() const {
+QString LapsPage::tableCsv() const {
     QString csv;
     for (const QStringList& row : shown_cells(*m_table)) {
         QStringList cells;
@@ -202,9 +202,9 @@ QString LapsPage::TableCsv() const {
     return csv;
 }
 
-QString LapsPage::ExportChart(const QString& path) const {
+QString LapsPage::writeChart(const QString& path) const {
     if (!m_chart) return QStringLiteral("A log of a single lap has no chart.");
-    QWidget* picture = m_chart->Picture();
+    QWidget* picture = m_chart->picture();
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QStringLiteral("svg")) {
         QSvgGenerator svg;
@@ -230,35 +230,35 @@ QString LapsPage::ExportChart(const QString& path) const {
     return image.save(path, "PNG") ? QString() : QStringLiteral("Cannot write %1.").arg(path);
 }
 
-QString LapsPage::ExportTable(const QString& path) const {
+QString LapsPage::writeTable(const QString& path) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    file.write(TableCsv().toUtf8());
+    file.write(tableCsv().toUtf8());
     if (!file.commit()) return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
     return {};
 }
 
-void LapsPage::OnExportChart() {
+void LapsPage::exportChart() {
     const QFileInfo document(m_documentPath);
     const QString chosen = m_dialogs.save_file(
         this, document.dir().filePath(document.completeBaseName() + QStringLiteral("_laps.png")), QStringLiteral("png"),
         QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
     if (chosen.isEmpty()) return;
-    const QString error = ExportChart(chosen);
+    const QString error = writeChart(chosen);
     if (!error.isEmpty()) m_dialogs.error_box(this, error);
 }
 
-void LapsPage::OnExportTable() {
+void LapsPage::exportTable() {
     const QFileInfo document(m_documentPath);
     const QString chosen =
         m_dialogs.save_file(this, document.dir().filePath(document.completeBaseName() + QStringLiteral("_laps.csv")),
                             QStringLiteral("csv"), QStringLiteral("CSV table (*.csv)"));
     if (chosen.isEmpty()) return;
-    const QString error = ExportTable(chosen);
+    const QString error = writeTable(chosen);
     if (!error.isEmpty()) m_dialogs.error_box(this, error);
 }
 
-bool LapsPage::Print(QPrinter& printer, const QString& title) const {
+bool LapsPage::print(QPrinter& printer, const QString& title) const {
     ReportPrintJob job;
     job.text = table_text(*m_table);
     job.view_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -270,7 +270,7 @@ bool LapsPage::Print(QPrinter& printer, const QString& title) const {
     bool first = true;
     if (m_chart) {
         // The chart across the page's width, kept to its shape.
-        QWidget* picture = m_chart->Picture();
+        QWidget* picture = m_chart->picture();
         const QRectF frame = layout.frame;
         const QSizeF size = QSizeF(picture->size()).scaled(frame.size(), Qt::KeepAspectRatio);
         painter.save();

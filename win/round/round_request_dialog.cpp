@@ -1,4 +1,4 @@
-#include "round_request_dialog.h"
+#include "round/round_request_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -62,23 +62,23 @@ RoundRequestDialog::RoundRequestDialog(QSettings& settings, std::function<QStrin
     layout->addWidget(m_buttons);
     resize(620, 360);
 
-    connect(browse, &QPushButton::clicked, this, &RoundRequestDialog::BrowseRules);
-    connect(add_files, &QPushButton::clicked, this, &RoundRequestDialog::AddFiles);
-    connect(add_folder, &QPushButton::clicked, this, &RoundRequestDialog::AddFolder);
-    connect(remove, &QPushButton::clicked, this, [this] { qDeleteAll(m_paths->selectedItems()); UpdateOk(); });
-    connect(m_rules, &QLineEdit::textChanged, this, &RoundRequestDialog::UpdateOk);
+    connect(browse, &QPushButton::clicked, this, &RoundRequestDialog::browseRules);
+    connect(add_files, &QPushButton::clicked, this, &RoundRequestDialog::addFiles);
+    connect(add_folder, &QPushButton::clicked, this, &RoundRequestDialog::addFolder);
+    connect(remove, &QPushButton::clicked, this, [this] { qDeleteAll(m_paths->selectedItems()); updateOk(); });
+    connect(m_rules, &QLineEdit::textChanged, this, &RoundRequestDialog::updateOk);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    UpdateOk();
+    updateOk();
 }
 
-QString RoundRequestDialog::StartFolder() const {
+QString RoundRequestDialog::startFolder() const {
     const QString folder = m_settings.value(QString::fromLatin1(folder_key)).toString();
     if (!folder.isEmpty()) return folder;
     return m_settings.value(QString::fromLatin1(last_folder_key)).toString();
 }
 
-void RoundRequestDialog::Remember(const QString& folder) {
+void RoundRequestDialog::remember(const QString& folder) {
     if (!folder.isEmpty()) m_settings.setValue(QString::fromLatin1(folder_key), folder);
 }
 
@@ -95,37 +95,37 @@ void RoundRequestDialog::accept() {
     QDialog::accept();
 }
 
-RoundRequest RoundRequestDialog::Request() const {
+RoundRequest RoundRequestDialog::request() const {
     RoundRequest request;
     request.rules_path = m_rules->text();
     for (int i = 0; i < m_paths->count(); ++i) request.paths << m_paths->item(i)->text();
     return request;
 }
 
-void RoundRequestDialog::BrowseRules() {
-    const QString start = m_rules->text().isEmpty() ? StartFolder() : m_rules->text();
+void RoundRequestDialog::browseRules() {
+    const QString start = m_rules->text().isEmpty() ? startFolder() : m_rules->text();
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Rules File"), start,
                                                       QStringLiteral("League rules (*.toml);;All Files (*)"));
     if (!path.isEmpty()) m_rules->setText(path);
 }
 
-void RoundRequestDialog::AddFiles() {
+void RoundRequestDialog::addFiles() {
     const std::vector<OpenFilter> filters = game_file_filters();
-    const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Game Files"), StartFolder(),
+    const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("Game Files"), startFolder(),
                                                             dialog_name_filters(filters).join(QStringLiteral(";;")));
     m_paths->addItems(paths);
-    if (!paths.isEmpty()) Remember(QFileInfo(paths.front()).absolutePath());
-    UpdateOk();
+    if (!paths.isEmpty()) remember(QFileInfo(paths.front()).absolutePath());
+    updateOk();
 }
 
-void RoundRequestDialog::AddFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder of Game Files"), StartFolder());
+void RoundRequestDialog::addFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder of Game Files"), startFolder());
     if (!folder.isEmpty()) m_paths->addItem(folder);
-    Remember(folder);
-    UpdateOk();
+    remember(folder);
+    updateOk();
 }
 
-void RoundRequestDialog::UpdateOk() {
+void RoundRequestDialog::updateOk() {
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!m_rules->text().isEmpty() && m_paths->count() > 0);
 }
 

@@ -36,25 +36,25 @@ public:
     static constexpr char export_format_key[] = "Round/ExportFormat";
     ~RoundWindow() override;
 
-    RoundResultsModel* Model() const { return m_model; }
-    QSortFilterProxyModel* SortedModel() const { return m_sorted; }
-    QTableView* Table() const { return m_table; }
-    QString StatusText() const;
-    bool Running() const;
-    void Cancel();
+    RoundResultsModel* model() const { return m_model; }
+    QSortFilterProxyModel* sortedModel() const { return m_sorted; }
+    QTableView* table() const { return m_table; }
+    QString statusText() const;
+    bool isRunning() const;
+    void cancel();
 
     // Export Results...: asks for a file and writes the results there.
-    void OnExportResults();
+    void exportResults();
     // Writes the results (CSV, HTML or JSON by the extension) to `path`;
     // the reason of a failure, or an empty text.
-    QString ExportResults(const QString& path) const;
+    QString writeResults(const QString& path) const;
 
 signals:
-    void OpenFileRequested(const QString& path);
+    void openFileRequested(const QString& path);
 
 private:
-    void TakeResults(int begin, int end);
-    void UpdateStatus();
+    void takeResults(int begin, int end);
+    void updateStatus();
 
     std::shared_ptr<const quelbix::Rules> m_rules;
     UserDialogs& m_dialogs;

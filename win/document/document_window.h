@@ -8,14 +8,14 @@
 
 class QTabWidget;
 
-#include "qbv_doc.h"
+#include "document/report_document.h"
 
 namespace quelbixw {
 
-class CQBVView;
+class ReportView;
 class LapsPage;
 
-class CChildFrame : public QMdiSubWindow {
+class DocumentWindow : public QMdiSubWindow {
     Q_OBJECT
 public:
     static constexpr int initial_width = 720;
@@ -29,23 +29,23 @@ public:
     // The plot last chosen on a Laps page ("Lap time", "Position", ...).
     static constexpr char plot_key[] = "Settings/Plot";
 
-    CChildFrame(std::unique_ptr<CQBVDoc> document, CQBVView* view, QWidget* parent = nullptr);
-    ~CChildFrame() override;
+    DocumentWindow(std::unique_ptr<ReportDocument> document, ReportView* view, QWidget* parent = nullptr);
+    ~DocumentWindow() override;
 
-    CQBVDoc* GetActiveDocument() const { return m_document.get(); }
-    CQBVView* GetActiveView() const { return m_view; }
+    ReportDocument* document() const { return m_document.get(); }
+    ReportView* reportView() const { return m_view; }
     // The "Report" and "Laps" pages, or null for a file without a log.
-    QTabWidget* Pages() const { return m_pages; }
-    LapsPage* GetLapsPage() const { return m_lapsPage; }
+    QTabWidget* pages() const { return m_pages; }
+    LapsPage* lapsPage() const { return m_lapsPage; }
     // The Laps page is the one shown.
-    bool LapsPageShown() const;
+    bool lapsPageShown() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    std::unique_ptr<CQBVDoc> m_document;
-    CQBVView* m_view;
+    std::unique_ptr<ReportDocument> m_document;
+    ReportView* m_view;
     QTabWidget* m_pages = nullptr;
     LapsPage* m_lapsPage = nullptr;
 };
