@@ -10,7 +10,7 @@
 #include "about_dialog.h"
 #include "artwork.h"
 #include "document/document_window.h"
-#include "command_ids.h"
+#include "app_texts.h"
 #include "main_window.h"
 #include "open_failures.h"
 #include "open_filters.h"

@@ -28,7 +28,7 @@
 
 #include "artwork.h"
 #include "document/document_window.h"
-#include "command_ids.h"
+#include "app_texts.h"
 #include "laps/laps_chart.h"
 #include "laps/laps_page.h"
 #include "lock_keys.h"
@@ -118,116 +118,139 @@ MainWindow::~MainWindow() {
 
 // ---------------------------------------------------------------- commands
 
-QAction* MainWindow::addCommand(int command, const QString& text, const QList<QKeySequence>& keys) {
+QAction* MainWindow::addCommand(const QString& text, const QString& prompt, const QList<QKeySequence>& keys) {
     auto* action = new QAction(text, this);
-    if (const char* strings = command_string(command)) {
-        const QString s = QString::fromLatin1(strings);
-        action->setStatusTip(s.section(u'\n', 0, 0));
-        const QString tip = s.section(u'\n', 1, 1);
-        action->setToolTip(tip.isEmpty() ? action->statusTip() : tip);
-    }
+    action->setStatusTip(prompt.section(u'\n', 0, 0));
+    const QString tip = prompt.section(u'\n', 1, 1);
+    action->setToolTip(tip.isEmpty() ? action->statusTip() : tip);
     if (!keys.isEmpty()) {
         action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
     }
     addAction(action);  // the keys work whatever the menu set
-    m_actions.insert(command, action);
     return action;
 }
 
 void MainWindow::createActions() {
     using K = QKeySequence;
-    addCommand(ID_FILE_OPEN, QStringLiteral("&Open...\tCtrl+O"), {K(Qt::CTRL | Qt::Key_O)});
-    addCommand(ID_FILE_CHECK_ROUND, QStringLiteral("Check &Round..."));
-    addCommand(ID_FILE_CLOSE, QStringLiteral("&Close"), {K(Qt::CTRL | Qt::Key_W)});
-    addCommand(ID_SAVE_CAR_SETUP_AS, QStringLiteral("Save Car Setup &As...\tCtrl+S"), {K(Qt::CTRL | Qt::Key_S)});
-    addCommand(ID_FILE_PRINT, QStringLiteral("&Print...\tCtrl+P"), {K(Qt::CTRL | Qt::Key_P)});
-    addCommand(ID_FILE_PRINT_PREVIEW, QStringLiteral("Print Pre&view"));
-    addCommand(ID_FILE_PRINT_SETUP, QStringLiteral("P&rint Setup..."));
-    addCommand(ID_APP_EXIT, QStringLiteral("E&xit"), {K(Qt::CTRL | Qt::Key_Q)});
-    addCommand(ID_EDIT_UNDO, QStringLiteral("&Undo\tCtrl+Z"),
-               {K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)});
-    addCommand(ID_EDIT_CUT, QStringLiteral("Cu&t\tCtrl+X"), {K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)});
-    addCommand(ID_EDIT_COPY, QStringLiteral("&Copy\tCtrl+C"),
-               {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)});
-    addCommand(ID_EDIT_PASTE, QStringLiteral("&Paste\tCtrl+V"),
-               {K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)});
-    addCommand(ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"))->setCheckable(true);
-    addCommand(ID_VIEW_STATUS_BAR, QStringLiteral("&Status Bar"))->setCheckable(true);
-    addCommand(ID_VIEW_SET_FONT, QStringLiteral("Set &Font..."));
-    addCommand(ID_WINDOW_CASCADE, QStringLiteral("&Cascade"));
-    addCommand(ID_WINDOW_TILE_HORZ, QStringLiteral("&Tile"));
-    addCommand(ID_WINDOW_ARRANGE, QStringLiteral("&Arrange Icons"));
-    addCommand(ID_NEXT_PANE, QStringLiteral("Next Window"), {K(Qt::Key_F6), K(Qt::CTRL | Qt::Key_Tab)});
-    addCommand(ID_PREV_PANE, QStringLiteral("Previous Window"),
-               {K(Qt::SHIFT | Qt::Key_F6), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
-    addCommand(ID_APP_ABOUT, QStringLiteral("&About quelbixw..."), {K(Qt::Key_F1)});
+    m_commands.open = addCommand(QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("Open an existing document\nOpen"),
+                                 {K(Qt::CTRL | Qt::Key_O)});
+    m_commands.checkRound =
+        addCommand(QStringLiteral("Check &Round..."),
+                   QStringLiteral("Check game files against a league's rules and rank the allowed laps\nCheck Round"));
+    m_commands.close = addCommand(QStringLiteral("&Close"), QStringLiteral("Close the active document\nClose"),
+                                  {K(Qt::CTRL | Qt::Key_W)});
+    m_commands.saveCarSetupAs = addCommand(
+        QStringLiteral("Save Car Setup &As...\tCtrl+S"),
+        QStringLiteral(
+            "Extracts the car setup from the saved game or hotlap and saves it as a .CSx file\nSave Car Setup As"),
+        {K(Qt::CTRL | Qt::Key_S)});
+    m_commands.print = addCommand(QStringLiteral("&Print...\tCtrl+P"),
+                                  QStringLiteral("Print the active document\nPrint"), {K(Qt::CTRL | Qt::Key_P)});
+    m_commands.printPreview =
+        addCommand(QStringLiteral("Print Pre&view"), QStringLiteral("Display full pages\nPrint Preview"));
+    m_commands.printSetup = addCommand(QStringLiteral("P&rint Setup..."),
+                                       QStringLiteral("Change the printer and printing options\nPrint Setup"));
+    m_commands.exit =
+        addCommand(QStringLiteral("E&xit"), QStringLiteral("Quit the application; prompts to save documents\nExit"),
+                   {K(Qt::CTRL | Qt::Key_Q)});
+    m_commands.undo = addCommand(QStringLiteral("&Undo\tCtrl+Z"), QStringLiteral("Undo the last action\nUndo"),
+                                 {K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)});
+    m_commands.cut =
+        addCommand(QStringLiteral("Cu&t\tCtrl+X"), QStringLiteral("Cut the selection and put it on the Clipboard\nCut"),
+                   {K(Qt::CTRL | Qt::Key_X), K(Qt::SHIFT | Qt::Key_Delete)});
+    m_commands.copy = addCommand(QStringLiteral("&Copy\tCtrl+C"),
+                                 QStringLiteral("Copy the selection and put it on the Clipboard\nCopy"),
+                                 {K(Qt::CTRL | Qt::Key_C), K(Qt::CTRL | Qt::Key_Insert)});
+    m_commands.paste = addCommand(QStringLiteral("&Paste\tCtrl+V"), QStringLiteral("Insert Clipboard contents\nPaste"),
+                                  {K(Qt::CTRL | Qt::Key_V), K(Qt::SHIFT | Qt::Key_Insert)});
+    m_commands.toolbar =
+        addCommand(QStringLiteral("&Toolbar"), QStringLiteral("Show or hide the toolbar\nToggle ToolBar"));
+    m_commands.toolbar->setCheckable(true);
+    m_commands.statusBar =
+        addCommand(QStringLiteral("&Status Bar"), QStringLiteral("Show or hide the status bar\nToggle StatusBar"));
+    m_commands.statusBar->setCheckable(true);
+    m_commands.setFont =
+        addCommand(QStringLiteral("Set &Font..."), QStringLiteral("Change the font for all views\nSet Font"));
+    m_commands.cascade =
+        addCommand(QStringLiteral("&Cascade"), QStringLiteral("Arrange windows so they overlap\nCascade Windows"));
+    m_commands.tile =
+        addCommand(QStringLiteral("&Tile"), QStringLiteral("Arrange windows as non-overlapping tiles\nTile Windows"));
+    m_commands.arrangeIcons = addCommand(QStringLiteral("&Arrange Icons"),
+                                         QStringLiteral("Arrange icons at the bottom of the window\nArrange Icons"));
+    m_commands.nextWindow =
+        addCommand(QStringLiteral("Next Window"), QStringLiteral("Switch to the next window pane\nNext Pane"),
+                   {K(Qt::Key_F6), K(Qt::CTRL | Qt::Key_Tab)});
+    m_commands.previousWindow = addCommand(
+        QStringLiteral("Previous Window"), QStringLiteral("Switch back to the previous window pane\nPrevious Pane"),
+        {K(Qt::SHIFT | Qt::Key_F6), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), K(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+    m_commands.about =
+        addCommand(QStringLiteral("&About quelbixw..."),
+                   QStringLiteral("Display program information, version number and copyright\nAbout"), {K(Qt::Key_F1)});
 
-    action(ID_FILE_OPEN)->setIcon(toolbar_icon(ToolbarImage::open));
-    action(ID_SAVE_CAR_SETUP_AS)->setIcon(toolbar_icon(ToolbarImage::save_car_setup));
-    action(ID_FILE_PRINT)->setIcon(toolbar_icon(ToolbarImage::print));
-    action(ID_EDIT_CUT)->setIcon(toolbar_icon(ToolbarImage::cut));
-    action(ID_EDIT_COPY)->setIcon(toolbar_icon(ToolbarImage::copy));
-    action(ID_EDIT_PASTE)->setIcon(toolbar_icon(ToolbarImage::paste));
-    action(ID_VIEW_SET_FONT)->setIcon(toolbar_icon(ToolbarImage::set_font));
-    action(ID_APP_ABOUT)->setIcon(toolbar_icon(ToolbarImage::about));
+    m_commands.open->setIcon(toolbar_icon(ToolbarImage::open));
+    m_commands.saveCarSetupAs->setIcon(toolbar_icon(ToolbarImage::save_car_setup));
+    m_commands.print->setIcon(toolbar_icon(ToolbarImage::print));
+    m_commands.cut->setIcon(toolbar_icon(ToolbarImage::cut));
+    m_commands.copy->setIcon(toolbar_icon(ToolbarImage::copy));
+    m_commands.paste->setIcon(toolbar_icon(ToolbarImage::paste));
+    m_commands.setFont->setIcon(toolbar_icon(ToolbarImage::set_font));
+    m_commands.about->setIcon(toolbar_icon(ToolbarImage::about));
 
-    const auto on = [this](int command, auto handler) {
-        connect(action(command), &QAction::triggered, this, handler);
-    };
-    on(ID_FILE_OPEN, [this] { m_app.openGameFiles(); });
-    on(ID_FILE_CHECK_ROUND, [this] { m_app.checkRound(); });
+    const auto on = [this](QAction* command, auto handler) { connect(command, &QAction::triggered, this, handler); };
+    on(m_commands.open, [this] { m_app.openGameFiles(); });
+    on(m_commands.checkRound, [this] { m_app.checkRound(); });
     // Close, the window commands and the window list serve the results
     // windows of rounds as they do documents.
-    on(ID_FILE_CLOSE, [this] {
+    on(m_commands.close, [this] {
         if (QMdiSubWindow* window = m_mdiArea->currentSubWindow()) window->close();
     });
-    on(ID_SAVE_CAR_SETUP_AS, [this] {
+    on(m_commands.saveCarSetupAs, [this] {
         if (DocumentWindow* frame = activeDocumentWindow()) frame->document()->saveCarSetupAs(this);
     });
     // The page shown is what prints: the report, or the lap chart and table.
-    on(ID_FILE_PRINT, [this] {
+    on(m_commands.print, [this] {
         DocumentWindow* frame = activeDocumentWindow();
         if (frame && frame->lapsPageShown())
             printLaps(frame, false);
         else if (ReportView* view = activeReportView())
             view->print(m_app.printer());
     });
-    on(ID_FILE_PRINT_PREVIEW, [this] {
+    on(m_commands.printPreview, [this] {
         DocumentWindow* frame = activeDocumentWindow();
         if (frame && frame->lapsPageShown())
             printLaps(frame, true);
         else if (ReportView* view = activeReportView())
             view->printPreview(m_app.printer());
     });
-    on(ID_FILE_PRINT_SETUP, [this] { m_app.printSetup(); });
-    on(ID_APP_EXIT, [this] { close(); });
-    on(ID_EDIT_UNDO, [this] {
+    on(m_commands.printSetup, [this] { m_app.printSetup(); });
+    on(m_commands.exit, [this] { close(); });
+    on(m_commands.undo, [this] {
         if (ReportView* view = activeReportView()) view->undo();
     });
-    on(ID_EDIT_CUT, [this] {
+    on(m_commands.cut, [this] {
         if (ReportView* view = activeReportView()) view->cut();
     });
-    on(ID_EDIT_COPY, [this] {
+    on(m_commands.copy, [this] {
         if (ReportView* view = activeReportView()) view->copy();
     });
-    on(ID_EDIT_PASTE, [this] {
+    on(m_commands.paste, [this] {
         if (ReportView* view = activeReportView()) view->paste();
     });
-    connect(action(ID_VIEW_TOOLBAR), &QAction::toggled, this, [this](bool shown) { m_toolBar->setVisible(shown); });
-    connect(action(ID_VIEW_STATUS_BAR), &QAction::toggled, this,
+    connect(m_commands.toolbar, &QAction::toggled, this, [this](bool shown) { m_toolBar->setVisible(shown); });
+    connect(m_commands.statusBar, &QAction::toggled, this,
             [this](bool shown) { statusBar()->setVisible(shown); });
-    on(ID_VIEW_SET_FONT, [this] { setViewFont(); });
-    on(ID_WINDOW_CASCADE, [this] { m_mdiArea->cascadeSubWindows(); });
-    on(ID_WINDOW_TILE_HORZ, [this] { m_mdiArea->tileSubWindows(); });
-    on(ID_WINDOW_ARRANGE, [this] { arrangeIcons(); });
-    on(ID_NEXT_PANE, [this] { m_mdiArea->activateNextSubWindow(); });
-    on(ID_PREV_PANE, [this] { m_mdiArea->activatePreviousSubWindow(); });
-    on(ID_APP_ABOUT, [this] { m_app.about(); });
+    on(m_commands.setFont, [this] { setViewFont(); });
+    on(m_commands.cascade, [this] { m_mdiArea->cascadeSubWindows(); });
+    on(m_commands.tile, [this] { m_mdiArea->tileSubWindows(); });
+    on(m_commands.arrangeIcons, [this] { arrangeIcons(); });
+    on(m_commands.nextWindow, [this] { m_mdiArea->activateNextSubWindow(); });
+    on(m_commands.previousWindow, [this] { m_mdiArea->activatePreviousSubWindow(); });
+    on(m_commands.about, [this] { m_app.about(); });
 
     for (int i = 0; i < recent_file_count; ++i) {
         auto* action = new QAction(this);
-        action->setStatusTip(QString::fromLatin1(command_string(ID_FILE_MRU_FILE1 + i)));
+        action->setStatusTip(QString::fromLatin1(recent_file_prompt));
         action->setVisible(false);
         connect(action, &QAction::triggered, this, [this, i] { m_app.openRecentFile(i); });
         m_recentActions.push_back(action);
@@ -237,55 +260,55 @@ void MainWindow::createActions() {
 void MainWindow::createMenus() {
     const auto file_menu = [this](bool document) {
         auto* menu = new QMenu(QStringLiteral("&File"), this);
-        menu->addAction(action(ID_FILE_OPEN));
-        menu->addAction(action(ID_FILE_CHECK_ROUND));
+        menu->addAction(m_commands.open);
+        menu->addAction(m_commands.checkRound);
         if (document) {
-            menu->addAction(action(ID_FILE_CLOSE));
+            menu->addAction(m_commands.close);
             menu->addSeparator();
-            menu->addAction(action(ID_SAVE_CAR_SETUP_AS));
+            menu->addAction(m_commands.saveCarSetupAs);
             menu->addSeparator();
-            menu->addAction(action(ID_FILE_PRINT));
-            menu->addAction(action(ID_FILE_PRINT_PREVIEW));
+            menu->addAction(m_commands.print);
+            menu->addAction(m_commands.printPreview);
         } else {
             menu->addSeparator();
         }
-        menu->addAction(action(ID_FILE_PRINT_SETUP));
+        menu->addAction(m_commands.printSetup);
         menu->addSeparator();
         QAction* placeholder = menu->addAction(QStringLiteral("Recent File"));
         placeholder->setEnabled(false);
         m_recentPlaceholders << placeholder;
         for (QAction* recent : m_recentActions) menu->addAction(recent);
         menu->addSeparator();
-        menu->addAction(action(ID_APP_EXIT));
+        menu->addAction(m_commands.exit);
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateRecentFileMenu);
         return menu;
     };
     const auto view_menu = [this] {
         auto* menu = new QMenu(QStringLiteral("&View"), this);
-        menu->addAction(action(ID_VIEW_TOOLBAR));
-        menu->addAction(action(ID_VIEW_STATUS_BAR));
+        menu->addAction(m_commands.toolbar);
+        menu->addAction(m_commands.statusBar);
         menu->addSeparator();
-        menu->addAction(action(ID_VIEW_SET_FONT));
+        menu->addAction(m_commands.setFont);
         return menu;
     };
     const auto help_menu = [this] {
         auto* menu = new QMenu(QStringLiteral("&Help"), this);
-        menu->addAction(action(ID_APP_ABOUT));
+        menu->addAction(m_commands.about);
         return menu;
     };
 
     m_mainMenus = {file_menu(false), view_menu(), help_menu()};
 
     auto* edit = new QMenu(QStringLiteral("&Edit"), this);
-    edit->addAction(action(ID_EDIT_UNDO));
+    edit->addAction(m_commands.undo);
     edit->addSeparator();
-    edit->addAction(action(ID_EDIT_CUT));
-    edit->addAction(action(ID_EDIT_COPY));
-    edit->addAction(action(ID_EDIT_PASTE));
+    edit->addAction(m_commands.cut);
+    edit->addAction(m_commands.copy);
+    edit->addAction(m_commands.paste);
     m_windowMenu = new QMenu(QStringLiteral("&Window"), this);
-    m_windowMenu->addAction(action(ID_WINDOW_CASCADE));
-    m_windowMenu->addAction(action(ID_WINDOW_TILE_HORZ));
-    m_windowMenu->addAction(action(ID_WINDOW_ARRANGE));
+    m_windowMenu->addAction(m_commands.cascade);
+    m_windowMenu->addAction(m_commands.tile);
+    m_windowMenu->addAction(m_commands.arrangeIcons);
     connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::updateWindowMenu);
     m_documentMenus = {file_menu(true), edit, view_menu(), m_windowMenu, help_menu()};
 
@@ -300,20 +323,20 @@ void MainWindow::createToolBar() {
     m_toolBar->setIconSize(QSize(16, 16));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_toolBar->toggleViewAction()->setVisible(false);
-    m_toolBar->addAction(action(ID_FILE_OPEN));
-    m_toolBar->addAction(action(ID_SAVE_CAR_SETUP_AS));
+    m_toolBar->addAction(m_commands.open);
+    m_toolBar->addAction(m_commands.saveCarSetupAs);
     m_toolBar->addSeparator();
-    m_toolBar->addAction(action(ID_FILE_PRINT));
+    m_toolBar->addAction(m_commands.print);
     m_toolBar->addSeparator();
-    m_toolBar->addAction(action(ID_EDIT_CUT));
-    m_toolBar->addAction(action(ID_EDIT_COPY));
-    m_toolBar->addAction(action(ID_EDIT_PASTE));
+    m_toolBar->addAction(m_commands.cut);
+    m_toolBar->addAction(m_commands.copy);
+    m_toolBar->addAction(m_commands.paste);
     m_toolBar->addSeparator();
-    m_toolBar->addAction(action(ID_VIEW_SET_FONT));
+    m_toolBar->addAction(m_commands.setFont);
     m_toolBar->addSeparator();
-    m_toolBar->addAction(action(ID_APP_ABOUT));
+    m_toolBar->addAction(m_commands.about);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
-    action(ID_VIEW_TOOLBAR)->setChecked(true);
+    m_commands.toolbar->setChecked(true);
 }
 
 void MainWindow::createStatusBar() {
@@ -327,7 +350,7 @@ void MainWindow::createStatusBar() {
     bar->addPermanentWidget(m_capsIndicator);
     bar->addPermanentWidget(m_numIndicator);
     bar->addPermanentWidget(m_scrollIndicator);
-    action(ID_VIEW_STATUS_BAR)->setChecked(true);
+    m_commands.statusBar->setChecked(true);
     updateLockKeyIndicators();
 }
 
@@ -577,27 +600,28 @@ void MainWindow::updateWindowMenu() {
 }
 
 void MainWindow::updateCommandStates() {
-    if (m_actions.isEmpty()) return;
+    if (!m_commands.open) return;
     DocumentWindow* frame = activeDocumentWindow();
     ReportView* view = frame ? frame->reportView() : nullptr;
     const bool selection = view && view->textCursor().hasSelection();
     QMdiSubWindow* window = m_mdiArea->currentSubWindow();
-    action(ID_FILE_CLOSE)->setEnabled(window);
-    action(ID_SAVE_CAR_SETUP_AS)->setEnabled(frame && frame->document()->canSaveCarSetup());
-    action(ID_FILE_PRINT)->setEnabled(view);
-    action(ID_FILE_PRINT_PREVIEW)->setEnabled(view);
-    action(ID_EDIT_UNDO)->setEnabled(view && view->document()->isUndoAvailable());
-    action(ID_EDIT_CUT)->setEnabled(selection);
-    action(ID_EDIT_COPY)->setEnabled(selection);
-    action(ID_EDIT_PASTE)->setEnabled(view && view->canPaste());
-    for (const int command : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, ID_NEXT_PANE, ID_PREV_PANE})
-        action(command)->setEnabled(window);
+    m_commands.close->setEnabled(window);
+    m_commands.saveCarSetupAs->setEnabled(frame && frame->document()->canSaveCarSetup());
+    m_commands.print->setEnabled(view);
+    m_commands.printPreview->setEnabled(view);
+    m_commands.undo->setEnabled(view && view->document()->isUndoAvailable());
+    m_commands.cut->setEnabled(selection);
+    m_commands.copy->setEnabled(selection);
+    m_commands.paste->setEnabled(view && view->canPaste());
+    for (QAction* command : {m_commands.cascade, m_commands.tile, m_commands.arrangeIcons, m_commands.nextWindow,
+                             m_commands.previousWindow})
+        command->setEnabled(window);
     if (m_toolBar) {
-        const QSignalBlocker block(action(ID_VIEW_TOOLBAR));
-        action(ID_VIEW_TOOLBAR)->setChecked(!m_toolBar->isHidden());
+        const QSignalBlocker block(m_commands.toolbar);
+        m_commands.toolbar->setChecked(!m_toolBar->isHidden());
     }
-    const QSignalBlocker block(action(ID_VIEW_STATUS_BAR));
-    action(ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
+    const QSignalBlocker block(m_commands.statusBar);
+    m_commands.statusBar->setChecked(!statusBar()->isHidden());
 }
 
 QString MainWindow::emptyHintText() const {

@@ -3,7 +3,6 @@
 // indicators, and the view font every report view uses.
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <memory>
@@ -48,8 +47,32 @@ public:
     QList<DocumentWindow*> documentWindows() const;
     DocumentWindow* activeDocumentWindow() const;
 
-    // The action of a command (menus, toolbar and keys share it).
-    QAction* action(int command) const { return m_actions.value(command); }
+    // The commands: each one action that the menus, the toolbar and the
+    // keys share.
+    struct Commands {
+        QAction* open = nullptr;
+        QAction* checkRound = nullptr;
+        QAction* close = nullptr;
+        QAction* saveCarSetupAs = nullptr;
+        QAction* print = nullptr;
+        QAction* printPreview = nullptr;
+        QAction* printSetup = nullptr;
+        QAction* exit = nullptr;
+        QAction* undo = nullptr;
+        QAction* cut = nullptr;
+        QAction* copy = nullptr;
+        QAction* paste = nullptr;
+        QAction* toolbar = nullptr;
+        QAction* statusBar = nullptr;
+        QAction* setFont = nullptr;
+        QAction* cascade = nullptr;
+        QAction* tile = nullptr;
+        QAction* arrangeIcons = nullptr;
+        QAction* nextWindow = nullptr;
+        QAction* previousWindow = nullptr;
+        QAction* about = nullptr;
+    };
+    const Commands& commands() const { return m_commands; }
     // Brings the enable and check states of all commands up to date.
     void updateCommandStates();
     // The menus of the menu bar now: the document set while a document
@@ -65,7 +88,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* addCommand(int command, const QString& text, const QList<QKeySequence>& keys = {});
+    // An action with its menu text, its prompt ("status bar text\ntool
+    // tip") and its keys.
+    QAction* addCommand(const QString& text, const QString& prompt, const QList<QKeySequence>& keys = {});
     void createActions();
     void createMenus();
     void createToolBar();
@@ -87,7 +112,7 @@ private:
     Application& m_app;
     QMdiArea* m_mdiArea = nullptr;
     QToolBar* m_toolBar = nullptr;
-    QHash<int, QAction*> m_actions;
+    Commands m_commands;
     std::vector<QAction*> m_recentActions;
     QList<QAction*> m_recentPlaceholders;
     QList<QMenu*> m_mainMenus;      // no document open

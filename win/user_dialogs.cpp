@@ -6,7 +6,7 @@
 #include <QFontDialog>
 #include <QMessageBox>
 
-#include "command_ids.h"
+#include "app_texts.h"
 #include "round/round_request_dialog.h"
 
 namespace quelbixw {

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "command_ids.h"
+#include "app_texts.h"
 #include "open_filters.h"
 
 namespace quelbixw {

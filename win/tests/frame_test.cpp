@@ -31,7 +31,7 @@
 #include "built_race.h"
 #include "document/document_window.h"
 #include "laps/laps_page.h"
-#include "command_ids.h"
+#include "app_texts.h"
 #include "gamefile_builder.h"
 #include "main_window.h"
 #include "open_filters.h"
@@ -88,7 +88,16 @@ public:
 
 // A menu as "title: item | item | - | ..." with each item's text and, in
 // brackets, the command it runs ("-" for a separator).
+// A menu as the user sees it: each item's text, the command it runs (named
+// as the window names its actions) and whether it is grayed.
 QString menu_layout(MainWindow& frame, QMenu* menu) {
+    const MainWindow::Commands& c = frame.commands();
+    const std::pair<QAction*, const char*> named[] = {
+        {c.open, "open"}, {c.checkRound, "checkRound"}, {c.close, "close"}, {c.saveCarSetupAs, "saveCarSetupAs"},
+        {c.print, "print"}, {c.printPreview, "printPreview"}, {c.printSetup, "printSetup"}, {c.exit, "exit"},
+        {c.undo, "undo"}, {c.cut, "cut"}, {c.copy, "copy"}, {c.paste, "paste"}, {c.toolbar, "toolbar"},
+        {c.statusBar, "statusBar"}, {c.setFont, "setFont"}, {c.cascade, "cascade"}, {c.tile, "tile"},
+        {c.arrangeIcons, "arrangeIcons"}, {c.about, "about"}};
     QStringList items;
     for (QAction* action : menu->actions()) {
         if (action->isSeparator()) {
@@ -96,13 +105,10 @@ QString menu_layout(MainWindow& frame, QMenu* menu) {
             continue;
         }
         if (!action->isVisible()) continue;
-        int command = 0;
-        for (int id : {ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_PRINT_SETUP, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
-                       ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE,
-                       ID_WINDOW_TILE_HORZ, ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
-                       ID_VIEW_SET_FONT, ID_SAVE_CAR_SETUP_AS, ID_FILE_CHECK_ROUND})
-            if (frame.action(id) == action) command = id;
-        items << QStringLiteral("%1 [%2%3]").arg(action->text()).arg(command).arg(action->isEnabled() ? "" : " grayed");
+        QString command = QStringLiteral("none");
+        for (const auto& [a, name] : named)
+            if (a == action) command = QString::fromLatin1(name);
+        items << QStringLiteral("%1 [%2%3]").arg(action->text(), command, action->isEnabled() ? "" : " grayed");
     }
     return menu->title() + ": " + items.join(" | ");
 }
@@ -137,8 +143,8 @@ private slots:
         QVERIFY(s.documents().isEmpty());
         QCOMPARE(s.frame().windowTitle(), QStringLiteral("quelbixw"));
         QCOMPARE(s.menu_titles(), (QStringList{"&File", "&View", "&Help"}));
-        QVERIFY(!s.frame().action(ID_SAVE_CAR_SETUP_AS)->isEnabled());
-        QVERIFY(!s.frame().action(ID_FILE_PRINT)->isEnabled());
+        QVERIFY(!s.frame().commands().saveCarSetupAs->isEnabled());
+        QVERIFY(!s.frame().commands().print->isEnabled());
     }
 
     void menus_toolbar_keys_and_prompts() {
@@ -153,24 +159,24 @@ private slots:
             }
             return out;
         };
-        const QString recent = "Recent File [0 grayed]";
+        const QString recent = "Recent File [none grayed]";
         QCOMPARE(layouts(), (QStringList{
-            "&File: &Open...\tCtrl+O [57601] | Check &Round... [32774] | - | P&rint Setup... [57606] | - | " + recent +
-                " | - | E&xit [57665]",
-            "&View: &Toolbar [59392] | &Status Bar [59393] | - | Set &Font... [32771]",
-            "&Help: &About quelbixw... [57664]"}));
+            "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | - | P&rint Setup... [printSetup] | - | " + recent +
+                " | - | E&xit [exit]",
+            "&View: &Toolbar [toolbar] | &Status Bar [statusBar] | - | Set &Font... [setFont]",
+            "&Help: &About quelbixw... [about]"}));
 
         QVERIFY(s.app->openDocument(hotlap("mylap.hla")));
         QCOMPARE(layouts(), (QStringList{
-            "&File: &Open...\tCtrl+O [57601] | Check &Round... [32774] | &Close [57602] | - | "
-            "Save Car Setup &As...\tCtrl+S [32773] | - | "
-            "&Print...\tCtrl+P [57607] | Print Pre&view [57609] | P&rint Setup... [57606] | - | "
-            "&1 " + QDir::toNativeSeparators(dir()) + "/mylap.hla [0] | - | E&xit [57665]",
-            "&Edit: &Undo\tCtrl+Z [57643 grayed] | - | Cu&t\tCtrl+X [57635 grayed] | &Copy\tCtrl+C [57634 grayed] | "
-            "&Paste\tCtrl+V [57637" + QString(f.action(ID_EDIT_PASTE)->isEnabled() ? "" : " grayed") + "]",
-            "&View: &Toolbar [59392] | &Status Bar [59393] | - | Set &Font... [32771]",
-            "&Window: &Cascade [57650] | &Tile [57651] | &Arrange Icons [57649] | - | &1 mylap.hla [0]",
-            "&Help: &About quelbixw... [57664]"}));
+            "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | &Close [close] | - | "
+            "Save Car Setup &As...\tCtrl+S [saveCarSetupAs] | - | "
+            "&Print...\tCtrl+P [print] | Print Pre&view [printPreview] | P&rint Setup... [printSetup] | - | "
+            "&1 " + QDir::toNativeSeparators(dir()) + "/mylap.hla [none] | - | E&xit [exit]",
+            "&Edit: &Undo\tCtrl+Z [undo grayed] | - | Cu&t\tCtrl+X [cut grayed] | &Copy\tCtrl+C [copy grayed] | "
+            "&Paste\tCtrl+V [paste" + QString(f.commands().paste->isEnabled() ? "" : " grayed") + "]",
+            "&View: &Toolbar [toolbar] | &Status Bar [statusBar] | - | Set &Font... [setFont]",
+            "&Window: &Cascade [cascade] | &Tile [tile] | &Arrange Icons [arrangeIcons] | - | &1 mylap.hla [none]",
+            "&Help: &About quelbixw... [about]"}));
 
         // Toolbar 128: buttons and separators in order, each with its tool tip.
         auto* toolbar = f.findChild<QToolBar*>();
@@ -182,32 +188,32 @@ private slots:
 
         // Status-bar prompts of the program's own commands and some of the
         // framework's.
-        const std::pair<int, const char*> prompts[] = {
-            {ID_VIEW_SET_FONT, "Change the font for all views"},
-            {ID_SAVE_CAR_SETUP_AS,
+        const std::pair<QAction*, const char*> prompts[] = {
+            {f.commands().setFont, "Change the font for all views"},
+            {f.commands().saveCarSetupAs,
              "Extracts the car setup from the saved game or hotlap and saves it as a .CSx file"},
-            {ID_FILE_OPEN, "Open an existing document"},
-            {ID_FILE_PRINT_PREVIEW, "Display full pages"},
-            {ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles"},
-            {ID_APP_EXIT, "Quit the application; prompts to save documents"},
-            {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
+            {f.commands().open, "Open an existing document"},
+            {f.commands().printPreview, "Display full pages"},
+            {f.commands().tile, "Arrange windows as non-overlapping tiles"},
+            {f.commands().exit, "Quit the application; prompts to save documents"},
+            {f.commands().statusBar, "Show or hide the status bar"},
         };
-        for (const auto& [command, prompt] : prompts) QCOMPARE(f.action(command)->statusTip(), QString(prompt));
-        QCOMPARE(f.action(ID_VIEW_STATUS_BAR)->toolTip(), QStringLiteral("Toggle StatusBar"));
+        for (const auto& [command, prompt] : prompts) QCOMPARE(command->statusTip(), QString(prompt));
+        QCOMPARE(f.commands().statusBar->toolTip(), QStringLiteral("Toggle StatusBar"));
 
         // Accelerator table 128 and the keys users of other programs expect
         // (close, quit, next and previous window, help), and no other keys.
-        const std::pair<const char*, int> keys[] = {
-            {"Ctrl+W", ID_FILE_CLOSE},        {"Ctrl+Q", ID_APP_EXIT},        {"F1", ID_APP_ABOUT},
-            {"Ctrl+Tab", ID_NEXT_PANE},       {"Ctrl+Shift+Tab", ID_PREV_PANE}, {"Ctrl+Shift+Backtab", ID_PREV_PANE},
-            {"Ctrl+C", ID_EDIT_COPY},        {"Ctrl+O", ID_FILE_OPEN},       {"Ctrl+P", ID_FILE_PRINT},
-            {"Ctrl+S", ID_SAVE_CAR_SETUP_AS}, {"Ctrl+V", ID_EDIT_PASTE},      {"Alt+Backspace", ID_EDIT_UNDO},
-            {"Shift+Del", ID_EDIT_CUT},       {"F6", ID_NEXT_PANE},           {"Shift+F6", ID_PREV_PANE},
-            {"Ctrl+Ins", ID_EDIT_COPY},       {"Shift+Ins", ID_EDIT_PASTE},   {"Ctrl+X", ID_EDIT_CUT},
-            {"Ctrl+Z", ID_EDIT_UNDO},
+        const std::pair<const char*, QAction*> keys[] = {
+            {"Ctrl+W", f.commands().close},        {"Ctrl+Q", f.commands().exit},        {"F1", f.commands().about},
+            {"Ctrl+Tab", f.commands().nextWindow},       {"Ctrl+Shift+Tab", f.commands().previousWindow}, {"Ctrl+Shift+Backtab", f.commands().previousWindow},
+            {"Ctrl+C", f.commands().copy},        {"Ctrl+O", f.commands().open},       {"Ctrl+P", f.commands().print},
+            {"Ctrl+S", f.commands().saveCarSetupAs}, {"Ctrl+V", f.commands().paste},      {"Alt+Backspace", f.commands().undo},
+            {"Shift+Del", f.commands().cut},       {"F6", f.commands().nextWindow},           {"Shift+F6", f.commands().previousWindow},
+            {"Ctrl+Ins", f.commands().copy},       {"Shift+Ins", f.commands().paste},   {"Ctrl+X", f.commands().cut},
+            {"Ctrl+Z", f.commands().undo},
         };
         for (const auto& [key, command] : keys)
-            QVERIFY2(f.action(command)->shortcuts().contains(QKeySequence(QString(key))), key);
+            QVERIFY2(command->shortcuts().contains(QKeySequence(QString(key))), key);
         qsizetype bound = 0;
         for (QAction* action : f.actions()) bound += action->shortcuts().size();
         QCOMPARE(bound, qsizetype(std::size(keys)));
@@ -220,7 +226,7 @@ private slots:
         Session s(settings_path());
         QVERIFY(s.start());
         s.dialogs.open_answer = OpenFilesChoice{{junk, hotlap("good.hla"), setup, missing}, 1};
-        s.frame().action(ID_FILE_OPEN)->trigger();
+        s.frame().commands().open->trigger();
         QCOMPARE(s.documents().size(), 1);
         QCOMPARE(s.dialogs.errors.size(), 1);
         const QStringList parts = s.dialogs.errors[0].split("\n\n");
@@ -270,7 +276,7 @@ private slots:
         QVERIFY(s.app->openDocument(write_file(dir(), "again.cha", builder::built_race_file())));
         QVERIFY(s.app->openDocument(hotlap("mylap.hla")));
         QVERIFY(s.app->openDocument(write_file(dir(), "third.cha", builder::built_race_file())));
-        s.frame().action(ID_WINDOW_TILE_HORZ)->trigger();
+        s.frame().commands().tile->trigger();
         for (QMdiSubWindow* window : s.frame().findChild<QMdiArea*>()->subWindowList()) {
             const QSize need = window->widget()->minimumSizeHint();
             const QSize have = window->widget()->size();
@@ -310,7 +316,7 @@ private slots:
         Session s(settings_path());
         QVERIFY(s.start());
         s.dialogs.open_answer = OpenFilesChoice{{first, junk, second}, 1};
-        s.frame().action(ID_FILE_OPEN)->trigger();
+        s.frame().commands().open->trigger();
 
         QCOMPARE(s.dialogs.open_calls, 1);
         QCOMPARE(s.dialogs.open_filters.size(), open_filter_count);
@@ -459,7 +465,7 @@ private slots:
         QVERIFY(view->document()->isModified());
         QVERIFY(view->toPlainText().contains("typed over the report"));
 
-        s.frame().action(ID_FILE_CLOSE)->trigger();
+        s.frame().commands().close->trigger();
         QTRY_VERIFY(s.documents().isEmpty());
 
         QVERIFY(s.app->openDocument(path));
@@ -475,7 +481,7 @@ private slots:
         Session s(settings_path());
         QVERIFY(s.start({lap, not_started}));
         QVERIFY(QTest::qWaitForWindowActive(&s.frame()));
-        QAction* save = s.frame().action(ID_SAVE_CAR_SETUP_AS);
+        QAction* save = s.frame().commands().saveCarSetupAs;
         QVERIFY(!save->isEnabled());
         QTest::keyClick(s.frame().activeDocumentWindow()->reportView(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(s.dialogs.save_calls, 0);
@@ -526,7 +532,7 @@ private slots:
         {
             Session s(settings_path());
             QVERIFY(s.start({path}));
-            s.frame().action(ID_VIEW_SET_FONT)->trigger();  // cancelled
+            s.frame().commands().setFont->trigger();  // cancelled
             QCOMPARE(s.dialogs.font_calls, 1);
             QVERIFY(!s.settings.contains(view_font_group_key));
 
@@ -534,7 +540,7 @@ private slots:
             chosen.setPixelSize(20);
             chosen.setBold(true);
             s.dialogs.font_answer = chosen;
-            s.frame().action(ID_VIEW_SET_FONT)->trigger();
+            s.frame().commands().setFont->trigger();
             QCOMPARE(s.settings.value(view_font_group_key).toString(),
                      QStringLiteral("-20,0,0,0,700,0,0,0,0,3,2,1,49,DejaVu Sans Mono"));
             const QFont shown = s.documents().value(0)->reportView()->font();
@@ -543,7 +549,7 @@ private slots:
             QVERIFY(s.dialogs.errors.isEmpty());
             // The dialog opens at the font in use.
             s.dialogs.font_answer.reset();
-            s.frame().action(ID_VIEW_SET_FONT)->trigger();
+            s.frame().commands().setFont->trigger();
             QCOMPARE(s.dialogs.font_current.family(), family);
             QCOMPARE(s.dialogs.font_current.pixelSize(), 20);
         }

@@ -18,7 +18,7 @@
 #include <QValueAxis>
 
 #include "document/document_window.h"
-#include "command_ids.h"
+#include "app_texts.h"
 #include "gamefile_builder.h"
 #include "built_race.h"
 #include "laps/laps_chart.h"
@@ -488,8 +488,8 @@ private slots:
         app.mainWindow()->activateDocumentWindow(race);
         app.mainWindow()->updateCommandStates();
         // Export and printing keep working on the report.
-        QVERIFY(app.mainWindow()->action(ID_SAVE_CAR_SETUP_AS)->isEnabled());
-        QVERIFY(app.mainWindow()->action(ID_FILE_PRINT)->isEnabled());
+        QVERIFY(app.mainWindow()->commands().saveCarSetupAs->isEnabled());
+        QVERIFY(app.mainWindow()->commands().print->isEnabled());
         QCOMPARE(settings.value(DocumentWindow::page_key).toString(), QStringLiteral("Laps"));
         QVERIFY(app.openDocument(write_file(dir(), "again.cha", race_sample())));
         QCOMPARE(app.mainWindow()->activeDocumentWindow()->pages()->currentIndex(), 1);

@@ -18,7 +18,7 @@
 #include <QTest>
 
 #include "document/document_window.h"
-#include "command_ids.h"
+#include "app_texts.h"
 #include "league/results.h"
 #include "league_round.h"
 #include "main_window.h"
@@ -95,7 +95,7 @@ private slots:
 
     void check_round_lists_each_file_with_its_verdict() {
         m_dialogs->round_answer = RoundRequest{rules(), {round_folder()}};
-        m_app->mainWindow()->action(ID_FILE_CHECK_ROUND)->trigger();
+        m_app->mainWindow()->commands().checkRound->trigger();
         QCOMPARE(m_app->mainWindow()->roundWindows().size(), 1);
         RoundWindow* window = finished(m_app->mainWindow()->roundWindows().front());
         QVERIFY(window);
@@ -197,15 +197,16 @@ private slots:
             if (a->isCheckable()) listed << a->text() + (a->isChecked() ? " *" : "");
         QCOMPARE(listed, (QStringList{"&1 a.hlf", "&2 Round: Round <b>3</b> *"}));
         frame.updateCommandStates();
-        for (const int command : {ID_FILE_CLOSE, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_NEXT_PANE, ID_PREV_PANE})
-            QVERIFY2(frame.action(command)->isEnabled(), qPrintable(QString::number(command)));
+        const MainWindow::Commands& c = frame.commands();
+        for (QAction* command : {c.close, c.cascade, c.tile, c.nextWindow, c.previousWindow})
+            QVERIFY2(command->isEnabled(), qPrintable(command->text()));
         // Closing one window after the other never stalls on the results.
         for (int left = 2; left > 0; --left) {
-            frame.action(ID_FILE_CLOSE)->trigger();
+            frame.commands().close->trigger();
             QTRY_COMPARE(frame.findChild<QMdiArea*>()->subWindowList().size(), left - 1);
         }
         QTRY_COMPARE(frame.currentMenus().size(), 3);
-        QVERIFY(!frame.action(ID_FILE_CLOSE)->isEnabled());
+        QVERIFY(!frame.commands().close->isEnabled());
     }
 
     void a_drivers_slower_lap_says_why_it_is_not_ranked() {
@@ -259,7 +260,7 @@ private slots:
 
         // Through the program: the scripted dialog is told the refusal.
         m_dialogs->round_answer = RoundRequest{bad, {folder}};
-        m_app->mainWindow()->action(ID_FILE_CHECK_ROUND)->trigger();
+        m_app->mainWindow()->commands().checkRound->trigger();
         QVERIFY(m_dialogs->round_refusal.contains("car_powr"));
         QVERIFY(m_app->mainWindow()->roundWindows().isEmpty());
     }
