@@ -47,6 +47,18 @@ QString same_file_key(const QString& path) {
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
+// A window's own menu closes it with Ctrl+W as well: the key would be
+// claimed twice and do nothing. File > Close keeps it.
+void leave_close_key_to_the_file_menu(QMdiSubWindow* window) {
+    if (QMenu* menu = window->systemMenu())
+        for (QAction* action : menu->actions())
+            if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W))) {
+                QList<QKeySequence> keys = action->shortcuts();
+                keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W));
+                action->setShortcuts(keys);
+            }
+}
+
 QLabel* make_indicator(const QString& widest, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
@@ -399,6 +411,7 @@ DocumentWindow* MainWindow::addDocumentWindow(std::unique_ptr<ReportDocument> do
     view->setPlainText(document->reportText());
     auto* frame = new DocumentWindow(std::move(document), view);
     m_mdiArea->addSubWindow(frame);
+    leave_close_key_to_the_file_menu(frame);
     if (QTabWidget* pages = frame->pages()) {
         // A file with a log of several laps opens on the page last chosen;
         // a hotlap's single lap opens on the report.
@@ -448,6 +461,7 @@ void MainWindow::addRoundWindow(RoundWindow* window) {
     });
     connect(window, &QMdiSubWindow::windowStateChanged, this, &MainWindow::activeWindowChanged);
     m_mdiArea->addSubWindow(window);
+    leave_close_key_to_the_file_menu(window);
     window->show();
     m_mdiArea->setActiveSubWindow(window);
     updateMenuSet();

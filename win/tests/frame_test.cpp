@@ -475,6 +475,22 @@ private slots:
         QCOMPARE(read_file(path), on_disk);
     }
 
+    void ctrl_tab_steps_one_window_at_a_time() {
+        Session s(settings_path());
+        QVERIFY(s.start({hotlap("a.hla"), hotlap("b.hla"), hotlap("c.hla")}));
+        QVERIFY(QTest::qWaitForWindowActive(&s.frame()));
+        const auto active = [&s] { return s.frame().activeDocumentWindow()->windowTitle(); };
+        s.frame().activateDocumentWindow(s.documents().value(0));
+        QCOMPARE(active(), QStringLiteral("a.hla"));
+        QTest::keyClick(s.frame().activeDocumentWindow()->reportView(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(active(), QStringLiteral("b.hla"));
+        QTest::keyClick(s.frame().activeDocumentWindow()->reportView(), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(active(), QStringLiteral("a.hla"));
+        QTest::keyClick(s.frame().activeDocumentWindow()->reportView(), Qt::Key_W, Qt::ControlModifier);
+        QTRY_COMPARE(s.documents().size(), 2);
+    }
+
     void save_car_setup_follows_the_active_document() {
         const QString lap = hotlap("mylap.hla");
         const QString not_started = write_file(dir(), "saved.upd", saved_game_not_started());
