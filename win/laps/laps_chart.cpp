@@ -323,7 +323,12 @@ void LapsChart::rebuild() {
     y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     y->setStartValue(m_scale.min);
     for (const AxisTick& tick : m_scale.ticks) y->append(tick.label, tick.value);
-    y->setRange(m_scale.min, m_scale.max);
+    // Laps off the scale are drawn on its edge: a little room beyond it
+    // keeps their marks whole.
+    const bool clipped = std::any_of(m_allMarks.begin(), m_allMarks.end(),
+                                     [](const ChartMark& m) { return m.kind == MarkKind::off_scale; });
+    const double room = clipped ? (m_scale.max - m_scale.min) * 0.03 : 0;
+    y->setRange(m_scale.min - (m_scale.reversed ? room : 0), m_scale.max + (m_scale.reversed ? 0 : room));
     y->setTitleText(m_data.axis_title);
     y->setReverse(m_scale.reversed);
     m_chart->addAxis(x, Qt::AlignBottom);
