@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPrinter>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QSettings>
@@ -25,6 +26,7 @@
 #include "log_record_writer.h"
 #include "laps/laps_model.h"
 #include "laps/laps_page.h"
+#include "document/report_view.h"
 #include "main_window.h"
 #include "application.h"
 #include "document/report_document.h"
@@ -453,6 +455,24 @@ private slots:
         const QString sorted = page.tableCsv();
         QCOMPARE(sorted.section(QStringLiteral("\r\n"), 1, 1).section(u',', LapsTableModel::car, LapsTableModel::car),
                  QStringLiteral("\"1\""));
+    }
+
+    void the_page_prints_its_chart_and_table_into_a_pdf_named_after_the_file() {
+        ScriptedDialogs dialogs;
+        const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
+        QVERIFY(doc);
+        LapsPage page(doc->lapLog(), dialogs, doc->pathName());
+        page.resize(900, 600);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir() + "/earlier.pdf");
+        name_print_job(printer, doc->title());
+        QCOMPARE(printer.docName(), QStringLiteral("race22"));
+        QCOMPARE(printer.outputFileName(), dir() + "/race22.pdf");  // the folder of the last PDF, the file's name
+        QVERIFY(page.print(printer, doc->title()));
+        const QByteArray pdf = read_file(dir() + "/race22.pdf");
+        QVERIFY(pdf.startsWith("%PDF"));
+        QVERIFY(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page ") >= 3);  // chart, then the table
     }
 
     void names_from_files_never_become_markup() {
