@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   nlohmann-json3-dev libtomlplusplus-dev
-  qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-dejavu-core
+  qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev fonts-dejavu-core
   # The league server.
   libcpp-httplib-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev
   clang libclang-rt-14-dev

@@ -8,7 +8,7 @@
 
 namespace quelbixw {
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About QuelbixW"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 

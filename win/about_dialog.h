@@ -12,10 +12,10 @@ inline const std::string about_version_text = std::string("QuelbixW Version ") +
 inline constexpr char about_copyright_text[] = "Copyright \u00a9 The Quelbix authors";
 inline constexpr char about_web_text[] = "https://quelbix.example.org/";
 
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 };
 
 }  // namespace quelbixw

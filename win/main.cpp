@@ -3,14 +3,14 @@
 #include <QSettings>
 #include <QStringList>
 
-#include "qbv_app.h"
+#include "application.h"
 #include "user_dialogs.h"
 
 int main(int argc, char** argv) {
     std::unique_ptr<QApplication> application = quelbixw::make_application(argc, argv);
     QSettings settings;
-    quelbixw::QtDialogs dialogs;
-    quelbixw::CQBVApp app(settings, dialogs);
-    if (!app.InitInstance(QApplication::arguments().mid(1))) return 1;
+    quelbixw::QtDialogs dialogs(settings);
+    quelbixw::Application app(settings, dialogs);
+    if (!app.start(QApplication::arguments().mid(1))) return 1;
     return QApplication::exec();
 }

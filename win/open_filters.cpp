@@ -2,7 +2,7 @@
 
 #include "container/game_file.h"
 #include "state/names.h"
-#include "window_sink.h"
+#include "text/game_text.h"
 
 namespace quelbixw {
 
@@ -39,7 +39,7 @@ std::vector<OpenFilter> game_file_filters() {
     for (const Group& g : {Group{"All GP3 Games %1", 0, 5}, Group{"GP3 Saved Games %1", 1, 4},
                            Group{"GP3 Hotlaps %1", 0, 1}}) {
         for (int i = 0; i < gp3_tracks; ++i) {
-            const QString track = report_display_text(quelbix::gp3_track_name(i));
+            const QString track = game_text(quelbix::gp3_track_name(i));
             filters.push_back({QString::fromLatin1(g.name).arg(track),
                                kind_patterns(g.first, g.count, QChar(u'a' + i))});
         }

@@ -1,11 +1,13 @@
 #include "user_dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 #include <QFontDialog>
 #include <QMessageBox>
 
-#include "command_ids.h"
-#include "round_request_dialog.h"
+#include "app_texts.h"
+#include "round/round_request_dialog.h"
 
 namespace quelbixw {
 namespace {
@@ -33,12 +35,16 @@ std::optional<OpenFilesChoice> QtDialogs::open_files(QWidget* parent, const QStr
                       QFileDialog::ReadOnly);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
+    const QString last = m_settings.value(QString::fromLatin1(last_folder_key)).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) dialog.setDirectory(last);
     dialog.setNameFilters(name_filters);
     if (!name_filters.isEmpty())
         dialog.selectNameFilter(name_filters.value(start_filter > 0 ? start_filter - 1 : 0));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     OpenFilesChoice choice;
     choice.paths = dialog.selectedFiles();
+    if (!choice.paths.isEmpty())
+        m_settings.setValue(QString::fromLatin1(last_folder_key), QFileInfo(choice.paths.front()).absolutePath());
     choice.filter_index = name_filter_number(name_filters, dialog.selectedNameFilter());
     return choice;
 }
@@ -53,28 +59,33 @@ QString QtDialogs::save_file(QWidget* parent, const QString& proposed_path, cons
     dialog.setDefaultSuffix(default_suffix);
     dialog.selectFile(proposed_path);
     if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.selectedFiles().value(0);
+    const QString chosen = dialog.selectedFiles().value(0);
+    if (!chosen.isEmpty()) m_settings.setValue(QString::fromLatin1(last_folder_key), QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 void QtDialogs::error_box(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, QString::fromLatin1(app_title), text);
 }
 
+
 void QtDialogs::message_box(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QString::fromLatin1(app_title), text);
 }
 
-std::optional<QFont> QtDialogs::choose_font(QWidget* parent) {
+std::optional<QFont> QtDialogs::choose_font(QWidget* parent, const QFont& current) {
+    // Fixed-pitch fonts only: the report's columns line up in no other.
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, QFont(), parent, QStringLiteral("Font"));
+    const QFont font = QFontDialog::getFont(&ok, current, parent, QStringLiteral("Font"), QFontDialog::MonospacedFonts);
     if (!ok) return std::nullopt;
     return font;
 }
 
-std::optional<RoundRequest> QtDialogs::check_round(QWidget* parent) {
-    RoundRequestDialog dialog(parent);
+std::optional<RoundRequest> QtDialogs::check_round(QWidget* parent,
+                                                   const std::function<QString(const QString&)>& refusal) {
+    RoundRequestDialog dialog(m_settings, refusal, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.Request();
+    return dialog.request();
 }
 
 }  // namespace quelbixw

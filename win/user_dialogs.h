@@ -5,8 +5,10 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
+class QSettings;
 class QWidget;
 
 namespace quelbixw {
@@ -38,23 +40,37 @@ public:
     virtual void error_box(QWidget* parent, const QString& text) = 0;
     // Plain message box with an OK button.
     virtual void message_box(QWidget* parent, const QString& text) = 0;
-    // Font dialog for screen fonts with effects; none when cancelled.
-    virtual std::optional<QFont> choose_font(QWidget* parent) = 0;
+    // Font dialog of fixed-pitch screen fonts with effects, starting at
+    // `current`; none when cancelled.
+    virtual std::optional<QFont> choose_font(QWidget* parent, const QFont& current) = 0;
     // The rules file and the files of a round; none when cancelled.
-    virtual std::optional<RoundRequest> check_round(QWidget* parent) = 0;
+    // `refusal` gives the reason a rules file is refused (empty when it is
+    // accepted): the dialog stays open with its entries until it is.
+    virtual std::optional<RoundRequest> check_round(QWidget* parent,
+                                                    const std::function<QString(const QString&)>& refusal) = 0;
 };
 
-// The real dialogs.
+// The settings key of the folder a file dialog was last used in; file
+// dialogs start there.
+inline constexpr char last_folder_key[] = "Settings/LastFolder";
+
+// The real dialogs. They start in the folder last used, kept in
+// `settings`.
 class QtDialogs : public UserDialogs {
 public:
+    explicit QtDialogs(QSettings& settings) : m_settings(settings) {}
     std::optional<OpenFilesChoice> open_files(QWidget* parent, const QString& title, const QStringList& name_filters,
                                               int start_filter) override;
     QString save_file(QWidget* parent, const QString& proposed_path, const QString& default_suffix,
                       const QString& name_filter) override;
     void error_box(QWidget* parent, const QString& text) override;
     void message_box(QWidget* parent, const QString& text) override;
-    std::optional<QFont> choose_font(QWidget* parent) override;
-    std::optional<RoundRequest> check_round(QWidget* parent) override;
+    std::optional<QFont> choose_font(QWidget* parent, const QFont& current) override;
+    std::optional<RoundRequest> check_round(QWidget* parent,
+                                            const std::function<QString(const QString&)>& refusal) override;
+
+private:
+    QSettings& m_settings;
 };
 
 }  // namespace quelbixw

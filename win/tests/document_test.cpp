@@ -8,15 +8,16 @@
 #include <QTest>
 
 #include "state/player_setup.h"
-#include "car_setup_export.h"
+#include "document/car_setup_export.h"
 #include "gamefile_builder.h"
 #include "open_filters.h"
-#include "qbv_doc.h"
+#include "document/report_document.h"
 #include "recent_files.h"
 #include "sample_files.h"
 #include "scripted_dialogs.h"
 #include "test_files.h"
-#include "window_sink.h"
+#include "document/window_sink.h"
+#include "text/game_text.h"
 
 using namespace quelbixw;
 using namespace quelbixw::testing;
@@ -44,17 +45,17 @@ private slots:
     void opening_a_hotlap_shows_its_report() {
         const QString path = write_file(dir(), "mylap.hlo", hotlap_with_setup(builder::gp3_100, 14).file);
         ScriptedDialogs dialogs;
-        CQBVDoc doc(dialogs);
-        QVERIFY(doc.OnOpenDocument(path));
+        ReportDocument doc(dialogs);
+        QVERIFY(doc.openDocument(path));
         QVERIFY(dialogs.errors.isEmpty());
-        QCOMPARE(doc.GetTitle(), QStringLiteral("mylap.hlo"));
-        QCOMPARE(doc.GetPathName(), QFileInfo(path).absoluteFilePath());
+        QCOMPARE(doc.title(), QStringLiteral("mylap.hlo"));
+        QCOMPARE(doc.pathName(), QFileInfo(path).absoluteFilePath());
 
-        const QStringList lines = doc.ReportText().split(u'\n');
-        QVERIFY2(lines.size() > 10, qPrintable(doc.ReportText()));
+        const QStringList lines = doc.reportText().split(u'\n');
+        QVERIFY2(lines.size() > 10, qPrintable(doc.reportText()));
         QCOMPARE(lines[0], QStringLiteral(" GP3 1.00  Hotlap for track 15: N\u00FCrburgring"));
         QCOMPARE(lines[1], QStringLiteral("  Level: Pro -      Frame rate: 32.0 FPS"));
-        QVERIFY(!doc.ReportText().contains(u'\r'));
+        QVERIFY(!doc.reportText().contains(u'\r'));
     }
 
     void a_file_that_cannot_be_loaded_shows_the_reason_and_opens_nothing_data() {
@@ -77,21 +78,20 @@ private slots:
         const QString path = write_file(
             dir(), "bad.hla", std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
         ScriptedDialogs dialogs;
-        CQBVDoc doc(dialogs);
-        QVERIFY(!doc.OnOpenDocument(path));
-        QCOMPARE(dialogs.errors, QStringList{error});
-        QVERIFY(!doc.m_pGameFile);
-        QVERIFY(doc.GetPathName().isEmpty());
-        QVERIFY(!doc.OnUpdateSaveCarSetupAs());
+        ReportDocument doc(dialogs);
+        QVERIFY(!doc.openDocument(path));
+        QCOMPARE(dialogs.errors, QStringList{QDir::toNativeSeparators(path) + u'\n' + error});  // the file, then why
+        QVERIFY(!doc.gameFile());
+        QVERIFY(doc.pathName().isEmpty());
+        QVERIFY(!doc.canSaveCarSetup());
     }
 
     void a_missing_file_gets_the_open_failure_not_the_loader_error() {
         ScriptedDialogs dialogs;
-        CQBVDoc doc(dialogs);
-        QVERIFY(!doc.OnOpenDocument(dir() + "/missing.hla"));
+        ReportDocument doc(dialogs);
+        QVERIFY(!doc.openDocument(dir() + "/missing.hla"));
         QCOMPARE(dialogs.errors.size(), 1);
-        QVERIFY(dialogs.errors[0].startsWith(QStringLiteral("Cannot open ")));
-        QVERIFY(dialogs.errors[0].contains(QStringLiteral("missing.hla")));
+        QVERIFY(dialogs.errors[0].startsWith(QDir::toNativeSeparators(dir() + "/missing.hla\nCannot open the file: ")));
     }
 
     // ----------------------------------------------------------- filters
@@ -209,12 +209,12 @@ private slots:
         const BuiltGame game = hotlap_with_setup(version, 0, 0x5A);
         const QString path = write_file(dir(), "mylap.hla", game.file);
         ScriptedDialogs dialogs;
-        CQBVDoc doc(dialogs);
-        QVERIFY(doc.OnOpenDocument(path));
-        QVERIFY(doc.OnUpdateSaveCarSetupAs());
+        ReportDocument doc(dialogs);
+        QVERIFY(doc.openDocument(path));
+        QVERIFY(doc.canSaveCarSetup());
 
         dialogs.save_answer = dir() + "/mylap.csa";
-        doc.OnSaveCarSetupAs();
+        doc.saveCarSetupAs();
         QCOMPARE(dialogs.save_calls, 1);
         QCOMPARE(dialogs.save_proposed, QFileInfo(path).absolutePath() + "/mylap.csa");
         QCOMPARE(dialogs.save_suffix, QStringLiteral("csa"));
@@ -243,36 +243,36 @@ private slots:
     void export_is_disabled_without_a_reported_setup() {
         const QString path = write_file(dir(), "saved.upd", saved_game_not_started());
         ScriptedDialogs dialogs;
-        CQBVDoc doc(dialogs);
-        QVERIFY(doc.OnOpenDocument(path));
-        QVERIFY(!doc.OnUpdateSaveCarSetupAs());
-        doc.OnSaveCarSetupAs();  // reached by passing the disabled state: does nothing
+        ReportDocument doc(dialogs);
+        QVERIFY(doc.openDocument(path));
+        QVERIFY(!doc.canSaveCarSetup());
+        doc.saveCarSetupAs();  // reached by passing the disabled state: does nothing
         QCOMPARE(dialogs.save_calls, 0);
 
-        CQBVDoc never_opened(dialogs);
-        QVERIFY(!never_opened.OnUpdateSaveCarSetupAs());
+        ReportDocument never_opened(dialogs);
+        QVERIFY(!never_opened.canSaveCarSetup());
     }
 
     void export_refuses_a_setup_outside_the_data() {
         const QString path = write_file(dir(), "mylap.hla", hotlap_with_setup(builder::gp3_100, 0).file);
         ScriptedDialogs dialogs;
-        CQBVDoc doc(dialogs);
-        QVERIFY(doc.OnOpenDocument(path));
-        quelbix::GameFile& f = *doc.m_pGameFile;
+        ReportDocument doc(dialogs);
+        QVERIFY(doc.openDocument(path));
+        quelbix::GameFile& f = *doc.gameFile();
         const std::optional<quelbix::PlayerSetup> setup = quelbix::player_setup(f);
         QVERIFY(setup);
         f.data_length = static_cast<int32_t>(setup->position + 55);
-        QVERIFY(!doc.OnUpdateSaveCarSetupAs());
+        QVERIFY(!doc.canSaveCarSetup());
         f.data_length = static_cast<int32_t>(setup->position + 56);
-        QVERIFY(doc.OnUpdateSaveCarSetupAs());
+        QVERIFY(doc.canSaveCarSetup());
     }
 
     void cancelling_the_save_dialog_writes_nothing() {
         const QString path = write_file(dir(), "mylap.hla", hotlap_with_setup(builder::gp3_100, 0).file);
         ScriptedDialogs dialogs;
-        CQBVDoc doc(dialogs);
-        QVERIFY(doc.OnOpenDocument(path));
-        doc.OnSaveCarSetupAs();
+        ReportDocument doc(dialogs);
+        QVERIFY(doc.openDocument(path));
+        doc.saveCarSetupAs();
         QCOMPARE(dialogs.save_calls, 1);
         QCOMPARE(QDir(dir()).entryList(QDir::Files), QStringList{"mylap.hla"});
     }
@@ -280,11 +280,11 @@ private slots:
     void a_failed_export_reports_and_keeps_what_was_there() {
         const QString path = write_file(dir(), "mylap.hla", hotlap_with_setup(builder::gp3_100, 0).file);
         ScriptedDialogs dialogs;
-        CQBVDoc doc(dialogs);
-        QVERIFY(doc.OnOpenDocument(path));
+        ReportDocument doc(dialogs);
+        QVERIFY(doc.openDocument(path));
 
         dialogs.save_answer = dir() + "/no such dir/mylap.csa";
-        doc.OnSaveCarSetupAs();
+        doc.saveCarSetupAs();
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY(dialogs.messages[0].contains(QStringLiteral("mylap.csa")));
 
@@ -292,21 +292,21 @@ private slots:
         // no temporary file is left behind.
         QVERIFY(QDir(dir()).mkdir("taken.csa"));
         dialogs.save_answer = dir() + "/taken.csa";
-        doc.OnSaveCarSetupAs();
+        doc.saveCarSetupAs();
         QCOMPARE(dialogs.messages.size(), 2);
         QVERIFY(QFileInfo(dir() + "/taken.csa").isDir());
         QCOMPARE(QDir(dir()).entryList(QDir::Files), QStringList{"mylap.hla"});
-        QVERIFY(doc.OnUpdateSaveCarSetupAs());
+        QVERIFY(doc.canSaveCarSetup());
     }
 
     void export_replaces_an_existing_file_whole() {
         const QString path = write_file(dir(), "mylap.hla", hotlap_with_setup(builder::gp3_100, 0).file);
         const QString target = write_file(dir(), "old.csa", std::vector<uint8_t>(500, 0xEE));
         ScriptedDialogs dialogs;
-        CQBVDoc doc(dialogs);
-        QVERIFY(doc.OnOpenDocument(path));
+        ReportDocument doc(dialogs);
+        QVERIFY(doc.openDocument(path));
         dialogs.save_answer = target;
-        doc.OnSaveCarSetupAs();
+        doc.saveCarSetupAs();
         QCOMPARE(read_file(target).size(), 92);
     }
 

@@ -4,6 +4,11 @@
 // save dialog's overwrite question, the view font in the settings store,
 // closing without prompts, and number formatting under a comma-decimal locale.
 #include <QAction>
+#include <QChartView>
+#include <QLabel>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QUrl>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,14 +28,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "child_frame.h"
-#include "command_ids.h"
+#include "built_race.h"
+#include "document/document_window.h"
+#include "laps/laps_page.h"
+#include "app_texts.h"
 #include "gamefile_builder.h"
-#include "main_frame.h"
+#include "main_window.h"
 #include "open_filters.h"
-#include "qbv_app.h"
-#include "qbv_doc.h"
-#include "qbv_view.h"
+#include "application.h"
+#include "document/report_document.h"
+#include "document/report_view.h"
 #include "scripted_dialogs.h"
 #include "state/names.h"
 #include "test_files.h"
@@ -63,25 +70,34 @@ public:
     explicit Session(const QString& settings_path) : settings(settings_path, QSettings::IniFormat) {}
 
     bool start(const QStringList& files = {}) {
-        app = std::make_unique<CQBVApp>(settings, dialogs);
-        return app->InitInstance(files);
+        app = std::make_unique<Application>(settings, dialogs);
+        return app->start(files);
     }
-    CMainFrame& frame() { return *app->GetMainWnd(); }
-    QList<CChildFrame*> documents() { return frame().DocumentFrames(); }
+    MainWindow& frame() { return *app->mainWindow(); }
+    QList<DocumentWindow*> documents() { return frame().documentWindows(); }
     QStringList menu_titles() {
         QStringList titles;
-        for (QMenu* menu : frame().CurrentMenus()) titles << menu->title();
+        for (QMenu* menu : frame().currentMenus()) titles << menu->title();
         return titles;
     }
 
     QSettings settings;
     ScriptedDialogs dialogs;
-    std::unique_ptr<CQBVApp> app;
+    std::unique_ptr<Application> app;
 };
 
 // A menu as "title: item | item | - | ..." with each item's text and, in
 // brackets, the command it runs ("-" for a separator).
-QString menu_layout(CMainFrame& frame, QMenu* menu) {
+// A menu as the user sees it: each item's text, the command it runs (named
+// as the window names its actions) and whether it is grayed.
+QString menu_layout(MainWindow& frame, QMenu* menu) {
+    const MainWindow::Commands& c = frame.commands();
+    const std::pair<QAction*, const char*> named[] = {
+        {c.open, "open"}, {c.checkRound, "checkRound"}, {c.close, "close"}, {c.saveCarSetupAs, "saveCarSetupAs"},
+        {c.print, "print"}, {c.printPreview, "printPreview"}, {c.printSetup, "printSetup"}, {c.exit, "exit"},
+        {c.undo, "undo"}, {c.cut, "cut"}, {c.copy, "copy"}, {c.paste, "paste"}, {c.toolbar, "toolbar"},
+        {c.statusBar, "statusBar"}, {c.setFont, "setFont"}, {c.cascade, "cascade"}, {c.tile, "tile"},
+        {c.arrangeIcons, "arrangeIcons"}, {c.about, "about"}};
     QStringList items;
     for (QAction* action : menu->actions()) {
         if (action->isSeparator()) {
@@ -89,19 +105,16 @@ QString menu_layout(CMainFrame& frame, QMenu* menu) {
             continue;
         }
         if (!action->isVisible()) continue;
-        int command = 0;
-        for (int id : {ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_PRINT_SETUP, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
-                       ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_WINDOW_ARRANGE, ID_WINDOW_CASCADE,
-                       ID_WINDOW_TILE_HORZ, ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
-                       ID_VIEW_SET_FONT, ID_SAVE_CAR_SETUP_AS, ID_FILE_CHECK_ROUND})
-            if (frame.Action(id) == action) command = id;
-        items << QStringLiteral("%1 [%2%3]").arg(action->text()).arg(command).arg(action->isEnabled() ? "" : " grayed");
+        QString command = QStringLiteral("none");
+        for (const auto& [a, name] : named)
+            if (a == action) command = QString::fromLatin1(name);
+        items << QStringLiteral("%1 [%2%3]").arg(action->text(), command, action->isEnabled() ? "" : " grayed");
     }
     return menu->title() + ": " + items.join(" | ");
 }
 
-QString first_line(const CChildFrame* frame) {
-    return frame->GetActiveView()->toPlainText().section(u'\n', 0, 0);
+QString first_line(const DocumentWindow* frame) {
+    return frame->reportView()->toPlainText().section(u'\n', 0, 0);
 }
 
 }  // namespace
@@ -130,40 +143,40 @@ private slots:
         QVERIFY(s.documents().isEmpty());
         QCOMPARE(s.frame().windowTitle(), QStringLiteral("quelbixw"));
         QCOMPARE(s.menu_titles(), (QStringList{"&File", "&View", "&Help"}));
-        QVERIFY(!s.frame().Action(ID_SAVE_CAR_SETUP_AS)->isEnabled());
-        QVERIFY(!s.frame().Action(ID_FILE_PRINT)->isEnabled());
+        QVERIFY(!s.frame().commands().saveCarSetupAs->isEnabled());
+        QVERIFY(!s.frame().commands().print->isEnabled());
     }
 
     void menus_toolbar_keys_and_prompts() {
         Session s(settings_path());
         QVERIFY(s.start());
-        CMainFrame& f = s.frame();
+        MainWindow& f = s.frame();
         const auto layouts = [&] {
             QStringList out;
-            for (QMenu* menu : f.CurrentMenus()) {
+            for (QMenu* menu : f.currentMenus()) {
                 Q_EMIT menu->aboutToShow();  // as when it opens
                 out << menu_layout(f, menu);
             }
             return out;
         };
-        const QString recent = "Recent File [0 grayed]";
+        const QString recent = "Recent File [none grayed]";
         QCOMPARE(layouts(), (QStringList{
-            "&File: &Open...\tCtrl+O [57601] | Check &Round... [32774] | - | P&rint Setup... [57606] | - | " + recent +
-                " | - | E&xit [57665]",
-            "&View: &Toolbar [59392] | &Status Bar [59393] | - | Set &Font... [32771]",
-            "&Help: &About quelbixw... [57664]"}));
+            "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | - | P&rint Setup... [printSetup] | - | " + recent +
+                " | - | E&xit [exit]",
+            "&View: &Toolbar [toolbar] | &Status Bar [statusBar] | - | Set &Font... [setFont]",
+            "&Help: &About quelbixw... [about]"}));
 
-        QVERIFY(s.app->OpenDocumentFile(hotlap("mylap.hla")));
+        QVERIFY(s.app->openDocument(hotlap("mylap.hla")));
         QCOMPARE(layouts(), (QStringList{
-            "&File: &Open...\tCtrl+O [57601] | Check &Round... [32774] | &Close [57602] | - | "
-            "Save Car Setup &As...\tCtrl+S [32773] | - | "
-            "&Print...\tCtrl+P [57607] | Print Pre&view [57609] | P&rint Setup... [57606] | - | "
-            "&1 " + QDir::toNativeSeparators(dir()) + "/mylap.hla [0] | - | E&xit [57665]",
-            "&Edit: &Undo\tCtrl+Z [57643 grayed] | - | Cu&t\tCtrl+X [57635 grayed] | &Copy\tCtrl+C [57634 grayed] | "
-            "&Paste\tCtrl+V [57637" + QString(f.Action(ID_EDIT_PASTE)->isEnabled() ? "" : " grayed") + "]",
-            "&View: &Toolbar [59392] | &Status Bar [59393] | - | Set &Font... [32771]",
-            "&Window: &Cascade [57650] | &Tile [57651] | &Arrange Icons [57649] | - | &1 mylap.hla [0]",
-            "&Help: &About quelbixw... [57664]"}));
+            "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | &Close [close] | - | "
+            "Save Car Setup &As...\tCtrl+S [saveCarSetupAs] | - | "
+            "&Print...\tCtrl+P [print] | Print Pre&view [printPreview] | P&rint Setup... [printSetup] | - | "
+            "&1 " + QDir::toNativeSeparators(dir()) + "/mylap.hla [none] | - | E&xit [exit]",
+            "&Edit: &Undo\tCtrl+Z [undo grayed] | - | Cu&t\tCtrl+X [cut grayed] | &Copy\tCtrl+C [copy grayed] | "
+            "&Paste\tCtrl+V [paste" + QString(f.commands().paste->isEnabled() ? "" : " grayed") + "]",
+            "&View: &Toolbar [toolbar] | &Status Bar [statusBar] | - | Set &Font... [setFont]",
+            "&Window: &Cascade [cascade] | &Tile [tile] | &Arrange Icons [arrangeIcons] | - | &1 mylap.hla [none]",
+            "&Help: &About quelbixw... [about]"}));
 
         // Toolbar 128: buttons and separators in order, each with its tool tip.
         auto* toolbar = f.findChild<QToolBar*>();
@@ -175,39 +188,121 @@ private slots:
 
         // Status-bar prompts of the program's own commands and some of the
         // framework's.
-        const std::pair<int, const char*> prompts[] = {
-            {ID_VIEW_SET_FONT, "Change the font for all views"},
-            {ID_SAVE_CAR_SETUP_AS,
+        const std::pair<QAction*, const char*> prompts[] = {
+            {f.commands().setFont, "Change the font for all views"},
+            {f.commands().saveCarSetupAs,
              "Extracts the car setup from the saved game or hotlap and saves it as a .CSx file"},
-            {ID_FILE_OPEN, "Open an existing document"},
-            {ID_FILE_PRINT_PREVIEW, "Display full pages"},
-            {ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles"},
-            {ID_APP_EXIT, "Quit the application; prompts to save documents"},
-            {ID_VIEW_STATUS_BAR, "Show or hide the status bar"},
+            {f.commands().open, "Open an existing document"},
+            {f.commands().printPreview, "Display full pages"},
+            {f.commands().tile, "Arrange windows as non-overlapping tiles"},
+            {f.commands().exit, "Quit the application; prompts to save documents"},
+            {f.commands().statusBar, "Show or hide the status bar"},
         };
-        for (const auto& [command, prompt] : prompts) QCOMPARE(f.Action(command)->statusTip(), QString(prompt));
-        QCOMPARE(f.Action(ID_VIEW_STATUS_BAR)->toolTip(), QStringLiteral("Toggle StatusBar"));
+        for (const auto& [command, prompt] : prompts) QCOMPARE(command->statusTip(), QString(prompt));
+        QCOMPARE(f.commands().statusBar->toolTip(), QStringLiteral("Toggle StatusBar"));
 
-        // Accelerator table 128, and no other keys.
-        const std::pair<const char*, int> keys[] = {
-            {"Ctrl+C", ID_EDIT_COPY},        {"Ctrl+O", ID_FILE_OPEN},       {"Ctrl+P", ID_FILE_PRINT},
-            {"Ctrl+S", ID_SAVE_CAR_SETUP_AS}, {"Ctrl+V", ID_EDIT_PASTE},      {"Alt+Backspace", ID_EDIT_UNDO},
-            {"Shift+Del", ID_EDIT_CUT},       {"F6", ID_NEXT_PANE},           {"Shift+F6", ID_PREV_PANE},
-            {"Ctrl+Ins", ID_EDIT_COPY},       {"Shift+Ins", ID_EDIT_PASTE},   {"Ctrl+X", ID_EDIT_CUT},
-            {"Ctrl+Z", ID_EDIT_UNDO},
+        // Accelerator table 128 and the keys users of other programs expect
+        // (close, quit, next and previous window, help), and no other keys.
+        const std::pair<const char*, QAction*> keys[] = {
+            {"Ctrl+W", f.commands().close},        {"Ctrl+Q", f.commands().exit},        {"F1", f.commands().about},
+            {"Ctrl+Tab", f.commands().nextWindow},       {"Ctrl+Shift+Tab", f.commands().previousWindow}, {"Ctrl+Shift+Backtab", f.commands().previousWindow},
+            {"Ctrl+C", f.commands().copy},        {"Ctrl+O", f.commands().open},       {"Ctrl+P", f.commands().print},
+            {"Ctrl+S", f.commands().saveCarSetupAs}, {"Ctrl+V", f.commands().paste},      {"Alt+Backspace", f.commands().undo},
+            {"Shift+Del", f.commands().cut},       {"F6", f.commands().nextWindow},           {"Shift+F6", f.commands().previousWindow},
+            {"Ctrl+Ins", f.commands().copy},       {"Shift+Ins", f.commands().paste},   {"Ctrl+X", f.commands().cut},
+            {"Ctrl+Z", f.commands().undo},
         };
         for (const auto& [key, command] : keys)
-            QVERIFY2(f.Action(command)->shortcuts().contains(QKeySequence(QString(key))), key);
+            QVERIFY2(command->shortcuts().contains(QKeySequence(QString(key))), key);
         qsizetype bound = 0;
         for (QAction* action : f.actions()) bound += action->shortcuts().size();
         QCOMPARE(bound, qsizetype(std::size(keys)));
+    }
+
+    void files_that_fail_are_named_in_one_box() {
+        const QString junk = write_file(dir(), "junk.hla", std::vector<uint8_t>(100, 'x'));
+        const QString setup = write_file(dir(), "setup.hla", car_setup_container());
+        const QString missing = dir() + "/missing.hla";
+        Session s(settings_path());
+        QVERIFY(s.start());
+        s.dialogs.open_answer = OpenFilesChoice{{junk, hotlap("good.hla"), setup, missing}, 1};
+        s.frame().commands().open->trigger();
+        QCOMPARE(s.documents().size(), 1);
+        QCOMPARE(s.dialogs.errors.size(), 1);
+        const QStringList parts = s.dialogs.errors[0].split("\n\n");
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts[0], QStringLiteral("3 files could not be opened."));
+        QCOMPARE(parts[1], QDir::toNativeSeparators(junk) + "\nError: not a GPx data file");
+        QCOMPARE(parts[2], QDir::toNativeSeparators(setup) + "\nError: not a GPx hotlap or saved game");
+        QVERIFY(parts[3].startsWith(QDir::toNativeSeparators(missing) + "\nCannot open the file: "));
+    }
+
+    void files_dropped_anywhere_are_opened_and_the_empty_window_says_how() {
+        Session s(settings_path());
+        QVERIFY(s.start());
+        QLabel* hint = s.frame().emptyHint();
+        QVERIFY(hint && !hint->isHidden());
+        QVERIFY(hint->text().contains("drop game files here"));
+        QVERIFY(!hint->text().contains("Recent files"));
+
+        QVERIFY(s.app->openDocument(write_file(dir(), "race22.cha", builder::built_race_file())));
+        QVERIFY(hint->isHidden());
+        DocumentWindow* race = s.frame().activeDocumentWindow();
+        race->pages()->setCurrentIndex(1);
+        QChartView* chart = race->lapsPage()->findChild<QChartView*>();
+        QVERIFY(chart);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(hotlap("dropped.hla"))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(chart->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(chart->viewport(), &drop);
+        QTRY_COMPARE(s.documents().size(), 2);
+        QCOMPARE(s.documents()[1]->windowTitle(), QStringLiteral("dropped.hla"));
+
+        for (DocumentWindow* frame : s.documents()) frame->close();
+        QTRY_VERIFY(!hint->isHidden());
+        QVERIFY(hint->text().contains("Recent files"));
+        QVERIFY(hint->text().contains("dropped.hla"));
+    }
+
+    void tiled_windows_keep_their_pages_whole() {
+        Session s(settings_path());
+        QVERIFY(s.start());
+        s.frame().resize(1024, 700);
+        QVERIFY(s.app->openDocument(write_file(dir(), "race22.cha", builder::built_race_file())));
+        s.frame().activeDocumentWindow()->pages()->setCurrentIndex(1);
+        QVERIFY(s.app->openDocument(write_file(dir(), "again.cha", builder::built_race_file())));
+        QVERIFY(s.app->openDocument(hotlap("mylap.hla")));
+        QVERIFY(s.app->openDocument(write_file(dir(), "third.cha", builder::built_race_file())));
+        s.frame().commands().tile->trigger();
+        for (QMdiSubWindow* window : s.frame().findChild<QMdiArea*>()->subWindowList()) {
+            const QSize need = window->widget()->minimumSizeHint();
+            const QSize have = window->widget()->size();
+            QVERIFY2(need.width() <= have.width() && need.height() <= have.height(),
+                     qPrintable(QStringLiteral("%1: needs %2x%3, has %4x%5")
+                                    .arg(window->windowTitle())
+                                    .arg(need.width()).arg(need.height()).arg(have.width()).arg(have.height())));
+        }
+    }
+
+    void a_maximized_document_is_named_once_in_the_title() {
+        Session s(settings_path());
+        QVERIFY(s.start());
+        QVERIFY(s.app->openDocument(hotlap("mylap.hla")));
+        QCOMPARE(s.frame().windowTitle(), QStringLiteral("quelbixw - mylap.hla"));
+        s.frame().activeDocumentWindow()->showMaximized();
+        QCOMPARE(s.frame().windowTitle().count(QStringLiteral("mylap.hla")), 1);
+        s.frame().activeDocumentWindow()->showNormal();
+        QCOMPARE(s.frame().windowTitle(), QStringLiteral("quelbixw - mylap.hla"));
     }
 
     void a_named_file_that_cannot_be_opened_ends_the_program() {
         const QString junk = write_file(dir(), "junk.hla", std::vector<uint8_t>(100, 'x'));
         Session s(settings_path());
         QVERIFY(!s.start({junk}));
-        QCOMPARE(s.dialogs.errors, QStringList{"Error: not a GPx data file"});
+        QCOMPARE(s.dialogs.errors, QStringList{QDir::toNativeSeparators(junk) + "\nError: not a GPx data file"});
 
         Session t(settings_path());
         QVERIFY(t.start({junk, hotlap("good.hla")}));
@@ -221,26 +316,26 @@ private slots:
         Session s(settings_path());
         QVERIFY(s.start());
         s.dialogs.open_answer = OpenFilesChoice{{first, junk, second}, 1};
-        s.frame().Action(ID_FILE_OPEN)->trigger();
+        s.frame().commands().open->trigger();
 
         QCOMPARE(s.dialogs.open_calls, 1);
         QCOMPARE(s.dialogs.open_filters.size(), open_filter_count);
-        QCOMPARE(s.dialogs.errors, QStringList{"Error: not a GPx data file"});
-        const QList<CChildFrame*> docs = s.documents();
+        QCOMPARE(s.dialogs.errors, QStringList{QDir::toNativeSeparators(junk) + "\nError: not a GPx data file"});
+        const QList<DocumentWindow*> docs = s.documents();
         QCOMPARE(docs.size(), 2);
         QCOMPARE(first_line(docs[0]), QStringLiteral(" GP3 1.00  Hotlap for track 1: Melbourne"));
         QCOMPARE(first_line(docs[1]), QStringLiteral(" GP4 1.00  Hotlap for track 15: ") +
                                           QString::fromLatin1(quelbix::gp4_track_name(14)));
-        for (CChildFrame* doc : docs) QCOMPARE(doc->size(), QSize(720, 480));
+        for (DocumentWindow* doc : docs) QCOMPARE(doc->size(), QSize(720, 480));
         QCOMPARE(docs[1]->windowTitle(), QStringLiteral("second.hlo"));
-        QCOMPARE(s.frame().ActiveFrame(), docs[1]);
+        QCOMPARE(s.frame().activeDocumentWindow(), docs[1]);
         QCOMPARE(s.frame().windowTitle(), QStringLiteral("quelbixw - second.hlo"));
         QCOMPARE(s.menu_titles(), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
-        QCOMPARE(s.app->RecentFiles().entries(),
+        QCOMPARE(s.app->recentFiles().entries(),
                  (QStringList{QFileInfo(second).absoluteFilePath(), QFileInfo(first).absoluteFilePath()}));
 
         // Closing the last document brings back the menus without a document.
-        for (CChildFrame* doc : docs) doc->close();
+        for (DocumentWindow* doc : docs) doc->close();
         QTRY_VERIFY(s.documents().isEmpty());
         QTRY_COMPARE(s.menu_titles(), (QStringList{"&File", "&View", "&Help"}));
         QCOMPARE(s.frame().windowTitle(), QStringLiteral("quelbixw"));
@@ -250,12 +345,12 @@ private slots:
         Session s(settings_path());
         QVERIFY(s.start());
         s.dialogs.open_answer = OpenFilesChoice{{}, 20};
-        s.app->OnOpenGameFiles();
+        s.app->openGameFiles();
         QCOMPARE(s.dialogs.open_start_filter, 0);
         s.dialogs.open_answer.reset();  // cancelled
-        s.app->OnOpenGameFiles();
+        s.app->openGameFiles();
         QCOMPARE(s.dialogs.open_start_filter, 20);
-        s.app->OnOpenGameFiles();
+        s.app->openGameFiles();
         QCOMPARE(s.dialogs.open_start_filter, 20);
         QCOMPARE(open_filter_index, 20);
     }
@@ -296,11 +391,14 @@ private slots:
             QMetaObject::invokeMethod(dialog, "accept");
         });
         answer.start();
-        QtDialogs dialogs;
+        QSettings store(settings_path(), QSettings::IniFormat);
+        QtDialogs dialogs(store);
         const std::optional<OpenFilesChoice> choice = dialogs.open_files(nullptr, "Open", filters, start);
         QVERIFY(answered);
         QVERIFY(choice);
         QCOMPARE(choice->paths, QStringList{QFileInfo(lap).absoluteFilePath()});
+        // The next file dialog starts where this one ended.
+        QCOMPARE(store.value(last_folder_key).toString(), QFileInfo(lap).absolutePath());
         QCOMPARE(choice->filter_index, reported);
     }
 
@@ -328,7 +426,8 @@ private slots:
             }
         });
         answer.start();
-        QtDialogs dialogs;
+        QSettings store(settings_path(), QSettings::IniFormat);
+        QtDialogs dialogs(store);
         const QString chosen = dialogs.save_file(nullptr, existing, "csa", "Car Setup Files (*.CS?) (*.[cC][sS]?)");
         answer.stop();
         QCOMPARE(shown_name, QStringLiteral("mylap.csa"));
@@ -341,19 +440,19 @@ private slots:
         const QString second = hotlap("second.hlb", 1);
         Session s(settings_path());
         QVERIFY(s.start({first, second}));
-        CChildFrame* first_frame = s.documents().value(0);
+        DocumentWindow* first_frame = s.documents().value(0);
         QVERIFY(first_frame);
-        const QString report = first_frame->GetActiveView()->toPlainText();
-        QCOMPARE(s.frame().ActiveFrame(), s.documents().value(1));
+        const QString report = first_frame->reportView()->toPlainText();
+        QCOMPARE(s.frame().activeDocumentWindow(), s.documents().value(1));
 
         // Were the file read again, this would be an error.
         write_file(dir(), "first.hla", std::vector<uint8_t>(100, 'x'));
-        CQBVDoc* again = s.app->OpenDocumentFile(dir() + "/./first.hla");
-        QCOMPARE(again, first_frame->GetActiveDocument());
+        ReportDocument* again = s.app->openDocument(dir() + "/./first.hla");
+        QCOMPARE(again, first_frame->document());
         QVERIFY(s.dialogs.errors.isEmpty());
         QCOMPARE(s.documents().size(), 2);
-        QCOMPARE(s.frame().ActiveFrame(), first_frame);
-        QCOMPARE(first_frame->GetActiveView()->toPlainText(), report);
+        QCOMPARE(s.frame().activeDocumentWindow(), first_frame);
+        QCOMPARE(first_frame->reportView()->toPlainText(), report);
     }
 
     void typed_text_is_never_saved_or_asked_about() {
@@ -361,19 +460,35 @@ private slots:
         const QByteArray on_disk = read_file(path);
         Session s(settings_path());
         QVERIFY(s.start({path}));
-        CQBVView* view = s.documents().value(0)->GetActiveView();
+        ReportView* view = s.documents().value(0)->reportView();
         QTest::keyClicks(view, "typed over the report");
         QVERIFY(view->document()->isModified());
         QVERIFY(view->toPlainText().contains("typed over the report"));
 
-        s.frame().Action(ID_FILE_CLOSE)->trigger();
+        s.frame().commands().close->trigger();
         QTRY_VERIFY(s.documents().isEmpty());
 
-        QVERIFY(s.app->OpenDocumentFile(path));
-        QTest::keyClicks(s.documents().value(0)->GetActiveView(), "more");
+        QVERIFY(s.app->openDocument(path));
+        QTest::keyClicks(s.documents().value(0)->reportView(), "more");
         QVERIFY(s.frame().close());
         QVERIFY(s.dialogs.errors.isEmpty() && s.dialogs.messages.isEmpty() && s.dialogs.save_calls == 0);
         QCOMPARE(read_file(path), on_disk);
+    }
+
+    void ctrl_tab_steps_one_window_at_a_time() {
+        Session s(settings_path());
+        QVERIFY(s.start({hotlap("a.hla"), hotlap("b.hla"), hotlap("c.hla")}));
+        QVERIFY(QTest::qWaitForWindowActive(&s.frame()));
+        const auto active = [&s] { return s.frame().activeDocumentWindow()->windowTitle(); };
+        s.frame().activateDocumentWindow(s.documents().value(0));
+        QCOMPARE(active(), QStringLiteral("a.hla"));
+        QTest::keyClick(s.frame().activeDocumentWindow()->reportView(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(active(), QStringLiteral("b.hla"));
+        QTest::keyClick(s.frame().activeDocumentWindow()->reportView(), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(active(), QStringLiteral("a.hla"));
+        QTest::keyClick(s.frame().activeDocumentWindow()->reportView(), Qt::Key_W, Qt::ControlModifier);
+        QTRY_COMPARE(s.documents().size(), 2);
     }
 
     void save_car_setup_follows_the_active_document() {
@@ -382,14 +497,14 @@ private slots:
         Session s(settings_path());
         QVERIFY(s.start({lap, not_started}));
         QVERIFY(QTest::qWaitForWindowActive(&s.frame()));
-        QAction* save = s.frame().Action(ID_SAVE_CAR_SETUP_AS);
+        QAction* save = s.frame().commands().saveCarSetupAs;
         QVERIFY(!save->isEnabled());
-        QTest::keyClick(s.frame().ActiveFrame()->GetActiveView(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(s.frame().activeDocumentWindow()->reportView(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(s.dialogs.save_calls, 0);
 
-        s.frame().ActivateFrame(s.documents().value(0));
+        s.frame().activateDocumentWindow(s.documents().value(0));
         QVERIFY(save->isEnabled());
-        QTest::keyClick(s.frame().ActiveFrame()->GetActiveView(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(s.frame().activeDocumentWindow()->reportView(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(s.dialogs.save_calls, 1);
         QCOMPARE(s.dialogs.save_proposed, QFileInfo(lap).absolutePath() + "/mylap.csa");
     }
@@ -411,8 +526,8 @@ private slots:
         Session s(settings_path());
         if (stored.isValid()) s.settings.setValue(view_font_group_key, stored);
         QVERIFY(s.start({path}));
-        QFont* font = s.frame().m_pViewFont.get();
-        const QFont shown = s.documents().value(0)->GetActiveView()->font();
+        const QFont* font = s.frame().viewFont();
+        const QFont shown = s.documents().value(0)->reportView()->font();
         if (has_font) {
             QVERIFY(font);
             QCOMPARE(font->pixelSize(), 17);
@@ -433,7 +548,7 @@ private slots:
         {
             Session s(settings_path());
             QVERIFY(s.start({path}));
-            s.frame().Action(ID_VIEW_SET_FONT)->trigger();  // cancelled
+            s.frame().commands().setFont->trigger();  // cancelled
             QCOMPARE(s.dialogs.font_calls, 1);
             QVERIFY(!s.settings.contains(view_font_group_key));
 
@@ -441,17 +556,22 @@ private slots:
             chosen.setPixelSize(20);
             chosen.setBold(true);
             s.dialogs.font_answer = chosen;
-            s.frame().Action(ID_VIEW_SET_FONT)->trigger();
+            s.frame().commands().setFont->trigger();
             QCOMPARE(s.settings.value(view_font_group_key).toString(),
                      QStringLiteral("-20,0,0,0,700,0,0,0,0,3,2,1,49,DejaVu Sans Mono"));
-            const QFont shown = s.documents().value(0)->GetActiveView()->font();
+            const QFont shown = s.documents().value(0)->reportView()->font();
             QCOMPARE(shown.family(), family);
             QCOMPARE(shown.pixelSize(), 20);
             QVERIFY(s.dialogs.errors.isEmpty());
+            // The dialog opens at the font in use.
+            s.dialogs.font_answer.reset();
+            s.frame().commands().setFont->trigger();
+            QCOMPARE(s.dialogs.font_current.family(), family);
+            QCOMPARE(s.dialogs.font_current.pixelSize(), 20);
         }
         Session restarted(settings_path());
         QVERIFY(restarted.start({path}));
-        const QFont shown = restarted.documents().value(0)->GetActiveView()->font();
+        const QFont shown = restarted.documents().value(0)->reportView()->font();
         QCOMPARE(shown.family(), family);
         QCOMPARE(shown.pixelSize(), 20);
         QCOMPARE(shown.weight(), QFont::Bold);
@@ -471,7 +591,7 @@ private slots:
         // make_application() ran under the comma locale in main() below.
         Session s(settings_path());
         QVERIFY(s.start({hotlap("mylap.hla")}));
-        const QString report = s.documents().value(0)->GetActiveView()->toPlainText();
+        const QString report = s.documents().value(0)->reportView()->toPlainText();
         QVERIFY2(report.contains("Frame rate: 32.0 FPS"), qPrintable(report.section(u'\n', 0, 2)));
     }
 };

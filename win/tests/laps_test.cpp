@@ -1,9 +1,13 @@
 // The Laps page of a document whose file has an extended lap log: the table
 // model's rows and values, the chart's series and points, the legend that
 // hides and shows a car, sorting, and the frames with and without the page.
+#include <QCategoryAxis>
 #include <QChart>
+#include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPrinter>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QSettings>
@@ -14,16 +18,19 @@
 #include <QTest>
 #include <QValueAxis>
 
-#include "child_frame.h"
-#include "command_ids.h"
+#include "document/document_window.h"
+#include "app_texts.h"
 #include "gamefile_builder.h"
-#include "laps_chart.h"
-#include "laps_model.h"
-#include "laps_page.h"
-#include "main_frame.h"
-#include "qbv_app.h"
-#include "qbv_doc.h"
-#include "qbv_view.h"
+#include "built_race.h"
+#include "laps/laps_chart.h"
+#include "log_record_writer.h"
+#include "laps/laps_model.h"
+#include "laps/laps_page.h"
+#include "document/report_view.h"
+#include "main_window.h"
+#include "application.h"
+#include "document/report_document.h"
+#include "document/report_view.h"
 #include "sample_files.h"
 #include "scripted_dialogs.h"
 #include "test_files.h"
@@ -49,6 +56,19 @@ int row_with(const QAbstractItemModel& model, int column, const QString& text, i
 
 QString cell(const QAbstractItemModel& model, int row, int column) { return model.index(row, column).data().toString(); }
 
+QList<ChartMark> marks_of(const LapChartData& data, MarkKind kind) {
+    QList<ChartMark> marks;
+    for (const ChartMark& m : data.marks)
+        if (m.kind == kind) marks << m;
+    return marks;
+}
+
+QStringList tick_labels(const ChartScale& scale) {
+    QStringList labels;
+    for (const AxisTick& t : scale.ticks) labels << t.label;
+    return labels;
+}
+
 }  // namespace
 
 class LapsTest : public QObject {
@@ -57,9 +77,9 @@ class LapsTest : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString dir() const { return m_dir->path(); }
-    std::unique_ptr<CQBVDoc> open(const QString& name, const std::vector<uint8_t>& bytes, ScriptedDialogs& dialogs) {
-        auto doc = std::make_unique<CQBVDoc>(dialogs);
-        if (!doc->OnOpenDocument(write_file(dir(), name, bytes))) return nullptr;
+    std::unique_ptr<ReportDocument> open(const QString& name, const std::vector<uint8_t>& bytes, ScriptedDialogs& dialogs) {
+        auto doc = std::make_unique<ReportDocument>(dialogs);
+        if (!doc->openDocument(write_file(dir(), name, bytes))) return nullptr;
         return doc;
     }
 
@@ -72,8 +92,8 @@ private slots:
         ScriptedDialogs dialogs;
         const auto doc = open("race.cha", race_sample(), dialogs);
         QVERIFY(doc);
-        QVERIFY(doc->LapLog().present);
-        LapsTableModel model(doc->LapLog().entries);
+        QVERIFY(doc->lapLog().present);
+        LapsTableModel model(doc->lapLog().entries);
         QCOMPARE(model.rowCount(), 67);  // 65 laps, a crash and a pit-out
 
         using C = LapsTableModel;
@@ -81,7 +101,7 @@ private slots:
         QCOMPARE(cell(model, marked, C::kind), QStringLiteral("lap"));
         QCOMPARE(cell(model, marked, C::driver), QStringLiteral("Aron Vestergaard"));
         QCOMPARE(cell(model, marked, C::marked), QStringLiteral("yes"));
-        QCOMPARE(cell(model, marked, C::lap), QStringLiteral("0"));
+        QCOMPARE(cell(model, marked, C::lap), QStringLiteral("1"));  // as the chart numbers it
         QCOMPARE(cell(model, marked, C::fuel), QStringLiteral("27.1"));  // 1736 / 64
         QCOMPARE(cell(model, marked, C::lap_time), QStringLiteral("1:28.248"));
         QCOMPARE(cell(model, marked, C::avg_percent), QStringLiteral("0"));  // a race's opening lap has none
@@ -95,7 +115,7 @@ private slots:
         const int pit_in = row_with(model, C::kind, "pit in");
         QVERIFY(pit_in >= 0);
         QCOMPARE(cell(model, pit_in, C::car), QStringLiteral("3"));
-        QCOMPARE(cell(model, pit_in, C::lap), QStringLiteral("1"));
+        QCOMPARE(cell(model, pit_in, C::lap), QStringLiteral("2"));
         const int pit_out = row_with(model, C::kind, "pit out");
         QCOMPARE(pit_out, pit_in + 1);
         QCOMPARE(cell(model, pit_out, C::tyre_set), QStringLiteral("3"));
@@ -115,16 +135,16 @@ private slots:
         ScriptedDialogs dialogs;
         const auto doc = open("race.cha", race_sample(), dialogs);
         QVERIFY(doc);
-        LapsPage page(doc->LapLog());
-        QSortFilterProxyModel& sorted = *page.SortedModel();
-        page.Table()->sortByColumn(LapsTableModel::lap_time, Qt::AscendingOrder);
+        LapsPage page(doc->lapLog(), dialogs, doc->pathName());
+        QSortFilterProxyModel& sorted = *page.sortedModel();
+        page.table()->sortByColumn(LapsTableModel::lap_time, Qt::AscendingOrder);
         QCOMPARE(cell(sorted, 0, LapsTableModel::lap_time), QStringLiteral("1:24.285"));  // car 1, lap 2
         QCOMPARE(cell(sorted, 0, LapsTableModel::car), QStringLiteral("1"));
         // The crash and the pit-out have no lap time: they come last.
         QCOMPARE(cell(sorted, sorted.rowCount() - 1, LapsTableModel::lap_time), QString());
-        page.Table()->sortByColumn(LapsTableModel::car, Qt::DescendingOrder);
+        page.table()->sortByColumn(LapsTableModel::car, Qt::DescendingOrder);
         QCOMPARE(cell(sorted, 0, LapsTableModel::car), QStringLiteral("22"));
-        page.Table()->sortByColumn(LapsTableModel::driver, Qt::AscendingOrder);
+        page.table()->sortByColumn(LapsTableModel::driver, Qt::AscendingOrder);
         QCOMPARE(cell(sorted, 0, LapsTableModel::driver), QStringLiteral("Aron Vestergaard"));
     }
 
@@ -132,47 +152,327 @@ private slots:
         ScriptedDialogs dialogs;
         const auto doc = open("race.cha", race_sample(), dialogs);
         QVERIFY(doc);
-        LapsChart chart(doc->LapLog());
-        const auto series = chart.Chart()->series();
-        QCOMPARE(series.size(), 22 + 3);
-        QLineSeries* car1 = chart.CarSeries(1);
+        LapsChart chart(doc->lapLog());
+        const auto series = chart.chart()->series();
+        QCOMPARE(series.size(), 22 + mark_kind_count);
+        QLineSeries* car1 = chart.carSeries(1);
         QVERIFY(car1);
         QCOMPARE(car1->count(), 3);
         QCOMPARE(car1->at(1), QPointF(2, 84.285));
-        QVERIFY(car1->pen().widthF() > chart.CarSeries(2)->pen().widthF());  // the marked car stands out
-        QCOMPARE(chart.CarSeries(9)->count(), 2);  // crashed in lap 3
+        QVERIFY(car1->pen().widthF() > chart.carSeries(2)->pen().widthF());  // the marked car stands out
+        QCOMPARE(chart.carSeries(9)->count(), 2);  // crashed in lap 3
 
-        const LapChartData data = lap_chart_data(doc->LapLog(), ChartQuantity::lap_time);
-        QCOMPARE(data.pit_in.size(), 1);
-        QCOMPARE(data.pit_in[0].x(), 2.0);
-        QCOMPARE(data.pit_out.size(), 1);
-        QCOMPARE(data.pit_out[0].x(), 2.5);  // leaving the pits, half a lap on
-        QCOMPARE(data.crash.size(), 1);
-        QCOMPARE(data.crash[0], QPointF(3, chart.CarSeries(9)->at(1).y()));
+        const LapChartData data = lap_chart_data(doc->lapLog(), ChartQuantity::lap_time);
+        const QList<ChartMark> pit_in = marks_of(data, MarkKind::pit_in);
+        QCOMPARE(pit_in.size(), 1);
+        QCOMPARE(pit_in[0].at.x(), 2.0);
+        QCOMPARE(pit_in[0].car_id, 3);
+        const QList<ChartMark> pit_out = marks_of(data, MarkKind::pit_out);
+        QCOMPARE(pit_out.size(), 1);
+        QCOMPARE(pit_out[0].at.x(), 2.5);  // leaving the pits, half a lap on
+        const QList<ChartMark> crash = marks_of(data, MarkKind::crash);
+        QCOMPARE(crash.size(), 1);
+        QCOMPARE(crash[0].at, QPointF(3, chart.carSeries(9)->at(1).y()));
 
         // Another quantity: positions, 1 at the top.
-        chart.QuantityChoice()->setCurrentIndex(static_cast<int>(ChartQuantity::position));
-        QCOMPARE(chart.Quantity(), ChartQuantity::position);
-        QCOMPARE(chart.CarSeries(5)->at(0), QPointF(1, 5));
-        auto* y = qobject_cast<QValueAxis*>(chart.Chart()->axes(Qt::Vertical).value(0));
+        chart.quantityChoice()->setCurrentIndex(static_cast<int>(ChartQuantity::position));
+        QCOMPARE(chart.quantity(), ChartQuantity::position);
+        QCOMPARE(chart.carSeries(5)->at(0), QPointF(1, 5));
+        auto* y = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Vertical).value(0));
         QVERIFY(y && y->isReverse());
+        QCOMPARE(y->min(), 0.5);
     }
 
     void legend_hides_and_shows_a_car() {
         ScriptedDialogs dialogs;
         const auto doc = open("race.cha", race_sample(), dialogs);
         QVERIFY(doc);
-        LapsChart chart(doc->LapLog());
-        QListWidget* legend = chart.Legend();
-        QCOMPARE(legend->count(), 25);
+        LapsChart chart(doc->lapLog());
+        QListWidget* legend = chart.legend();
+        QCOMPARE(legend->count(), 22 + mark_kind_count);  // lap 1 from the grid is off the scale
         QCOMPARE(legend->item(0)->text(), QStringLiteral("#1 Aron Vestergaard"));
         QVERIFY(legend->item(0)->font().bold());
         QCOMPARE(legend->item(24)->text(), QStringLiteral("Crash"));
         legend->item(0)->setCheckState(Qt::Unchecked);
-        QVERIFY(!chart.CarSeries(1)->isVisible());
-        QVERIFY(chart.CarSeries(2)->isVisible());
+        QVERIFY(!chart.carSeries(1)->isVisible());
+        QVERIFY(chart.carSeries(2)->isVisible());
         legend->item(0)->setCheckState(Qt::Checked);
-        QVERIFY(chart.CarSeries(1)->isVisible());
+        QVERIFY(chart.carSeries(1)->isVisible());
+    }
+
+    // The built race: 22 cars over 14 laps of about 72 to 76 s, a standing
+    // start, one or two stops a car, car 9 out in lap 6, car 14 crashing in
+    // lap 10 and going on.
+    void lap_times_are_scaled_to_the_racing_laps_with_m_ss_ticks() {
+        ScriptedDialogs dialogs;
+        const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
+        QVERIFY(doc);
+        const LapChartData data = lap_chart_data(doc->lapLog(), ChartQuantity::lap_time);
+        QCOMPARE(data.cars.size(), 22);
+
+        const ChartScale racing = value_scale(data, false);
+        QCOMPARE(racing.min, 71.0);
+        QCOMPARE(racing.max, 76.5);  // room above the slowest racing lap for the laps off the scale
+        QCOMPARE(tick_labels(racing), (QStringList{"1:11", "1:12", "1:13", "1:14", "1:15", "1:16"}));
+        // Pit laps, out laps, the opening lap and the crash lap are beyond
+        // it: drawn at the edge, each with a mark that keeps its true time.
+        const QList<ChartMark> off = off_scale_marks(data, racing);
+        QVERIFY(off.size() >= 22 + 22);  // every car's opening lap and first stop at least
+        for (const ChartMark& m : off) QVERIFY(m.at.y() > racing.max);
+        const CarLine& car1 = data.cars[0];
+        QVERIFY(car1.points[0].y() > racing.max);
+        QCOMPARE(drawn_points(car1, racing)[0].y(), racing.max);
+        QCOMPARE(drawn_points(car1, racing)[2], car1.points[2]);
+
+        const ChartScale all = value_scale(data, true);
+        QVERIFY(off_scale_marks(data, all).isEmpty());
+        QVERIFY(all.max - all.min > 15);
+        QVERIFY(tick_labels(all).contains(QStringLiteral("1:30")));
+
+        // The widget draws the same axis and offers all laps.
+        LapsChart chart(doc->lapLog());
+        auto* y = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(y);
+        QCOMPARE(y->categoriesLabels(), tick_labels(racing));
+        QCOMPARE(y->min(), 71.0);
+        QVERIFY(!chart.markSeries(MarkKind::off_scale)->points().isEmpty());
+        chart.allLapsChoice()->setChecked(true);
+        QVERIFY(chart.markSeries(MarkKind::off_scale)->points().isEmpty());
+        QCOMPARE(chart.valueScale().max, all.max);
+
+        // Short spans read tenths.
+        LapChartData close;
+        close.quantity = ChartQuantity::lap_time;
+        close.cars << CarLine{{}, "#1", {QPointF(2, 83.41), QPointF(3, 83.83)}, {true, true}};
+        QCOMPARE(tick_labels(value_scale(close, false)).value(0), QStringLiteral("1:23.4"));
+    }
+
+    void positions_fuel_and_wear_have_readable_axes() {
+        ScriptedDialogs dialogs;
+        const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
+        QVERIFY(doc);
+        const ChartScale positions = value_scale(lap_chart_data(doc->lapLog(), ChartQuantity::position), false);
+        QCOMPARE(positions.min, 0.5);
+        QCOMPARE(positions.max, 22.5);
+        QVERIFY(positions.reversed);
+        QCOMPARE(tick_labels(positions), (QStringList{"1", "5", "10", "15", "20", "22"}));
+        for (const AxisTick& t : positions.ticks) QCOMPARE(t.label, QString::number(t.value));
+        // A small field has every place.
+        LapChartData three;
+        three.quantity = ChartQuantity::position;
+        three.cars << CarLine{{}, "#1", {QPointF(1, 1), QPointF(2, 3)}, {true, true}};
+        QCOMPARE(tick_labels(value_scale(three, false)), (QStringList{"1", "2", "3"}));
+
+        const LapChartData wear = lap_chart_data(doc->lapLog(), ChartQuantity::tyre_wear);
+        QVERIFY(wear.axis_title.contains(QStringLiteral("units")));
+        const ChartScale wear_scale = value_scale(wear, false);
+        QCOMPARE(wear_scale.min, 0.0);
+        QVERIFY(wear_scale.max >= 1.0 && wear_scale.max <= 2.5);
+
+        // Flat data: a span around the value, never below zero.
+        LapChartData flat;
+        flat.quantity = ChartQuantity::fuel;
+        flat.cars << CarLine{{}, "#1", {QPointF(1, 5), QPointF(2, 5)}, {true, true}};
+        const ChartScale fuel = value_scale(flat, false);
+        QVERIFY(fuel.min < 5 && fuel.max > 5 && fuel.min >= 0);
+        QVERIFY(fuel.ticks.size() >= 2);
+        flat.cars[0].points = {QPointF(1, 0), QPointF(2, 0)};
+        QCOMPARE(value_scale(flat, false).min, 0.0);
+        QVERIFY(value_scale(flat, false).max > 0);
+    }
+
+    void every_car_has_a_line_of_its_own() {
+        QSet<QRgb> colours;
+        QSet<QPair<QRgb, int>> styles;
+        for (int i = 0; i < 22; ++i) {
+            colours.insert(car_colour(i).rgb());
+            styles.insert({car_colour(i).rgb(), int(car_dash(i))});
+            QVERIFY(car_colour(i) != QColor(Qt::white));
+        }
+        QCOMPARE(colours.size(), 22);
+        QCOMPARE(car_dash(0), Qt::SolidLine);
+        QCOMPARE(car_dash(21), Qt::DashLine);
+
+        ScriptedDialogs dialogs;
+        const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
+        QVERIFY(doc);
+        LapsChart chart(doc->lapLog());
+        QSet<QRgb> drawn;
+        for (const CarLine& line : chart.data().cars) drawn.insert(chart.carSeries(line.car.car_id())->pen().color().rgb());
+        QCOMPARE(drawn.size(), 22);
+        QVERIFY(chart.carSeries(7)->pen().widthF() > chart.carSeries(8)->pen().widthF());  // the player's car
+    }
+
+    void marks_are_hidden_with_their_car_and_one_car_can_be_shown_alone() {
+        ScriptedDialogs dialogs;
+        const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
+        QVERIFY(doc);
+        LapsChart chart(doc->lapLog());
+        const auto marks_of_car = [&chart](int car) {
+            int n = 0;
+            for (int k = 0; k < mark_kind_count; ++k)
+                for (const ChartMark& m : chart.shownMarks(static_cast<MarkKind>(k))) n += m.car_id == car ? 1 : 0;
+            return n;
+        };
+        const auto all_points = [&chart] {
+            qsizetype n = 0;
+            for (int k = 0; k < mark_kind_count; ++k) n += chart.markSeries(static_cast<MarkKind>(k))->count();
+            return n;
+        };
+        QVERIFY(marks_of_car(9) > 0);  // its crash
+        QCOMPARE(chart.shownMarks(MarkKind::crash).size(), 2);
+        const qsizetype everything = all_points();
+
+        chart.legend()->item(8)->setCheckState(Qt::Unchecked);  // car 9
+        QVERIFY(!chart.carSeries(9)->isVisible());
+        QCOMPARE(marks_of_car(9), 0);
+        QCOMPARE(chart.shownMarks(MarkKind::crash).size(), 1);
+        QVERIFY(all_points() < everything);
+
+        chart.showOnlyCar(14);
+        for (const CarLine& line : chart.data().cars)
+            QCOMPARE(chart.carSeries(line.car.car_id())->isVisible(), line.car.car_id() == 14);
+        for (int k = 0; k < mark_kind_count; ++k)
+            for (const ChartMark& m : chart.shownMarks(static_cast<MarkKind>(k))) QCOMPARE(m.car_id, 14);
+        QVERIFY(marks_of_car(14) > 0);
+        QCOMPARE(chart.legend()->item(13)->checkState(), Qt::Checked);
+        QCOMPARE(chart.legend()->item(0)->checkState(), Qt::Unchecked);
+
+        chart.hideAllCars();
+        QCOMPARE(all_points(), 0);
+        chart.showAllCars();
+        QCOMPARE(all_points(), everything);
+        QCOMPARE(chart.legend()->item(8)->checkState(), Qt::Checked);
+
+        // A kind of mark can be hidden by its legend row too.
+        QListWidgetItem* crash_row = chart.legend()->findItems(QStringLiteral("Crash"), Qt::MatchExactly).value(0);
+        QVERIFY(crash_row);
+        crash_row->setCheckState(Qt::Unchecked);
+        QCOMPARE(chart.markSeries(MarkKind::crash)->count(), 0);
+        // Hidden cars stay hidden when the plot changes.
+        chart.setCarVisible(3, false);
+        chart.setQuantity(ChartQuantity::position);
+        QVERIFY(!chart.carSeries(3)->isVisible());
+    }
+
+    void marks_name_the_driver_the_lap_and_what_happened() {
+        ScriptedDialogs dialogs;
+        const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
+        QVERIFY(doc);
+        const LapChartData data = lap_chart_data(doc->lapLog(), ChartQuantity::lap_time);
+        const ChartMark crash = marks_of(data, MarkKind::crash).value(0);
+        QCOMPARE(crash.car_id, 9);
+        QCOMPARE(mark_tool_tip(crash, ChartQuantity::lap_time),
+                 QStringLiteral("<p><b>#9 Luca Benedetti</b><br/>crash in lap 6</p>"));
+        const ChartMark pit = marks_of(data, MarkKind::pit_in).value(0);
+        QVERIFY(mark_tool_tip(pit, ChartQuantity::lap_time).contains(QStringLiteral("pit in at the end of lap")));
+        const ChartMark off = off_scale_marks(data, value_scale(data, false)).value(0);
+        QVERIFY(mark_tool_tip(off, ChartQuantity::lap_time).contains(QStringLiteral("lap 1: 1:17.")));  // car 1 from the grid
+
+        // The legend's swatches are the images the marks are drawn with.
+        LapsChart chart(doc->lapLog());
+        QCOMPARE(chart.markSeries(MarkKind::crash)->lightMarker(), mark_image(MarkKind::crash, 13));
+        QVERIFY(mark_image(MarkKind::crash, 13) != mark_image(MarkKind::pit_in, 13));
+    }
+
+    void a_single_lap_opens_on_the_report_and_shows_its_splits() {
+        QSettings settings(dir() + "/quelbixw.ini", QSettings::IniFormat);
+        settings.setValue(DocumentWindow::page_key, QStringLiteral("Laps"));
+        ScriptedDialogs dialogs;
+        Application app(settings, dialogs);
+        QVERIFY(app.start({}));
+        QVERIFY(app.openDocument(QStringLiteral(QUELBIXW_EXAMPLES_DIR "/gp4_102_hotlap_log.hlf")));
+        DocumentWindow* hotlap = app.mainWindow()->activeDocumentWindow();
+        QVERIFY(hotlap->pages());
+        QCOMPARE(hotlap->pages()->currentIndex(), 0);
+        QVERIFY(!hotlap->lapsPage()->chart());
+        const QStringList texts = [&] {
+            QStringList out;
+            for (QLabel* l : hotlap->lapsPage()->findChildren<QLabel*>()) out << l->text();
+            return out;
+        }();
+        QVERIFY(texts.contains(QStringLiteral("1:11.299")));
+        QVERIFY(texts.contains(QStringLiteral("0:21.034")));  // split 1 and sector 1
+        QVERIFY(texts.contains(QStringLiteral("0:23.146")));  // sector 2
+        // A race still opens where the user left it.
+        QVERIFY(app.openDocument(write_file(dir(), "race22.cha", builder::built_race_file())));
+        QCOMPARE(app.mainWindow()->activeDocumentWindow()->pages()->currentIndex(), 1);
+    }
+
+    void a_damaged_log_says_that_it_ends_early() {
+        builder::GameState state(builder::gp4_100);
+        state.standard_field().track_index(5).hotlap(true).session_started(true);
+        state.player_slot(1, 0).car(1, 0).id_byte(0x81);
+        builder::ExtendedLog log;
+        log.log_version(1, 3);
+        for (uint8_t lap = 1; lap <= 3; ++lap)
+            log.append_record(builder::lap_record({.lap = lap, .car = 0x81, .lap_time = 71000u + lap}));
+        std::vector<uint8_t> cut = builder::lap_record({.lap = 4, .car = 0x81, .lap_time = 71004});
+        cut.resize(30);
+        log.append_record(cut);
+        const auto bytes = builder::make_game_file(log.attach_to(state), builder::container_for(builder::gp4_100, 14));
+        ScriptedDialogs dialogs;
+        const auto doc = open("cut.hlf", bytes, dialogs);
+        QVERIFY(doc);
+        const QString note = log_damage_text(doc->lapLog());
+        QVERIFY2(note.startsWith(QStringLiteral("The lap log ends early: ")), qPrintable(note));
+        LapsPage page(doc->lapLog(), dialogs, doc->pathName());
+        QVERIFY(!page.damageNote()->isHidden());
+        QCOMPARE(page.damageNote()->text(), note);
+        QCOMPARE(page.model()->rowCount(), 3);
+
+        ScriptedDialogs more;
+        const auto whole = open("race22.cha", builder::built_race_file(), more);
+        QVERIFY(log_damage_text(whole->lapLog()).isEmpty());
+    }
+
+    void chart_and_table_are_exported() {
+        ScriptedDialogs dialogs;
+        const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
+        QVERIFY(doc);
+        LapsPage page(doc->lapLog(), dialogs, doc->pathName());
+        page.resize(900, 600);
+
+        QVERIFY(page.writeChart(dir() + "/chart.png").isEmpty());
+        QVERIFY(read_file(dir() + "/chart.png").startsWith("\x89PNG"));
+        QVERIFY(page.writeChart(dir() + "/chart.svg").isEmpty());
+        const QByteArray svg = read_file(dir() + "/chart.svg");
+        QVERIFY(svg.contains("<svg"));
+        QVERIFY(svg.contains("race22.cha"));
+        QVERIFY(!page.writeChart(dir() + "/chart.txt").isEmpty());
+
+        dialogs.save_answer = dir() + "/table.csv";
+        page.exportTable();
+        QCOMPARE(dialogs.save_proposed, dir() + "/race22_laps.csv");
+        const QList<QByteArray> lines = read_file(dir() + "/table.csv").split('\n');
+        QVERIFY(lines[0].startsWith("\"Kind\",\"Car\",\"Nr\",\"Driver\",\"Marked\",\"LN\""));
+        QVERIFY(lines[1].startsWith("\"lap\","));
+        QCOMPARE(lines.size() - 2, page.model()->rowCount());  // heading, rows, and the last line's end
+        QVERIFY(dialogs.errors.isEmpty());
+
+        // The table's order is the export's.
+        page.table()->sortByColumn(LapsTableModel::lap_time, Qt::AscendingOrder);
+        const QString sorted = page.tableCsv();
+        QCOMPARE(sorted.section(QStringLiteral("\r\n"), 1, 1).section(u',', LapsTableModel::car, LapsTableModel::car),
+                 QStringLiteral("\"1\""));
+    }
+
+    void the_page_prints_its_chart_and_table_into_a_pdf_named_after_the_file() {
+        ScriptedDialogs dialogs;
+        const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
+        QVERIFY(doc);
+        LapsPage page(doc->lapLog(), dialogs, doc->pathName());
+        page.resize(900, 600);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir() + "/earlier.pdf");
+        name_print_job(printer, doc->title());
+        QCOMPARE(printer.docName(), QStringLiteral("race22"));
+        QCOMPARE(printer.outputFileName(), dir() + "/race22.pdf");  // the folder of the last PDF, the file's name
+        QVERIFY(page.print(printer, doc->title()));
+        const QByteArray pdf = read_file(dir() + "/race22.pdf");
+        QVERIFY(pdf.startsWith("%PDF"));
+        QVERIFY(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page ") >= 3);  // chart, then the table
     }
 
     void names_from_files_never_become_markup() {
@@ -187,32 +487,32 @@ private slots:
     void frames_show_a_laps_page_only_for_files_with_a_log() {
         QSettings settings(dir() + "/quelbixw.ini", QSettings::IniFormat);
         ScriptedDialogs dialogs;
-        CQBVApp app(settings, dialogs);
-        QVERIFY(app.InitInstance({}));
-        QVERIFY(app.OpenDocumentFile(write_file(dir(), "race.cha", race_sample())));
-        CChildFrame* race = app.GetMainWnd()->ActiveFrame();
-        QVERIFY(race->Pages());
-        QCOMPARE(race->Pages()->count(), 2);
-        QCOMPARE(race->Pages()->tabText(0), QStringLiteral("Report"));
-        QCOMPARE(race->Pages()->tabText(1), QStringLiteral("Laps"));
-        QCOMPARE(race->Pages()->widget(0), race->GetActiveView());
-        QVERIFY(race->GetLapsPage());
+        Application app(settings, dialogs);
+        QVERIFY(app.start({}));
+        QVERIFY(app.openDocument(write_file(dir(), "race.cha", race_sample())));
+        DocumentWindow* race = app.mainWindow()->activeDocumentWindow();
+        QVERIFY(race->pages());
+        QCOMPARE(race->pages()->count(), 2);
+        QCOMPARE(race->pages()->tabText(0), QStringLiteral("Report"));
+        QCOMPARE(race->pages()->tabText(1), QStringLiteral("Laps"));
+        QCOMPARE(race->pages()->widget(0), race->reportView());
+        QVERIFY(race->lapsPage());
 
-        QVERIFY(app.OpenDocumentFile(write_file(dir(), "lap.hla", hotlap_with_setup(builder::gp3_100, 0).file)));
-        CChildFrame* hotlap = app.GetMainWnd()->ActiveFrame();
-        QVERIFY(!hotlap->Pages());
-        QCOMPARE(hotlap->widget(), hotlap->GetActiveView());
+        QVERIFY(app.openDocument(write_file(dir(), "lap.hla", hotlap_with_setup(builder::gp3_100, 0).file)));
+        DocumentWindow* hotlap = app.mainWindow()->activeDocumentWindow();
+        QVERIFY(!hotlap->pages());
+        QCOMPARE(hotlap->widget(), hotlap->reportView());
 
         // The page last chosen is where the next file with a log opens.
-        race->Pages()->setCurrentIndex(1);
-        app.GetMainWnd()->ActivateFrame(race);
-        app.GetMainWnd()->UpdateCommandStates();
+        race->pages()->setCurrentIndex(1);
+        app.mainWindow()->activateDocumentWindow(race);
+        app.mainWindow()->updateCommandStates();
         // Export and printing keep working on the report.
-        QVERIFY(app.GetMainWnd()->Action(ID_SAVE_CAR_SETUP_AS)->isEnabled());
-        QVERIFY(app.GetMainWnd()->Action(ID_FILE_PRINT)->isEnabled());
-        QCOMPARE(settings.value(CChildFrame::page_key).toString(), QStringLiteral("Laps"));
-        QVERIFY(app.OpenDocumentFile(write_file(dir(), "again.cha", race_sample())));
-        QCOMPARE(app.GetMainWnd()->ActiveFrame()->Pages()->currentIndex(), 1);
+        QVERIFY(app.mainWindow()->commands().saveCarSetupAs->isEnabled());
+        QVERIFY(app.mainWindow()->commands().print->isEnabled());
+        QCOMPARE(settings.value(DocumentWindow::page_key).toString(), QStringLiteral("Laps"));
+        QVERIFY(app.openDocument(write_file(dir(), "again.cha", race_sample())));
+        QCOMPARE(app.mainWindow()->activeDocumentWindow()->pages()->currentIndex(), 1);
     }
 };
 

@@ -18,12 +18,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "child_frame.h"
+#include "document/document_window.h"
 #include "gamefile_builder.h"
-#include "main_frame.h"
-#include "qbv_app.h"
-#include "qbv_view.h"
-#include "report_printer.h"
+#include "main_window.h"
+#include "application.h"
+#include "document/report_view.h"
+#include "print/report_printer.h"
 #include "sample_files.h"
 #include "scripted_dialogs.h"
 #include "test_files.h"
@@ -163,18 +163,18 @@ QStringList printable_lines(const QString& text) {
 class Session {
 public:
     explicit Session(const QString& dir) : settings(dir + "/quelbixw.ini", QSettings::IniFormat) {
-        app = std::make_unique<CQBVApp>(settings, dialogs);
-        app->InitInstance({});
+        app = std::make_unique<Application>(settings, dialogs);
+        app->start({});
     }
-    CQBVView* open(const QString& path) {
-        if (!app->OpenDocumentFile(path)) return nullptr;
-        CChildFrame* frame = app->GetMainWnd()->FindDocumentFrame(path);
-        return frame ? frame->GetActiveView() : nullptr;
+    ReportView* open(const QString& path) {
+        if (!app->openDocument(path)) return nullptr;
+        DocumentWindow* frame = app->mainWindow()->findDocumentWindow(path);
+        return frame ? frame->reportView() : nullptr;
     }
 
     QSettings settings;
     ScriptedDialogs dialogs;
-    std::unique_ptr<CQBVApp> app;
+    std::unique_ptr<Application> app;
 };
 
 }  // namespace
@@ -199,13 +199,13 @@ private slots:
     // a 1200-dpi page, one page of letters under a millimetre high.
     void race_sample_prints_legibly_on_several_pages() {
         Session s(dir());
-        CQBVView* view = s.open(race_path());
+        ReportView* view = s.open(race_path());
         QVERIFY(view);
         const QString pdf = dir() + "/race.pdf";
         auto printer = pdf_printer(pdf);
-        QVERIFY(view->PrintReport(*printer));
+        QVERIFY(view->printReport(*printer));
 
-        const ReportPrintJob job = view->PrintJob(*printer);
+        const ReportPrintJob job = view->printJob(*printer);
         QCOMPARE(job.title, QString::fromLatin1(race_sample));
         const ReportPageLayout layout = lay_out_report(job, printer->pageLayout(), *printer);
         const int pages = pdf_page_count(pdf);
@@ -400,7 +400,7 @@ private slots:
         QFETCH(int, copies);
         QFETCH(int, expected);
         Session s(dir());
-        CQBVView* view = s.open(race_path());
+        ReportView* view = s.open(race_path());
         QVERIFY(view);
         QTextCursor cursor = view->textCursor();
         cursor.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, 2);
@@ -409,18 +409,18 @@ private slots:
 
         const QString pdf = dir() + "/range.pdf";
         auto printer = pdf_printer(pdf);
-        const int all = lay_out_report(view->PrintJob(*printer), printer->pageLayout(), *printer).page_count();
+        const int all = lay_out_report(view->printJob(*printer), printer->pageLayout(), *printer).page_count();
         printer->setPrintRange(QPrinter::PrintRange(range));
         if (from > 0) printer->setFromTo(from, to);
         printer->setCopyCount(copies);
-        QVERIFY(view->PrintReport(*printer));
+        QVERIFY(view->printReport(*printer));
         if (expected == -3) {
             QVERIFY(!QFile::exists(pdf));  // nothing asked for, nothing printed
             return;
         }
         QCOMPARE(pdf_page_count(pdf), expected == -1 ? all : expected == -2 ? 2 * all : expected);
 
-        const ReportPrintJob job = view->PrintJob(*printer);
+        const ReportPrintJob job = view->printJob(*printer);
         if (range == QPrinter::Selection)
             QCOMPARE(job.text.split(u'\n'), view->toPlainText().split(u'\n').mid(2, 3) << QString());
         else
@@ -431,10 +431,10 @@ private slots:
     void the_header_shows_the_file_name_as_plain_text() {
         Session s(dir());
         const QString path = write_file(dir(), "<b>x&amp;<br>.hlo", hotlap_with_setup(builder::gp3_100, 14).file);
-        CQBVView* view = s.open(path);
+        ReportView* view = s.open(path);
         QVERIFY(view);
         auto printer = pdf_printer(dir() + "/unused.pdf");
-        const ReportPrintJob job = view->PrintJob(*printer);
+        const ReportPrintJob job = view->printJob(*printer);
         QCOMPARE(job.title, QStringLiteral("<b>x&amp;<br>.hlo"));
         const ReportPageLayout layout = lay_out_report(job, printer->pageLayout(), *printer);
         QCOMPARE(layout.page_count(), 1);
@@ -447,13 +447,13 @@ private slots:
 
     void print_preview_shows_the_laid_out_pages() {
         Session s(dir());
-        CQBVView* view = s.open(race_path());
+        ReportView* view = s.open(race_path());
         QVERIFY(view);
-        QPrinter& printer = s.app->Printer();
+        QPrinter& printer = s.app->printer();
         printer.setPageSize(QPageSize(QPageSize::A4));
         printer.setPrintRange(QPrinter::PageRange);  // left over from an earlier print
         printer.setFromTo(2, 2);
-        const int pages = lay_out_report(view->PrintJob(printer), printer.pageLayout(), printer).page_count();
+        const int pages = lay_out_report(view->printJob(printer), printer.pageLayout(), printer).page_count();
 
         int shown = -1;
         QTimer answer;
@@ -477,7 +477,7 @@ private slots:
             dialog->reject();
         });
         answer.start(20);
-        view->OnFilePrintPreview(printer);
+        view->printPreview(printer);
         QCOMPARE(shown, pages);
         QVERIFY(pages >= 2);
     }

@@ -1,7 +1,14 @@
 // The round results window: File > Check Round... over a built round, its
 // rows and verdicts, cancelling a long run, opening a file from its row,
 // refusing a bad rules file, and exporting the results atomically.
+#include <QAction>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -10,14 +17,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "child_frame.h"
-#include "command_ids.h"
+#include "document/document_window.h"
+#include "app_texts.h"
 #include "league/results.h"
 #include "league_round.h"
-#include "main_frame.h"
-#include "qbv_app.h"
-#include "round_results_model.h"
-#include "round_window.h"
+#include "main_window.h"
+#include "application.h"
+#include "round/round_results_model.h"
+#include "round/round_request_dialog.h"
+#include "round/round_window.h"
 #include "scripted_dialogs.h"
 #include "test_files.h"
 
@@ -49,7 +57,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<CQBVApp> m_app;
+    std::unique_ptr<Application> m_app;
     QString dir() const { return m_dir->path(); }
 
     // Three submissions in a folder: two within the rules, one over 855 BHP.
@@ -71,7 +79,7 @@ private:
     }
     // Waits until the window's check has stopped.
     static RoundWindow* finished(RoundWindow* window) {
-        for (int waited = 0; window && window->Running() && waited < 20000; waited += 20) QTest::qWait(20);
+        for (int waited = 0; window && window->isRunning() && waited < 20000; waited += 20) QTest::qWait(20);
         return window;
     }
 
@@ -80,19 +88,19 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_settings = std::make_unique<QSettings>(dir() + "/quelbixw.ini", QSettings::IniFormat);
         m_dialogs = std::make_unique<ScriptedDialogs>();
-        m_app = std::make_unique<CQBVApp>(*m_settings, *m_dialogs);
-        QVERIFY(m_app->InitInstance({}));
+        m_app = std::make_unique<Application>(*m_settings, *m_dialogs);
+        QVERIFY(m_app->start({}));
     }
     void cleanup() { m_app.reset(); }
 
     void check_round_lists_each_file_with_its_verdict() {
         m_dialogs->round_answer = RoundRequest{rules(), {round_folder()}};
-        m_app->GetMainWnd()->Action(ID_FILE_CHECK_ROUND)->trigger();
-        QCOMPARE(m_app->GetMainWnd()->RoundWindows().size(), 1);
-        RoundWindow* window = finished(m_app->GetMainWnd()->RoundWindows().front());
+        m_app->mainWindow()->commands().checkRound->trigger();
+        QCOMPARE(m_app->mainWindow()->roundWindows().size(), 1);
+        RoundWindow* window = finished(m_app->mainWindow()->roundWindows().front());
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("Round: Round <b>3</b>"));
-        const RoundResultsModel& model = *window->Model();
+        const RoundResultsModel& model = *window->model();
         QCOMPARE(model.rowCount(), 3);
         using C = RoundResultsModel;
         QCOMPARE(column(model, C::verdict), QStringLiteral("passed|passed|FAILED"));
@@ -101,33 +109,33 @@ private slots:
         QCOMPARE(column(model, C::gap), QStringLiteral("P1|P2  +0.213|"));
         QCOMPARE(column(model, C::aids), QStringLiteral("F2|F2|F2"));
         QCOMPARE(model.index(2, C::broken).data().toString(), QStringLiteral("car_power = 871 (max 855): at most 855 BHP"));
-        QCOMPARE(window->StatusText(), QStringLiteral("3 files checked: 2 passed, 1 failed"));
+        QCOMPARE(window->statusText(), QStringLiteral("3 files checked: 2 passed, 1 failed"));
         // Tool tips show names as they are, never as markup.
         QVERIFY(model.index(0, C::driver).data(Qt::ToolTipRole).toString().contains("Aron Vestergaard"));
 
         // Sorted by lap time, slowest first.
-        window->Table()->sortByColumn(C::lap_time, Qt::DescendingOrder);
-        QCOMPARE(window->SortedModel()->index(0, C::driver).data().toString(), QStringLiteral("Kai Lindqvist"));
+        window->table()->sortByColumn(C::lap_time, Qt::DescendingOrder);
+        QCOMPARE(window->sortedModel()->index(0, C::driver).data().toString(), QStringLiteral("Kai Lindqvist"));
 
         // Double-click opens the file as a document.
-        const QModelIndex first = window->SortedModel()->index(0, C::file);
-        emit window->Table()->doubleClicked(first);
-        QCOMPARE(m_app->GetMainWnd()->DocumentFrames().size(), 1);
-        QVERIFY(m_app->GetMainWnd()->DocumentFrames().front()->windowTitle() == QStringLiteral("kai_lindqvist.hlf"));
+        const QModelIndex first = window->sortedModel()->index(0, C::file);
+        emit window->table()->doubleClicked(first);
+        QCOMPARE(m_app->mainWindow()->documentWindows().size(), 1);
+        QVERIFY(m_app->mainWindow()->documentWindows().front()->windowTitle() == QStringLiteral("kai_lindqvist.hlf"));
     }
 
     void a_long_run_can_be_cancelled() {
         const std::vector<uint8_t> bytes = builder::hotlap_submission_file(builder::league_round_submissions().front());
         QStringList files;
         for (int i = 0; i < 1000; ++i) files << write_file(dir(), QStringLiteral("lap%1.hlf").arg(i), bytes);
-        RoundWindow* window = m_app->StartRound(rules(), files);
+        RoundWindow* window = m_app->startRound(rules(), files);
         QVERIFY(window);
-        QVERIFY(window->Running());
-        window->Cancel();
+        QVERIFY(window->isRunning());
+        window->cancel();
         finished(window);
-        const int judged = window->Model()->rowCount();
+        const int judged = window->model()->rowCount();
         QVERIFY2(judged < 1000, qPrintable(QString::number(judged)));
-        QCOMPARE(window->StatusText(),
+        QCOMPARE(window->statusText(),
                  QStringLiteral("Cancelled after %1 of 1000 files: %1 passed, 0 failed").arg(judged));
     }
 
@@ -137,16 +145,16 @@ private slots:
         f.open(QIODevice::WriteOnly);
         f.write("[[rule]]\nkey = \"car_powr\"\nmax = 1\n");
         f.close();
-        QVERIFY(!m_app->StartRound(bad, {round_folder()}));
+        QVERIFY(!m_app->startRound(bad, {round_folder()}));
         QCOMPARE(m_dialogs->errors, QStringList{"rules " + bad + ":2:7: 'car_powr' is not a key the analyser writes"});
         QDir().mkpath(dir() + "/empty");  // a folder without game files
-        QVERIFY(!m_app->StartRound(rules(), {dir() + "/empty"}));
+        QVERIFY(!m_app->startRound(rules(), {dir() + "/empty"}));
         QCOMPARE(m_dialogs->errors.back(), QStringLiteral("There is no game file to check."));
-        QVERIFY(m_app->GetMainWnd()->RoundWindows().isEmpty());
+        QVERIFY(m_app->mainWindow()->roundWindows().isEmpty());
     }
 
     void export_writes_the_consoles_results_whole() {
-        RoundWindow* window = finished(m_app->StartRound(rules(), {round_folder()}));
+        RoundWindow* window = finished(m_app->startRound(rules(), {round_folder()}));
         QVERIFY(window);
         const QString csv = dir() + "/results.csv";
         QFile old(csv);
@@ -155,31 +163,128 @@ private slots:
         old.close();
 
         m_dialogs->save_answer = csv;
-        window->OnExportResults();
+        window->exportResults();
         QVERIFY(m_dialogs->errors.isEmpty());
-        QCOMPARE(read_file(csv), QByteArray::fromStdString(quelbix::results_csv(window->Model()->Standings())));
+        QCOMPARE(read_file(csv), QByteArray::fromStdString(quelbix::results_csv(window->model()->standings())));
         QVERIFY(read_file(csv).startsWith("track,position,driver,"));
 
         const QString html = dir() + "/results.html";
-        QCOMPARE(window->ExportResults(html), QString());
+        QCOMPARE(window->writeResults(html), QString());
         QVERIFY(read_file(html).contains("<title>Round &lt;b&gt;3&lt;/b&gt;</title>"));
 
         // A failed write leaves nothing behind and says why.
         m_dialogs->save_answer = dir() + "/missing/results.csv";
-        window->OnExportResults();
+        window->exportResults();
         QCOMPARE(m_dialogs->errors.size(), 1);
         QVERIFY(m_dialogs->errors.front().contains("No such file or directory"));
-        QVERIFY(window->ExportResults(dir() + "/results.txt").contains(".csv, .html or .json"));
+        QVERIFY(window->writeResults(dir() + "/results.txt").contains(".csv, .html or .json"));
         QStringList left = QDir(dir()).entryList({"results*"}, QDir::Files);
         QCOMPARE(left, (QStringList{"results.csv", "results.html"}));
     }
 
+    void the_results_window_is_a_window_like_the_documents() {
+        MainWindow& frame = *m_app->mainWindow();
+        QVERIFY(m_app->openDocument(write_file(dir(), "a.hlf", builder::hotlap_submission_file(
+                                                                          builder::league_round_submissions()[0]))));
+        RoundWindow* window = finished(m_app->startRound(rules(), {round_folder()}));
+        QVERIFY(window);
+        QCOMPARE(frame.currentMenus().size(), 5);  // the document menus, Window among them
+        QMenu* window_menu = frame.currentMenus()[3];
+        QCOMPARE(window_menu->title(), QStringLiteral("&Window"));
+        emit window_menu->aboutToShow();
+        QStringList listed;
+        for (QAction* a : window_menu->actions())
+            if (a->isCheckable()) listed << a->text() + (a->isChecked() ? " *" : "");
+        QCOMPARE(listed, (QStringList{"&1 a.hlf", "&2 Round: Round <b>3</b> *"}));
+        frame.updateCommandStates();
+        const MainWindow::Commands& c = frame.commands();
+        for (QAction* command : {c.close, c.cascade, c.tile, c.nextWindow, c.previousWindow})
+            QVERIFY2(command->isEnabled(), qPrintable(command->text()));
+        // Closing one window after the other never stalls on the results.
+        for (int left = 2; left > 0; --left) {
+            frame.commands().close->trigger();
+            QTRY_COMPARE(frame.findChild<QMdiArea*>()->subWindowList().size(), left - 1);
+        }
+        QTRY_COMPARE(frame.currentMenus().size(), 3);
+        QVERIFY(!frame.commands().close->isEnabled());
+    }
+
+    void a_drivers_slower_lap_says_why_it_is_not_ranked() {
+        const QString folder = round_folder();
+        for (const auto& s : builder::league_round_submissions())
+            if (s.file == "ben_hollister_2.hlf")
+                write_file(folder, QString::fromStdString(s.file), builder::hotlap_submission_file(s));
+        RoundWindow* window = finished(m_app->startRound(rules(), {folder}));
+        QVERIFY(window);
+        using C = RoundResultsModel;
+        const RoundResultsModel& model = *window->model();
+        QCOMPARE(column(model, C::driver), QStringLiteral("Aron Vestergaard|Ben Hollister|Ben Hollister|Kai Lindqvist"));
+        QCOMPARE(column(model, C::gap), QStringLiteral("P2  +0.112|not the driver's best|P1|"));
+        // The file's whole path, in the cell (elided in the middle) and its tool tip.
+        const QString path = QDir::toNativeSeparators(folder + "/ben_hollister.hlf");
+        QCOMPARE(model.index(1, C::file).data().toString(), path);
+        QVERIFY(model.index(1, C::file).data(Qt::ToolTipRole).toString().contains(path));
+        QCOMPARE(window->table()->textElideMode(), Qt::ElideMiddle);
+    }
+
+    void a_refused_rules_file_keeps_the_dialog_and_its_entries() {
+        const QString bad = dir() + "/bad.toml";
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("title = \"x\"\n[[rule]]\nkey = \"car_powr\"\nmax = 1\n");
+        f.close();
+        const QString folder = round_folder();
+        RoundRequestDialog dialog(*m_settings, [](const QString& path) {
+            return path.endsWith("bad.toml") ? QStringLiteral("rules refused") : QString();
+        });
+        dialog.rulesEdit()->setText(bad);
+        dialog.paths()->addItem(folder);
+        dialog.show();
+        dialog.accept();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.refusal(), QStringLiteral("rules refused"));
+        QCOMPARE(dialog.paths()->count(), 1);
+        QVERIFY(dialog.findChild<QLabel*>() != nullptr);
+        dialog.rulesEdit()->setText(rules());
+        dialog.accept();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        // The next request starts with the rules file accepted last.
+        RoundRequestDialog again(*m_settings, {});
+        QCOMPARE(again.rulesEdit()->text(), rules());
+        // "&Rules file:" is a label with its buddy, not a literal ampersand.
+        bool buddy = false;
+        for (QLabel* label : again.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("&Rules file:")) buddy = label->buddy() == again.rulesEdit();
+        QVERIFY(buddy);
+
+        // Through the program: the scripted dialog is told the refusal.
+        m_dialogs->round_answer = RoundRequest{bad, {folder}};
+        m_app->mainWindow()->commands().checkRound->trigger();
+        QVERIFY(m_dialogs->round_refusal.contains("car_powr"));
+        QVERIFY(m_app->mainWindow()->roundWindows().isEmpty());
+    }
+
+    void export_starts_in_the_folder_and_format_of_the_last() {
+        RoundWindow* window = finished(m_app->startRound(rules(), {round_folder()}));
+        QVERIFY(window);
+        QDir().mkpath(dir() + "/out");
+        m_dialogs->save_answer = dir() + "/out/r.json";
+        window->exportResults();
+        QVERIFY(QFileInfo(m_dialogs->save_proposed).absolutePath() != dir());  // not the rules file's folder
+        QVERIFY(m_dialogs->save_proposed.endsWith("rules_results.html"));
+        window->exportResults();
+        QCOMPARE(m_dialogs->save_proposed, dir() + "/out/rules_results.json");
+        QCOMPARE(m_dialogs->save_suffix, QStringLiteral("json"));
+        QVERIFY(m_dialogs->save_filter.startsWith("JSON document"));
+    }
+
     void check_on_the_command_line_opens_the_results_window() {
         m_app.reset();
-        m_app = std::make_unique<CQBVApp>(*m_settings, *m_dialogs);
-        QVERIFY(m_app->InitInstance({"--check=" + rules(), round_folder()}));
-        QCOMPARE(m_app->GetMainWnd()->RoundWindows().size(), 1);
-        QCOMPARE(finished(m_app->GetMainWnd()->RoundWindows().front())->Model()->rowCount(), 3);
+        m_app = std::make_unique<Application>(*m_settings, *m_dialogs);
+        QVERIFY(m_app->start({"--check=" + rules(), round_folder()}));
+        QCOMPARE(m_app->mainWindow()->roundWindows().size(), 1);
+        QCOMPARE(finished(m_app->mainWindow()->roundWindows().front())->model()->rowCount(), 3);
     }
 };
 

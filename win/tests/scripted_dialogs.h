@@ -27,6 +27,8 @@ public:
     QStringList errors;    // stop-icon boxes
     QStringList messages;  // plain boxes
     int font_calls = 0;
+    QFont font_current;     // the font the dialog was opened at
+    QString round_refusal;  // why the round's rules file was refused
 
     std::optional<OpenFilesChoice> open_files(QWidget*, const QString&, const QStringList& name_filters,
                                               int start_filter) override {
@@ -45,11 +47,15 @@ public:
     }
     void error_box(QWidget*, const QString& text) override { errors << text; }
     void message_box(QWidget*, const QString& text) override { messages << text; }
-    std::optional<QFont> choose_font(QWidget*) override {
+    std::optional<QFont> choose_font(QWidget*, const QFont& current) override {
         ++font_calls;
+        font_current = current;
         return font_answer;
     }
-    std::optional<RoundRequest> check_round(QWidget*) override { return round_answer; }
+    std::optional<RoundRequest> check_round(QWidget*, const std::function<QString(const QString&)>& refusal) override {
+        round_refusal = refusal && round_answer ? refusal(round_answer->rules_path) : QString();
+        return round_refusal.isEmpty() ? round_answer : std::nullopt;
+    }
 };
 
 }  // namespace quelbixw::testing

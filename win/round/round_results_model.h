@@ -1,0 +1,44 @@
+// The rows of a round's results window: one per judged file, with its
+// verdict, driver, track, lap time, gap to the track's leader, game
+// version, aids and the rules it broke.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <memory>
+#include <vector>
+
+#include "league/round.h"
+#include "league/rules.h"
+
+namespace quelbixw {
+
+class RoundResultsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { verdict, driver, track, lap_time, gap, version, aids, broken, file, column_count };
+    static constexpr int sort_role = Qt::UserRole;
+
+    explicit RoundResultsModel(std::shared_ptr<const quelbix::Rules> rules, QObject* parent = nullptr);
+
+    // Adds judged files at the end and ranks the round again.
+    void append(std::vector<quelbix::RoundEntry> entries);
+    const std::vector<quelbix::RoundEntry>& entries() const { return m_entries; }
+    // The round's standings over every file judged so far.
+    quelbix::Standings standings() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Rank {
+        int position = 0;  // 0: not ranked
+        double gap = 0;
+    };
+    std::shared_ptr<const quelbix::Rules> m_rules;
+    std::vector<quelbix::RoundEntry> m_entries;
+    std::vector<Rank> m_ranks;  // by row
+};
+
+}  // namespace quelbixw

@@ -1,0 +1,237 @@
+#include "round/round_window.h"
+
+#include <QDir>
+#include <QSettings>
+#include <algorithm>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QFutureWatcher>
+#include <QVBoxLayout>
+
+#include "artwork.h"
+#include "container/game_file.h"
+#include "league/results.h"
+#include "round/round_results_model.h"
+#include "round/round_runner.h"
+#include "user_dialogs.h"
+
+namespace quelbixw {
+namespace {
+
+std::vector<std::string> loader_paths(const QStringList& files) {
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(files.size()));
+    for (const QString& f : files) paths.push_back(QFile::encodeName(f).toStdString());
+    return paths;
+}
+
+}  // namespace
+
+QStringList round_files(const QStringList& paths) {
+    QStringList kinds;
+    for (const std::string_view kind : quelbix::game_file_kinds)
+        kinds << QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size()));
+    const QRegularExpression game_name(QStringLiteral("\\.(%1).$").arg(kinds.join(u'|')),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QStringList files;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.isDir()) {
+            files << path;
+            continue;
+        }
+        QStringList found;
+        for (const QFileInfo& entry : QDir(path).entryInfoList(QDir::Files, QDir::Name))
+            if (game_name.match(entry.fileName()).hasMatch()) found << entry.filePath();
+        files << found;
+    }
+    return files;
+}
+
+RoundWindow::RoundWindow(std::shared_ptr<const quelbix::Rules> rules, const QString& rules_path,
+                         const QStringList& files, UserDialogs& dialogs, QSettings* settings, QWidget* parent)
+    : QMdiSubWindow(parent),
+      m_rules(std::move(rules)),
+      m_dialogs(dialogs),
+      m_settings(settings),
+      m_rulesPath(rules_path),
+      m_model(new RoundResultsModel(m_rules, this)),
+      m_sorted(new QSortFilterProxyModel(this)),
+      m_table(new QTableView),
+      m_status(new QLabel),
+      m_progress(new QProgressBar),
+      m_cancel(new QPushButton(QStringLiteral("&Cancel"))),
+      m_export(new QPushButton(QStringLiteral("&Export Results..."))),
+      m_watcher(new QFutureWatcher<quelbix::RoundEntry>(this)),
+      m_fileCount(static_cast<int>(files.size())) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(document_icon());
+    setWindowTitle(QStringLiteral("Round: %1").arg(QString::fromStdString(m_rules->title)));
+
+    auto* title = new QLabel(QString::fromStdString(m_rules->title));
+    title->setTextFormat(Qt::PlainText);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    auto* rules_label = new QLabel(QStringLiteral("Rules: %1").arg(QDir::toNativeSeparators(rules_path)));
+    rules_label->setTextFormat(Qt::PlainText);
+    m_status->setTextFormat(Qt::PlainText);
+    m_progress->setRange(0, static_cast<int>(files.size()));
+    m_progress->setValue(0);
+
+    m_sorted->setSourceModel(m_model);
+    m_sorted->setSortRole(RoundResultsModel::sort_role);
+    m_table->setModel(m_sorted);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(-1, Qt::AscendingOrder);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setAlternatingRowColors(true);
+    m_table->setWordWrap(false);
+    // Two files of one driver differ at the end of their paths: the middle
+    // gives way, and the tool tip holds the whole path.
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    // clang-format off
+    constexpr int widths[RoundResultsModel::column_count] = {
+        70,  // verdict
+        150, // driver
+        110, // track
+        80,  // lap time
+        150, // gap
+        80,  // version
+        70,  // aids
+        380, // broken rules
+        200, // file
+    };
+    // clang-format on
+    for (int column = 0; column < RoundResultsModel::column_count; ++column)
+        m_table->setColumnWidth(column, widths[column]);
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        const QModelIndex source = m_sorted->mapToSource(index);
+        if (!source.isValid()) return;
+        const std::string& file = m_model->entries()[static_cast<std::size_t>(source.row())].file;
+        emit openFileRequested(QFile::decodeName(QByteArray::fromStdString(file)));
+    });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_status, 1);
+    top->addWidget(m_progress, 1);
+    top->addWidget(m_cancel);
+    top->addWidget(m_export);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(title);
+    layout->addWidget(rules_label);
+    layout->addLayout(top);
+    layout->addWidget(m_table, 1);
+    setWidget(page);
+    resize(900, 480);
+
+    connect(m_cancel, &QPushButton::clicked, this, &RoundWindow::cancel);
+    connect(m_export, &QPushButton::clicked, this, &RoundWindow::exportResults);
+    // Each judged file arrives on the interface thread as the watcher
+    // reports it; the end (all judged, or cancelled) updates the status.
+    connect(m_watcher, &QFutureWatcherBase::resultsReadyAt, this, &RoundWindow::takeResults);
+    connect(m_watcher, &QFutureWatcherBase::finished, this, [this] {
+        m_running = false;
+        updateStatus();
+    });
+    m_watcher->setFuture(start_round_check(m_rules, loader_paths(files)));
+    updateStatus();
+}
+
+RoundWindow::~RoundWindow() {
+    // The check stops after the file it is judging, before the rules and
+    // the window go.
+    disconnect(m_watcher, nullptr, this, nullptr);
+    m_watcher->cancel();
+    m_watcher->waitForFinished();
+}
+
+// Not the watcher's own state: it reads finished until the start of the
+// check has reached it.
+bool RoundWindow::isRunning() const { return m_running; }
+
+void RoundWindow::cancel() {
+    if (!isRunning()) return;
+    m_cancelled = true;
+    m_watcher->cancel();
+}
+
+void RoundWindow::takeResults(int begin, int end) {
+    std::vector<quelbix::RoundEntry> entries;
+    const QFuture<quelbix::RoundEntry> future = m_watcher->future();
+    for (int i = std::max(begin, m_model->rowCount()); i < end; ++i) entries.push_back(future.resultAt(i));
+    m_model->append(std::move(entries));
+    updateStatus();
+}
+
+void RoundWindow::updateStatus() {
+    const int done = m_model->rowCount();
+    const int total = m_fileCount;
+    m_progress->setValue(done);
+    int passed = 0;
+    for (const quelbix::RoundEntry& e : m_model->entries()) passed += e.allowed() ? 1 : 0;
+    const bool cancelled = !isRunning() && m_cancelled && done < total;
+    QString text = isRunning()   ? QStringLiteral("Checking: %1 of %2 files").arg(done).arg(total)
+                   : cancelled ? QStringLiteral("Cancelled after %1 of %2 files").arg(done).arg(total)
+                               : QStringLiteral("%1 files checked").arg(done);
+    text += QStringLiteral(": %1 passed, %2 failed").arg(passed).arg(done - passed);
+    m_status->setText(text);
+    m_cancel->setEnabled(isRunning());
+    m_progress->setVisible(isRunning());
+}
+
+QString RoundWindow::statusText() const { return m_status->text(); }
+
+QString RoundWindow::writeResults(const QString& path) const {
+    const std::string target = QFile::encodeName(path).toStdString();
+    const std::optional<quelbix::ResultsFormat> format = quelbix::results_format_of(target);
+    if (!format) return QStringLiteral("Results are written as .csv, .html or .json files.");
+    const std::string text = quelbix::results_in(*format, m_model->standings());
+    return QString::fromStdString(quelbix::write_file_atomically(target, text));
+}
+
+void RoundWindow::exportResults() {
+    // The folder and format of the last export; the first goes where the
+    // last file dialog went, or home, as HTML.
+    const auto setting = [this](const char* key) {
+        return m_settings ? m_settings->value(QString::fromLatin1(key)).toString() : QString();
+    };
+    QString folder = setting(export_folder_key);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = setting(last_folder_key);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    QString format = setting(export_format_key);
+    if (format != QStringLiteral("csv") && format != QStringLiteral("json")) format = QStringLiteral("html");
+    const QString proposed =
+        QDir(folder).filePath(QFileInfo(m_rulesPath).completeBaseName() + QStringLiteral("_results.") + format);
+    // The last format's filter first: the dialog selects it.
+    QStringList filters{QStringLiteral("HTML page (*.html)"), QStringLiteral("CSV table (*.csv)"),
+                        QStringLiteral("JSON document (*.json)")};
+    std::stable_partition(filters.begin(), filters.end(),
+                          [&format](const QString& f) { return f.contains(QStringLiteral("*.") + format); });
+    const QString chosen = m_dialogs.save_file(this, proposed, format, filters.join(QStringLiteral(";;")));
+    if (chosen.isEmpty()) return;
+    const QString error = writeResults(chosen);
+    if (!error.isEmpty()) {
+        m_dialogs.error_box(this, error);
+        return;
+    }
+    if (m_settings) {
+        m_settings->setValue(QString::fromLatin1(export_folder_key), QFileInfo(chosen).absolutePath());
+        m_settings->setValue(QString::fromLatin1(export_format_key), QFileInfo(chosen).suffix().toLower());
+    }
+}
+
+}  // namespace quelbixw

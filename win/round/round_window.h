@@ -1,0 +1,80 @@
+// The results window of a league round: checks the chosen game files
+// against a rules file off the interface thread (with a progress bar and
+// Cancel), one sortable row per file, double-click to open the file as a
+// document, and Export Results... through the console's results writers.
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QStringList>
+#include <memory>
+
+#include "league/round.h"
+#include "league/rules.h"
+
+class QLabel;
+class QSettings;
+class QProgressBar;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+template <typename T> class QFutureWatcher;
+
+namespace quelbixw {
+
+class RoundResultsModel;
+class UserDialogs;
+
+class RoundWindow : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // Starts checking `files` at once.
+    // `settings`, when given, keeps the folder and format of the last
+    // export, where the next one starts.
+    RoundWindow(std::shared_ptr<const quelbix::Rules> rules, const QString& rules_path, const QStringList& files,
+                UserDialogs& dialogs, QSettings* settings = nullptr, QWidget* parent = nullptr);
+    static constexpr char export_folder_key[] = "Round/ExportFolder";
+    static constexpr char export_format_key[] = "Round/ExportFormat";
+    ~RoundWindow() override;
+
+    RoundResultsModel* model() const { return m_model; }
+    QSortFilterProxyModel* sortedModel() const { return m_sorted; }
+    QTableView* table() const { return m_table; }
+    QString statusText() const;
+    bool isRunning() const;
+    void cancel();
+
+    // Export Results...: asks for a file and writes the results there.
+    void exportResults();
+    // Writes the results (CSV, HTML or JSON by the extension) to `path`;
+    // the reason of a failure, or an empty text.
+    QString writeResults(const QString& path) const;
+
+signals:
+    void openFileRequested(const QString& path);
+
+private:
+    void takeResults(int begin, int end);
+    void updateStatus();
+
+    std::shared_ptr<const quelbix::Rules> m_rules;
+    UserDialogs& m_dialogs;
+    QSettings* m_settings;
+    QString m_rulesPath;
+    QFutureWatcher<quelbix::RoundEntry>* m_watcher;
+    int m_fileCount = 0;
+    bool m_cancelled = false;
+    bool m_running = true;
+    RoundResultsModel* m_model;
+    QSortFilterProxyModel* m_sorted;
+    QTableView* m_table;
+    QLabel* m_status;
+    QProgressBar* m_progress;
+    QPushButton* m_cancel;
+    QPushButton* m_export;
+};
+
+// The game files of `paths`: files as they are, folders by the games'
+// file names (*.hl?, *.up?, *.ra?, *.qr?, *.ch?, any letter case), sorted.
+QStringList round_files(const QStringList& paths);
+
+}  // namespace quelbixw
