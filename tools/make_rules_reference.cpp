@@ -35,42 +35,48 @@ constexpr std::string_view begin_marker =
     "<!-- rules reference: written by make_rules_reference from the key table; do not edit by hand -->";
 constexpr std::string_view end_marker = "<!-- end of the rules reference -->";
 
-// The value as a rules file compares it, in words.
-std::string type_text(ValueType type) {
+// What a rule compares a value as.
+const char* class_text(RuleValueClass c) {
+    switch (c) {
+        case RuleValueClass::number: return "number";
+        case RuleValueClass::boolean: return "true or false";
+        case RuleValueClass::string: return "string";
+        case RuleValueClass::array: return "array of numbers";
+    }
+    return "";
+}
+
+// What a type says beyond its class; empty when nothing.
+const char* type_detail(ValueType type) {
     switch (type) {
-        case ValueType::count: return "whole number";
-        case ValueType::count_hex: return "whole number (the keyed form writes it in hexadecimal)";
-        case ValueType::optional_count: return "whole number; none where the keyed form writes -1";
-        case ValueType::position: return "position from 1; none where the keyed form writes 0";
-        case ValueType::time_ms: return "time in milliseconds; none when the game marks it absent";
-        case ValueType::time_ms_or_zero_absent: return "time in milliseconds; none when absent or 0";
-        case ValueType::decimal0: return "number, whole as the report shows it";
-        case ValueType::decimal1: return "number with one decimal";
-        case ValueType::decimal2: return "number with two decimals";
-        case ValueType::decimal3: return "number with three decimals";
-        case ValueType::flag: return "true or false";
-        case ValueType::text: return "string";
-        case ValueType::checksum: return "string of 8 lower-case hexadecimal digits";
-        case ValueType::number_list: return "array of numbers";
-        case ValueType::gears: return "array of numbers, one per gear";
-        case ValueType::advanced_setup: return "array of the wheel's seven setup values";
-        case ValueType::start_time: return "string, date and time as ISO 8601";
+        case ValueType::count: return "whole";
+        case ValueType::count_hex: return "whole (hexadecimal in the keyed form)";
+        case ValueType::optional_count: return "whole; none where the keyed form writes -1";
+        case ValueType::position: return "a position from 1; none where the keyed form writes 0";
+        case ValueType::time_ms: return "milliseconds; none when the game marks the time absent";
+        case ValueType::time_ms_or_zero_absent: return "milliseconds; none when absent or 0";
+        case ValueType::decimal0: return "whole as the report shows it";
+        case ValueType::decimal1: return "one decimal";
+        case ValueType::decimal2: return "two decimals";
+        case ValueType::decimal3: return "three decimals";
+        case ValueType::flag: return "";
+        case ValueType::text: return "";
+        case ValueType::checksum: return "8 lower-case hexadecimal digits";
+        case ValueType::number_list: return "";
+        case ValueType::gears: return "one per gear; none for a gear the setup lacks";
+        case ValueType::advanced_setup: return "the wheel's seven setup values";
+        case ValueType::start_time: return "date and time as ISO 8601";
         case ValueType::undeclared: break;
     }
     return "undeclared";
 }
 
-const char* class_text(RuleValueClass c) {
-    switch (c) {
-        case RuleValueClass::number: return "numbers";
-        case RuleValueClass::boolean: return "true or false";
-        case RuleValueClass::string: return "strings";
-        case RuleValueClass::array: return "arrays of numbers";
-    }
-    return "";
+std::string value_text(ValueType type) {
+    const std::string detail = type_detail(type);
+    return class_text(quelbix::rule_value_class(type)) + (detail.empty() ? "" : ", " + detail);
 }
 
-// One example of each class, in the order of RuleValueClass.
+// One example of each class.
 const char* class_example(RuleValueClass c) {
     switch (c) {
         case RuleValueClass::number: return "`min = 605`, `max = 855`, `one_of = [0, 1]`";
@@ -90,12 +96,11 @@ std::string tests_text(RuleValueClass c) {
     return text;
 }
 
-// The shipped samples, the newest game version first (their names begin with
-// the game and its version), so that examples come from GP4 1.02 where it has
-// the value.
-std::vector<fs::path> samples(const fs::path& examples) {
+// The game files of a folder, the newest game version first (the samples'
+// names begin with the game and its version).
+std::vector<fs::path> game_files(const fs::path& folder) {
     std::vector<fs::path> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(examples)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         const std::string extension = entry.path().extension().string();
         if (!entry.is_regular_file() || extension.size() != 4) continue;
         const std::string kind = extension.substr(1, 2);
@@ -107,12 +112,31 @@ std::vector<fs::path> samples(const fs::path& examples) {
     return files;
 }
 
+// The shipped samples, then the shipped round's submissions.
+std::vector<fs::path> samples(const fs::path& examples) {
+    std::vector<fs::path> files = game_files(examples);
+    for (const fs::path& file : game_files(examples / "round")) files.push_back(file);
+    return files;
+}
+
+// A value that shows little of its kind: 0, an empty string or array.
+bool plain(const Json& value) {
+    return (value.is_number() && value.get<double>() == 0) || (value.is_string() && value.get<std::string>().empty()) ||
+           (value.is_array() && value.empty());
+}
+
 // For each key, the first value a sample holds for it (a per-car key: the
-// first marked car's). Keys no sample holds are left out.
+// first marked car's), or a later sample's when the first is plain. Keys no
+// sample holds are left out.
 std::map<std::string, Json, std::less<>> example_values(const fs::path& examples) {
     std::map<std::string, Json, std::less<>> found;
     const auto keep = [&](const std::string& key, const Json& value) {
-        if (!value.is_null() && !found.contains(key)) found.emplace(key, value);
+        if (value.is_null()) return;
+        const auto it = found.find(key);
+        if (it == found.end())
+            found.emplace(key, value);
+        else if (plain(it->second) && !plain(value))
+            it->second = value;
     };
     for (const fs::path& path : samples(examples)) {
         quelbix::LoadedFile loaded = quelbix::load_game_file(path.string());
@@ -139,22 +163,23 @@ std::string reference(const fs::path& examples) {
     const RuleValueClass classes[] = {RuleValueClass::number, RuleValueClass::boolean, RuleValueClass::string,
                                       RuleValueClass::array};
     out << "\n### The tests each kind of value allows\n\n"
-        << "| a key with | may be tested by | for example |\n|---|---|---|\n";
+        << "| a key's value | may be tested by | for example |\n|---|---|---|\n";
     for (const RuleValueClass c : classes)
         out << "| " << class_text(c) << " | " << tests_text(c) << " | " << class_example(c) << " |\n";
 
     const auto keys = quelbix::declared_keys();
     const auto found = example_values(examples);
     out << "\n### Every key a rule may name\n\n"
-        << "The " << keys.size() << " keys the analyser writes, in alphabetical order. \"Each marked car\": the "
-        << "rule holds for every marked car of the lap log's summary. \"Rank\": `[rank] by` may name the key. "
-        << "The examples are values of the shipped samples, as `--json` writes them.\n\n"
-        << "| key | value | of | example |\n|---|---|---|---|\n";
+        << "The " << keys.size() << " keys the analyser writes, in alphabetical order. A rule on a key of \"each "
+        << "marked car\"\nholds for every marked car of the lap log's summary. `[rank] by` may name the keys "
+        << "marked \"rank\". The\nexamples are values of the shipped samples and round, as `--json` writes "
+        << "them.\n\n"
+        << "| key | value | of | rank | example |\n|---|---|---|---|---|\n";
     for (const KeyDeclaration& key : keys) {
         const auto example = found.find(key.key);
-        out << "| `" << key.key << "` | " << class_text(quelbix::rule_value_class(key.type)) << ": "
-            << type_text(key.type) << " | " << (key.scope == KeyScope::car ? "each marked car" : "the file")
-            << (quelbix::can_rank_by(key) ? "; rank" : "") << " | "
+        out << "| `" << key.key << "` | " << value_text(key.type) << " | "
+            << (key.scope == KeyScope::car ? "each marked car" : "the file") << " | "
+            << (quelbix::can_rank_by(key) ? "rank" : "") << " | "
             << (example == found.end() ? "(no sample has one)" : example_text(example->second)) << " |\n";
     }
     out << "\n";
@@ -178,7 +203,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: make_rules_reference [--check] PAGE\n";
         return 2;
     }
-    const fs::path page = argv[argc - 1];
+    const std::string page = argv[argc - 1];
     std::string text;
     if (!read_file(page, text)) {
         std::cerr << "make_rules_reference: cannot read " << page << "\n";

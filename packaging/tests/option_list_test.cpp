@@ -139,7 +139,8 @@ struct Command {
 };
 
 // The lines of fenced code blocks that run `program` (a path before it and
-// a "$ " or "# " prompt allowed), cut at a comment, a pipe or a redirection.
+// a "$ " or "# " prompt allowed; an indented line is output, not a command),
+// cut at a comment, a pipe or a redirection.
 std::vector<Command> commands_of(const std::string& program, const char* page, const std::string& text) {
     std::vector<Command> commands;
     bool in_code = false;
@@ -148,7 +149,7 @@ std::vector<Command> commands_of(const std::string& program, const char* page, c
             in_code = !in_code;
             continue;
         }
-        if (!in_code) continue;
+        if (!in_code || line.empty() || line[0] == ' ') continue;
         std::istringstream words(line);
         std::string word;
         words >> word;
