@@ -53,7 +53,7 @@ check() {
   fi
 }
 
-# Tags accepted on purpose; the README's package section says why.
+# Tags accepted on purpose; docs/installing.md says why.
 lintian_accepted=(
 )
 lintian_clean() {
@@ -89,6 +89,8 @@ installed_files() {
            usr/share/icons/hicolor/scalable/mimetypes/application-x-gpx-saved-game.svg \
            usr/share/bash-completion/completions/quelbix \
            usr/share/doc/quelbix/copyright usr/share/doc/quelbix/changelog.gz \
+           usr/share/doc/quelbix/README.md usr/share/doc/quelbix/docs/console.md \
+           usr/share/doc/quelbix/docs/images/laps.png \
            usr/share/doc/quelbix/examples/gp4_102_hotlap_log.hlf \
            usr/share/doc/quelbix/examples/round/ben_hollister.hlf \
            usr/share/doc/quelbix/examples/rules/gp4_simulation.toml; do
@@ -185,6 +187,20 @@ man_clean() {
   [ ! -s "$work/man" ]
 }
 check "man --warnings: every manual page" man_clean
+
+# Each manual page points to its pages of the manual in /usr/share/doc.
+manual_named() {
+  local page path named bad=0
+  for page in "$root"/usr/share/man/man1/*.1.gz; do
+    named=$(zcat "$page" | grep -o '/usr/share/doc/quelbix/docs/[A-Za-z0-9_\\-]*\.md' | sed 's/\\-/-/g')
+    [ -n "$named" ] || { echo "${page##*/} names no page of the manual"; bad=1; }
+    for path in $named; do
+      [ -f "$root$path" ] || { echo "${page##*/} names $path, which is not installed"; bad=1; }
+    done
+  done
+  return $bad
+}
+check "the manual pages name installed pages of the manual" manual_named
 
 # The completion, driven as bash drives it: the line is split into words
 # at blanks and at '=' and ':', and the candidates replace the last word.

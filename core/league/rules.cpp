@@ -10,22 +10,7 @@
 namespace quelbix {
 namespace {
 
-// What a value of a key is in its JSON form.
-enum class ValueClass { number, boolean, string, array };
-
-ValueClass value_class(ValueType type) {
-    switch (type) {
-        case ValueType::flag: return ValueClass::boolean;
-        case ValueType::text:
-        case ValueType::checksum:
-        case ValueType::start_time:
-        case ValueType::undeclared: return ValueClass::string;
-        case ValueType::number_list:
-        case ValueType::gears:
-        case ValueType::advanced_setup: return ValueClass::array;
-        default: return ValueClass::number;
-    }
-}
+using ValueClass = RuleValueClass;
 
 const char* class_name(ValueClass c) {
     switch (c) {
@@ -86,6 +71,12 @@ bool is_class(const Json& value, ValueClass c) {
     return false;
 }
 
+bool allows_test(ValueClass c, std::string_view test) {
+    for (const std::string_view allowed : rule_tests(c))
+        if (allowed == test) return true;
+    return false;
+}
+
 void refuse(const toml::node& node, std::string reason) { throw Refusal{node.source().begin, std::move(reason)}; }
 void refuse(const toml::key& key, std::string reason) { throw Refusal{key.source().begin, std::move(reason)}; }
 
@@ -141,7 +132,7 @@ Rule read_rule(const toml::node& node) {
     const KeyDeclaration* declared = find_key(rule.key);
     if (!declared) refuse(*key_node, "'" + rule.key + "' is not a key the analyser writes");
     rule.scope = declared->scope;
-    const ValueClass c = value_class(declared->type);
+    const ValueClass c = rule_value_class(declared->type);
 
     // A table's fields come in key order, not file order: the second test
     // named is the one that stands later in the file.
@@ -173,7 +164,7 @@ Rule read_rule(const toml::node& node) {
         } else if (field == "min" || field == "max") {
             if (rule.min.is_null() && rule.max.is_null()) count_test(field_key);
             rule.test = Rule::Test::range;
-            if (c != ValueClass::number) refuse(value, "'" + field + "' needs a key with numbers; '" + rule.key + "' has " + class_plural(c));
+            if (!allows_test(c, field)) refuse(value, "'" + field + "' needs a key with numbers; '" + rule.key + "' has " + class_plural(c));
             (field == "min" ? rule.min : rule.max) = test_value(value, field, rule.key, ValueClass::number);
             if (field == "max") max_node = &value;
         } else {
@@ -197,7 +188,7 @@ void read_rank(const toml::node& node, Rules& rules) {
         if (field == "by") {
             rules.rank_by = string_field(value, field);
             const KeyDeclaration* declared = find_key(rules.rank_by);
-            if (!declared || declared->scope != KeyScope::file || value_class(declared->type) != ValueClass::number)
+            if (!declared || !can_rank_by(*declared))
                 refuse(value, "rank by '" + rules.rank_by + "': not a number the analyser writes once per file");
         } else if (field == "best_per_driver") {
             rules.best_per_driver = boolean_field(value, field);
@@ -231,6 +222,31 @@ std::string located(const std::string& name, int64_t line, int64_t column, std::
 }
 
 }  // namespace
+
+RuleValueClass rule_value_class(ValueType type) {
+    switch (type) {
+        case ValueType::flag: return ValueClass::boolean;
+        case ValueType::text:
+        case ValueType::checksum:
+        case ValueType::start_time:
+        case ValueType::undeclared: return ValueClass::string;
+        case ValueType::number_list:
+        case ValueType::gears:
+        case ValueType::advanced_setup: return ValueClass::array;
+        default: return ValueClass::number;
+    }
+}
+
+std::span<const std::string_view> rule_tests(RuleValueClass value_class) {
+    static constexpr std::string_view ordered[] = {"equals", "one_of", "not_one_of", "min", "max"};
+    static constexpr std::string_view choices[] = {"equals", "one_of", "not_one_of"};
+    if (value_class == ValueClass::number) return ordered;
+    return choices;
+}
+
+bool can_rank_by(const KeyDeclaration& key) {
+    return key.scope == KeyScope::file && rule_value_class(key.type) == ValueClass::number;
+}
 
 RulesReading parse_rules(std::string_view text, const std::string& name) {
     RulesReading reading;

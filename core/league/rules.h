@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,17 @@
 #include "values/key_types.h"
 
 namespace quelbix {
+
+// What a rule compares a key's value as: the kind of its JSON form.
+enum class RuleValueClass : uint8_t { number, boolean, string, array };
+RuleValueClass rule_value_class(ValueType type);
+
+// The tests a rule on a key of this class may use, as a rules file names
+// them ("min" and "max" are one test, given alone or together).
+std::span<const std::string_view> rule_tests(RuleValueClass value_class);
+
+// Whether [rank] by may name the key: a number written once per file.
+bool can_rank_by(const KeyDeclaration& key);
 
 struct Rule {
     enum class Test : uint8_t { equals, one_of, not_one_of, range };

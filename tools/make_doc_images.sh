@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Writes the pictures of the README and the manual (docs/images/) again from
+# the current build, with the project's own screenshot scripts:
+#
+#   laps.png           quelbixw on the race sample's Laps page
+#   round.png          quelbixw's results window of the shipped round
+#   results-phone.png  the round's published results page on a phone
+#   leaderboard-phone.png  the demo league's leaderboard on a phone
+#
+# and shrinks them into small palette PNGs. Look at them before committing.
+#
+#   tools/make_doc_images.sh [output folder, default docs/images]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs/images}
+mkdir -p "$out"
+for program in console/quelbix win/quelbixw server/quelbix-server; do
+  [ -x "build/$program" ] || { bash tools/build.sh; break; }
+done
+command -v convert >/dev/null || bash tools/install_packages.sh imagemagick
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Paths relative to the project folder, as a user would type them: the
+# results window shows the rules file's path.
+shopt -s nullglob
+race=(examples/*race_searched.ch?)
+shopt -u nullglob
+[ ${#race[@]} -eq 1 ] || { echo "no single race sample with a lap log in examples/" >&2; exit 1; }
+bash tools/screenshot_quelbixw.sh -b build/win/quelbixw -o "$work/laps.png" -p Laps "${race[0]}"
+bash tools/screenshot_quelbixw.sh -b build/win/quelbixw -o "$work/round.png" \
+  -c examples/rules/gp4_simulation.toml examples/round
+bash tools/render_results_html.sh "$work/results"
+bash tools/screenshot_server.sh "$work/server"
+
+# shrink SHOT PICTURE WIDTH [HEIGHT]: scaled down to WIDTH pixels (never up)
+# and, when HEIGHT is given, cut to at most HEIGHT pixels from the top, less
+# the empty page below the content; in at most 256 colours.
+shrink() {
+  local shot=$1 picture=$2 width=$3 height=${4:-}
+  [ -f "$shot" ] || { echo "no screenshot $shot: did a screenshot script change?" >&2; exit 1; }
+  local crop=() content
+  if [ -n "$height" ]; then
+    # The bounding box of what differs from the page's background: WxH+X+Y.
+    content=$(convert "$shot" -resize "${width}x>" -fuzz 2% -format '%@' info:)
+    content=${content#*x}
+    content=$((${content%%+*} + ${content##*+} + 16))
+    [ "$content" -lt "$height" ] && height=$content
+    crop=(-crop "x$height+0+0" +repage)
+  fi
+  convert "$shot" -resize "${width}x>" "${crop[@]}" -strip -dither None -colors 256 "PNG8:$picture"
+  echo "$picture: $(identify -format '%wx%h' "$picture"), $(($(stat -c %s "$picture") / 1024)) KiB"
+}
+shrink "$work/laps.png" "$out/laps.png" 800
+shrink "$work/round.png" "$out/round.png" 800
+shrink "$work/results/round_390px.png" "$out/results-phone.png" 390 780
+shrink "$work/server/leaderboard_390px.png" "$out/leaderboard-phone.png" 390 780
