@@ -2,7 +2,7 @@
 # Writes the pictures of the README and the manual (docs/images/) again from
 # the current build, with the project's own screenshot scripts:
 #
-#   laps.png           quelbixw on the race sample's Laps page
+#   laps.png           quelbixw on a built 22-car race's Laps page
 #   round.png          quelbixw's results window of the shipped round
 #   results-phone.png  the round's published results page on a phone
 #   leaderboard-phone.png  the demo league's leaderboard on a phone
@@ -22,12 +22,12 @@ command -v convert >/dev/null || bash tools/install_packages.sh imagemagick
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Paths relative to the project folder, as a user would type them: the
-# results window shows the rules file's path.
-shopt -s nullglob
-race=(examples/*race_searched.ch?)
-shopt -u nullglob
-[ ${#race[@]} -eq 1 ] || { echo "no single race sample with a lap log in examples/" >&2; exit 1; }
-bash tools/screenshot_quelbixw.sh -b build/win/quelbixw -o "$work/laps.png" -p Laps "${race[0]}"
+# results window shows the rules file's path. The Laps page shows the built
+# 22-car race with its stops and crashes.
+[ -x build/tools/make_built_race ] || cmake --build build --target make_built_race
+build/tools/make_built_race "$work/race22.cha"
+export QUELBIXW_SCREEN=1280x800
+bash tools/screenshot_quelbixw.sh -b build/win/quelbixw -o "$work/laps.png" -p Laps -l "Lap time" "$work/race22.cha"
 bash tools/screenshot_quelbixw.sh -b build/win/quelbixw -o "$work/round.png" \
   -c examples/rules/gp4_simulation.toml examples/round
 bash tools/render_results_html.sh "$work/results"
