@@ -26,10 +26,32 @@ trap 'rm -rf "$work"' EXIT
 # 22-car race with its stops and crashes.
 [ -x build/tools/make_built_race ] || cmake --build build --target make_built_race
 build/tools/make_built_race "$work/race22.cha"
-export QUELBIXW_SCREEN=1280x800
-bash tools/screenshot_quelbixw.sh -b build/win/quelbixw -o "$work/laps.png" -p Laps -l "Lap time" "$work/race22.cha"
-bash tools/screenshot_quelbixw.sh -b build/win/quelbixw -o "$work/round.png" \
+QUELBIXW_SCREEN=980x760 bash tools/screenshot_quelbixw.sh -b build/win/quelbixw -o "$work/laps-screen.png" \
+  -p Laps -l "Lap time" "$work/race22.cha"
+QUELBIXW_SCREEN=1280x800 bash tools/screenshot_quelbixw.sh -b build/win/quelbixw -o "$work/round-screen.png" \
   -c examples/rules/gp4_simulation.toml examples/round
+
+# window_only SHOT PICTURE: the document window alone, cut out of the
+# program's screen: from the first row whose right edge shows the document
+# area's grey (below the menu and toolbar), less the status bar, trimmed of
+# that grey.
+mdi_grey='srgb(159,159,159)'
+window_only() {
+  local shot=$1 picture=$2 w h top=0 y
+  w=$(identify -format %w "$shot")
+  h=$(identify -format %h "$shot")
+  for y in $(seq 20 120); do
+    if [ "$(convert "$shot" -format "%[pixel:p{$((w - 3)),$y}]" info:)" = "$mdi_grey" ]; then
+      top=$y
+      break
+    fi
+  done
+  [ "$top" -gt 0 ] || { echo "no document area in $shot: did the window's look change?" >&2; exit 1; }
+  convert "$shot" -crop "x$((h - top - 26))+0+$top" +repage -bordercolor "$mdi_grey" -border 1 -fuzz 1% -trim \
+    +repage "$picture"
+}
+window_only "$work/laps-screen.png" "$work/laps.png"
+window_only "$work/round-screen.png" "$work/round.png"
 bash tools/render_results_html.sh "$work/results"
 bash tools/screenshot_server.sh "$work/server"
 
