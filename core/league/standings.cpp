@@ -77,62 +77,54 @@ void mark_dropped(std::vector<EventScore>& scores, const StandingsOptions& optio
     }
 }
 
-struct DriverTally {
-    DriverStanding standing;
-    TieRecord record;
-};
-
 std::vector<DriverStanding> driver_standings(std::span<const EventResults> events, const StandingsOptions& options) {
-    std::vector<DriverTally> tallies;
+    std::vector<DriverStanding> drivers;
+    std::vector<TieRecord> records;  // beside each driver
     std::unordered_map<int64_t, std::size_t> index_of;
     for (std::size_t e = 0; e < events.size(); ++e) {
         const int classified = static_cast<int>(events[e].results.size());
         for (const EventResult& result : events[e].results) {
-            auto [at, added] = index_of.emplace(result.entrant_id, tallies.size());
+            auto [at, added] = index_of.emplace(result.entrant_id, drivers.size());
             if (added) {
-                tallies.emplace_back();
-                tallies.back().standing.entrant_id = result.entrant_id;
-                tallies.back().standing.events.resize(events.size());
+                drivers.emplace_back();
+                drivers.back().entrant_id = result.entrant_id;
+                drivers.back().events.resize(events.size());
+                records.emplace_back();
             }
-            DriverTally& tally = tallies[at->second];
-            tally.standing.name = result.name;
-            tally.standing.team = result.team;
-            ++tally.standing.starts;
-            tally.standing.events[e] = {result.position, options.points.points_for(result.position, classified),
-                                        EventMark::counted};
-            tally.record.add_finish(result.position, events[e].closed_at);
+            DriverStanding& standing = drivers[at->second];
+            standing.name = result.name;
+            standing.team = result.team;
+            ++standing.starts;
+            standing.events[e] = {result.position, options.points.points_for(result.position, classified),
+                                  EventMark::counted};
+            records[at->second].add_finish(result.position, events[e].closed_at);
         }
     }
 
     std::vector<std::size_t> classified, unclassified;
-    for (std::size_t i = 0; i < tallies.size(); ++i) {
-        DriverStanding& standing = tallies[i].standing;
+    for (std::size_t i = 0; i < drivers.size(); ++i) {
+        DriverStanding& standing = drivers[i];
         mark_dropped(standing.events, options);
         for (const EventScore& score : standing.events)
             if (score.mark == EventMark::counted) standing.total += score.points;
-        tallies[i].record.total = standing.total;
+        records[i].total = standing.total;
         standing.classified = standing.starts >= options.min_starts;
         (standing.classified ? classified : unclassified).push_back(i);
     }
 
-    std::vector<TieRecord> records;
-    records.reserve(tallies.size());
-    for (const DriverTally& tally : tallies) records.push_back(tally.record);
-    auto by_entrant = [&](std::size_t a, std::size_t b) {
-        return tallies[a].standing.entrant_id < tallies[b].standing.entrant_id;
-    };
+    auto by_entrant = [&](std::size_t a, std::size_t b) { return drivers[a].entrant_id < drivers[b].entrant_id; };
     std::sort(classified.begin(), classified.end(), by_entrant);
     std::sort(unclassified.begin(), unclassified.end(), by_entrant);
 
     std::vector<DriverStanding> out;
-    out.reserve(tallies.size());
+    out.reserve(drivers.size());
     for (const RankedRow& row : rank_records(records, std::move(classified), options.tie_breaks)) {
-        out.push_back(std::move(tallies[row.index].standing));
+        out.push_back(std::move(drivers[row.index]));
         out.back().position = row.position;
         out.back().separation = row.separation;
     }
     for (const RankedRow& row : rank_records(records, std::move(unclassified), options.tie_breaks)) {
-        out.push_back(std::move(tallies[row.index].standing));
+        out.push_back(std::move(drivers[row.index]));
         out.back().position = 0;
         out.back().separation = row.separation;
     }

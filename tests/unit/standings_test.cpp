@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@
 #include "league/standings.h"
 
 namespace quelbix {
+
+// Failures name the separation and the mark.
+static void PrintTo(Separation separation, std::ostream* out) { *out << separation_name(separation); }
+static void PrintTo(EventMark mark, std::ostream* out) {
+    *out << (mark == EventMark::counted ? "counted" : mark == EventMark::dropped ? "dropped" : "not started");
+}
+
 namespace {
 
 PointsSystem system_of(const std::string& text) {
