@@ -37,9 +37,11 @@ std::string quoted(std::string_view text) {
     return out + "\"";
 }
 
+constexpr std::string_view what_to_give =
+    "give f1-2010, f1-2003, f1-1991, motogp, \"spread FIRST LAST\" or a list of points, first place first";
+
 std::string unknown_system(std::string_view name) {
-    return "unknown points system " + quoted(name) +
-           ": give f1-2010, f1-2003, f1-1991, motogp, \"spread FIRST LAST\" or a list of points, first place first";
+    return "unknown points system " + quoted(name) + ": " + std::string(what_to_give);
 }
 
 PointsSystemReading refused(std::string error) { return {std::nullopt, std::move(error)}; }
@@ -183,8 +185,7 @@ std::span<const std::string_view> points_presets() { return preset_names; }
 
 PointsSystemReading parse_points_system(std::string_view text) {
     const std::vector<std::string_view> words = words_of(text);
-    if (words.empty()) return refused(
-            "no points system given: give f1-2010, f1-2003, f1-1991, motogp, \"spread FIRST LAST\" or a list of points, first place first");
+    if (words.empty()) return refused("no points system given: " + std::string(what_to_give));
     std::string error;
     if (words[0] == "spread") {
         if (words.size() != 3) return refused("a spread is \"spread FIRST LAST\", e.g. \"spread 25 1\"");

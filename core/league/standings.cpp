@@ -231,6 +231,8 @@ std::string check_standings_options(const StandingsOptions& options) {
     if (options.team_best_drivers < 0) return "the number of a team's drivers counted cannot be negative";
     if (options.points.kind == PointsSystem::Kind::table && options.points.table.empty())
         return "the points system has no points";
+    if (options.points.kind == PointsSystem::Kind::spread && options.points.last > options.points.first)
+        return "the points system's spread runs up: its last value is above its first";
     for (std::size_t i = 0; i < options.tie_breaks.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (options.tie_breaks[i] == options.tie_breaks[j])

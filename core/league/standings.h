@@ -89,8 +89,8 @@ struct StandingsOptions {
 };
 
 // Why the options cannot be used (negative counts, best_of with
-// drop_worst, a tie-break step twice, an empty points list), or an empty
-// text.
+// drop_worst, a tie-break step twice, an empty points list or a spread
+// running up), or an empty text.
 std::string check_standings_options(const StandingsOptions& options);
 
 // How a row stands against the row above it.
