@@ -34,11 +34,7 @@ UploadResult LeagueService::accept(const Event& event, const Entrant& entrant, c
         return result;
     }
     Judgement j = [&] {
-        judging_.acquire();
-        struct Release {
-            std::counting_semaphore<256>& slots;
-            ~Release() { slots.release(); }
-        } release{judging_};
+        const SlotHeld slot(judging_);
         return judge_upload(file.bytes, file.name, *rules.rules);
     }();
     result.entry = j.entry;

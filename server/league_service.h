@@ -5,12 +5,12 @@
 #pragma once
 
 #include <atomic>
-#include <semaphore>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 
+#include "fifo_slots.h"
 #include "file_store.h"
 #include "league/results.h"
 #include "league/rules.h"
@@ -72,8 +72,9 @@ private:
     FileStore& files_;
     std::atomic<uint64_t> changes_{0};
     // Files judged at once: no more than the cores, so that a crowd of
-    // uploads is served one after another instead of all slowly together.
-    std::counting_semaphore<256> judging_;
+    // uploads is served one after another, in the order they came, instead
+    // of all slowly together.
+    FifoSlots judging_;
 };
 
 // The submission's answer as JSON: id, file, allowed, lap time and the
