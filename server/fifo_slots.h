@@ -42,6 +42,11 @@ public:
         next->turn.notify_one();
     }
 
+    std::size_t waiting() {
+        std::lock_guard lock(mutex_);
+        return waiting_.size();
+    }
+
 private:
     struct Waiter {
         std::condition_variable turn;
