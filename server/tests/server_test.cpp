@@ -300,9 +300,9 @@ TEST_F(ServerTest, TheApiIsTheOneItsOpenApiFileDescribes) {
     start();
     std::ifstream in(QUELBIX_OPENAPI_FILE);
     ASSERT_TRUE(in);
-    const json spec = json::parse(in);
+    const json openapi = json::parse(in);
     std::set<std::pair<std::string, std::string>> described, served;
-    for (const auto& [path, methods] : spec["paths"].items())
+    for (const auto& [path, methods] : openapi["paths"].items())
         for (const auto& [method, operation] : methods.items()) {
             std::string upper = method;
             for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -323,7 +323,7 @@ TEST_F(ServerTest, TheApiIsTheOneItsOpenApiFileDescribes) {
         EXPECT_EQ(res->body.find("\"not found\""), std::string::npos) << res->body;
         std::string lower = method;
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_TRUE(spec["paths"][path][lower]["responses"].contains(std::to_string(res->status)))
+        EXPECT_TRUE(openapi["paths"][path][lower]["responses"].contains(std::to_string(res->status)))
             << res->status << " is not described";
     }
 }
