@@ -4,27 +4,7 @@
 
 namespace quelbix::server {
 
-std::string html_escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        // Line breaks and tabs are white space in HTML (and kept in a
-        // textarea); every other control byte is shown as '?'.
-        if (is_control_byte(static_cast<unsigned char>(c)) && c != '\n' && c != '\r' && c != '\t') {
-            out += control_substitute;
-            continue;
-        }
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c; break;
-        }
-    }
-    return out;
-}
+std::string html_escaped(std::string_view text) { return html_text(text, HtmlWhiteSpace::kept); }
 
 std::string html_page(std::string_view title, std::string_view body) {
     static constexpr const char* style =

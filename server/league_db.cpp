@@ -1,6 +1,7 @@
 #include "league_db.h"
 
 #include <ctime>
+#include <optional>
 
 namespace quelbix::server {
 namespace {
@@ -70,6 +71,36 @@ Event event_of(SQLite::Statement& q) {
     e.rules = q.getColumn(6).getString();
     e.match_driver_name = q.getColumn(7).getInt() != 0;
     return e;
+}
+
+int64_t insert_season(SQLite::Database& db, const std::string& name) {
+    SQLite::Statement q(db, "INSERT INTO seasons (name) VALUES (?)");
+    q.bind(1, name);
+    q.exec();
+    return db.getLastInsertRowid();
+}
+
+int64_t insert_event(SQLite::Database& db, const Event& e, int64_t season_id) {
+    SQLite::Statement q(db,
+                        "INSERT INTO events (season_id, name, track, opens_at, closes_at, rules, match_driver_name) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    q.bind(1, season_id);
+    q.bind(2, e.name);
+    q.bind(3, e.track);
+    q.bind(4, e.opens_at);
+    q.bind(5, e.closes_at);
+    q.bind(6, e.rules);
+    q.bind(7, e.match_driver_name ? 1 : 0);
+    q.exec();
+    return db.getLastInsertRowid();
+}
+
+// A value that may be absent: NULL when it is.
+void bind_optional(SQLite::Statement& q, int index, const std::optional<int64_t>& value) {
+    if (value)
+        q.bind(index, *value);
+    else
+        q.bind(index);
 }
 
 Submission submission_of(SQLite::Statement& q) {
@@ -214,48 +245,19 @@ std::vector<std::pair<int64_t, std::string>> LeagueDb::seasons() {
 
 int64_t LeagueDb::add_season(const std::string& name) {
     std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_, "INSERT INTO seasons (name) VALUES (?)");
-    q.bind(1, name);
-    q.exec();
-    return db_.getLastInsertRowid();
+    return insert_season(db_, name);
 }
 
 int64_t LeagueDb::add_event(const Event& e) {
     std::lock_guard lock(mutex_);
-    SQLite::Statement q(db_,
-                        "INSERT INTO events (season_id, name, track, opens_at, closes_at, rules, match_driver_name) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?)");
-    q.bind(1, e.season_id);
-    q.bind(2, e.name);
-    q.bind(3, e.track);
-    q.bind(4, e.opens_at);
-    q.bind(5, e.closes_at);
-    q.bind(6, e.rules);
-    q.bind(7, e.match_driver_name ? 1 : 0);
-    q.exec();
-    return db_.getLastInsertRowid();
+    return insert_event(db_, e, e.season_id);
 }
 
 int64_t LeagueDb::add_season_with_events(const std::string& name, std::vector<Event> events) {
     std::lock_guard lock(mutex_);
     SQLite::Transaction transaction(db_);
-    SQLite::Statement season(db_, "INSERT INTO seasons (name) VALUES (?)");
-    season.bind(1, name);
-    season.exec();
-    const int64_t season_id = db_.getLastInsertRowid();
-    for (const Event& e : events) {
-        SQLite::Statement q(db_,
-                            "INSERT INTO events (season_id, name, track, opens_at, closes_at, rules, match_driver_name) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?)");
-        q.bind(1, season_id);
-        q.bind(2, e.name);
-        q.bind(3, e.track);
-        q.bind(4, e.opens_at);
-        q.bind(5, e.closes_at);
-        q.bind(6, e.rules);
-        q.bind(7, e.match_driver_name ? 1 : 0);
-        q.exec();
-    }
+    const int64_t season_id = insert_season(db_, name);
+    for (const Event& e : events) insert_event(db_, e, season_id);
     transaction.commit();
     return season_id;
 }
@@ -341,16 +343,10 @@ std::pair<int64_t, bool> LeagueDb::add_submission(const Submission& s) {
     q.bind(4, s.file_name);
     q.bind(5, s.received_at);
     q.bind(6, s.allowed ? 1 : 0);
-    if (s.lap_ms)
-        q.bind(7, *s.lap_ms);
-    else
-        q.bind(7);
+    bind_optional(q, 7, s.lap_ms);
     q.bind(8, s.verdict);
     q.bind(9, s.analysis);
-    if (s.car_nr)
-        q.bind(10, *s.car_nr);
-    else
-        q.bind(10);
+    bind_optional(q, 10, s.car_nr);
     q.bind(11, s.gpx_version);
     q.bind(12, s.aids);
     q.exec();
@@ -384,17 +380,15 @@ void LeagueDb::change_rules(int64_t event_id, const std::string& rules, const st
     event.bind(1, rules);
     event.bind(2, event_id);
     event.exec();
+    SQLite::Statement q(db_, "UPDATE submissions SET allowed = ?, lap_ms = ?, verdict = ? WHERE id = ? AND event_id = ?");
     for (const Submission& s : judged_again) {
-        SQLite::Statement q(db_, "UPDATE submissions SET allowed = ?, lap_ms = ?, verdict = ? WHERE id = ? AND event_id = ?");
         q.bind(1, s.allowed ? 1 : 0);
-        if (s.lap_ms)
-            q.bind(2, *s.lap_ms);
-        else
-            q.bind(2);
+        bind_optional(q, 2, s.lap_ms);
         q.bind(3, s.verdict);
         q.bind(4, s.id);
         q.bind(5, event_id);
         q.exec();
+        q.reset();
     }
     transaction.commit();
 }

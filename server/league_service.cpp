@@ -27,15 +27,15 @@ LeagueService::LeagueService(LeagueDb& db, FileStore& files) : db_(db), files_(f
 
 UploadResult LeagueService::accept(const Event& event, const Entrant& entrant, const UploadedFile& file) {
     UploadResult result;
-    const RulesReading rules = parse_rules(event.rules, "event " + std::to_string(event.id) + " rules");
-    if (!rules.rules) {
+    const std::shared_ptr<const RulesReading> rules = rules_of(event);
+    if (!rules->rules) {
         result.status = 500;
-        result.refusal = "the event's rules cannot be read: " + rules.error;
+        result.refusal = "the event's rules cannot be read: " + rules->error;
         return result;
     }
     Judgement j = [&] {
         const SlotHeld slot(judging_);
-        return judge_upload(file.bytes, file.name, *rules.rules);
+        return judge_upload(file.bytes, file.name, *rules->rules);
     }();
     result.entry = j.entry;
     if (!j.entry.loaded) {
@@ -76,12 +76,25 @@ UploadResult LeagueService::accept(const Event& event, const Entrant& entrant, c
 }
 
 std::string LeagueService::results(const Event& event, ResultsFormat format) {
-    const RulesReading rules = parse_rules(event.rules, "event rules");
-    if (!rules.rules) return {};
+    const std::shared_ptr<const RulesReading> rules = rules_of(event);
+    if (!rules->rules) return {};
     std::vector<RoundEntry> entries;
     for (const Submission& s : db_.submissions(event.id))
-        entries.push_back(stored_entry(s.file_name, *rules.rules, Json::parse(s.analysis, nullptr, false)));
-    return results_in(format, rank_round(*rules.rules, entries));
+        entries.push_back(stored_entry(s.file_name, *rules->rules, Json::parse(s.analysis, nullptr, false)));
+    return results_in(format, rank_round(*rules->rules, entries));
+}
+
+std::shared_ptr<const RulesReading> LeagueService::rules_of(const Event& event) {
+    {
+        std::lock_guard lock(rules_mutex_);
+        const auto it = parsed_rules_.find(event.id);
+        if (it != parsed_rules_.end() && it->second.text == event.rules) return it->second.reading;
+    }
+    auto reading = std::make_shared<const RulesReading>(
+        parse_rules(event.rules, "event " + std::to_string(event.id) + " rules"));
+    std::lock_guard lock(rules_mutex_);
+    parsed_rules_[event.id] = {event.rules, reading};
+    return reading;
 }
 
 std::string LeagueService::change_rules(const Event& event, const std::string& rules_text,

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "fifo_slots.h"
@@ -65,12 +67,21 @@ public:
     FileStore& files() { return files_; }
 
 private:
+    // The event's rules, parsed once for as long as their text stays the
+    // same, instead of on every upload.
+    std::shared_ptr<const RulesReading> rules_of(const Event& event);
     std::string add_planned_season(const Season& season,
                                    const std::function<RulesReading(const SeasonEvent&)>& rules_of);
 
     LeagueDb& db_;
     FileStore& files_;
     std::atomic<uint64_t> changes_{0};
+    struct ParsedRules {
+        std::string text;
+        std::shared_ptr<const RulesReading> reading;
+    };
+    std::mutex rules_mutex_;
+    std::map<int64_t, ParsedRules> parsed_rules_;  // by event id
     // Files judged at once: no more than the cores, so that a crowd of
     // uploads is served one after another, in the order they came, instead
     // of all slowly together.

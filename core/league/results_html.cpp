@@ -7,28 +7,6 @@
 namespace quelbix {
 namespace {
 
-// Every text on the page passes through here. Control bytes (drawn as
-// boxes, or worse) are shown as the text reports show them.
-std::string escaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (is_control_byte(static_cast<unsigned char>(c))) {
-            out += control_substitute;
-            continue;
-        }
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c; break;
-        }
-    }
-    return out;
-}
-
 std::string gap_text(double gap_ms) {
     if (gap_ms <= 0) return "";
     char text[32];
@@ -37,7 +15,7 @@ std::string gap_text(double gap_ms) {
 }
 
 std::string cell(const std::string& text, const char* css = nullptr) {
-    return std::string(css ? "<td class=\"" + std::string(css) + "\">" : "<td>") + escaped(text) + "</td>";
+    return std::string(css ? "<td class=\"" + std::string(css) + "\">" : "<td>") + html_text(text) + "</td>";
 }
 
 constexpr const char* style =
@@ -54,7 +32,7 @@ constexpr const char* style =
     "@media (max-width:40em){body{padding:.5em}th,td{padding:.3em .4em}}";
 
 std::string track_table(const TrackStanding& track) {
-    std::string html = "<h2>" + escaped(track.track) + "</h2>\n<div class=\"scroll\"><table>\n<thead><tr>"
+    std::string html = "<h2>" + html_text(track.track) + "</h2>\n<div class=\"scroll\"><table>\n<thead><tr>"
                        "<th>Pos</th><th>Driver</th><th>Lap time</th><th>Gap</th><th>Car</th><th>Team</th>"
                        "<th>Engine</th><th>Version</th><th>File</th></tr></thead>\n<tbody>\n";
     for (const RankedEntry& r : track.ranked) {
@@ -71,14 +49,14 @@ std::string track_table(const TrackStanding& track) {
 std::string not_allowed_list(const std::vector<const RoundEntry*>& entries) {
     std::string html = "<h2>Not allowed</h2>\n<ul>\n";
     for (const RoundEntry* e : entries) {
-        html += "<li><span class=\"file\">" + escaped(e->file) + "</span>";
-        if (!e->loaded) html += ": could not be loaded: " + escaped(e->error);
+        html += "<li><span class=\"file\">" + html_text(e->file) + "</span>";
+        if (!e->loaded) html += ": could not be loaded: " + html_text(e->error);
         if (!e->verdict.broken.empty()) {
             html += "\n<ul>\n";
             for (const BrokenRule& b : e->verdict.broken) {
                 std::string line = broken_rule_line(b);
                 line = line.substr(2, line.size() - 3);  // without the indent and the line feed
-                html += "<li>" + escaped(line) + "</li>\n";
+                html += "<li>" + html_text(line) + "</li>\n";
             }
             html += "</ul>\n";
         }
@@ -96,15 +74,15 @@ std::string results_html(const Standings& standings) {
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\" />\n"
-        "<title>" + escaped(standings.title) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n"
-        "<h1>" + escaped(standings.title) + "</h1>\n<p class=\"meta\">" + std::to_string(ranked) +
-        " ranked, by " + escaped(standings.rank_by) + "; " + std::to_string(standings.not_allowed.size()) +
+        "<title>" + html_text(standings.title) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n"
+        "<h1>" + html_text(standings.title) + "</h1>\n<p class=\"meta\">" + std::to_string(ranked) +
+        " ranked, by " + html_text(standings.rank_by) + "; " + std::to_string(standings.not_allowed.size()) +
         " not allowed.</p>\n";
     for (const TrackStanding& track : standings.tracks) html += track_table(track);
     if (standings.tracks.empty()) html += "<p>No file was ranked.</p>\n";
     if (!standings.unranked.empty()) {
-        html += "<h2>Allowed, without a " + escaped(standings.rank_by) + "</h2>\n<ul>\n";
-        for (const RoundEntry* e : standings.unranked) html += "<li><span class=\"file\">" + escaped(e->file) + "</span></li>\n";
+        html += "<h2>Allowed, without a " + html_text(standings.rank_by) + "</h2>\n<ul>\n";
+        for (const RoundEntry* e : standings.unranked) html += "<li><span class=\"file\">" + html_text(e->file) + "</span></li>\n";
         html += "</ul>\n";
     }
     if (!standings.not_allowed.empty()) html += not_allowed_list(standings.not_allowed);

@@ -59,4 +59,25 @@ std::string without_controls(std::string_view text) {
     return out;
 }
 
+std::string html_text(std::string_view text, HtmlWhiteSpace white_space) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const bool kept = white_space == HtmlWhiteSpace::kept && (c == '\n' || c == '\r' || c == '\t');
+        if (is_control_byte(static_cast<unsigned char>(c)) && !kept) {
+            out += control_substitute;
+            continue;
+        }
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c; break;
+        }
+    }
+    return out;
+}
+
 }  // namespace quelbix

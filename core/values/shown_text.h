@@ -22,6 +22,15 @@ std::string valid_utf8(std::string_view text);
 // `text` with every control byte replaced by control_substitute.
 std::string without_controls(std::string_view text);
 
+// How HTML text treats line breaks and tabs: shown as control_substitute
+// like every other control byte (a table cell), or kept (white space in a
+// page, lines in a text box).
+enum class HtmlWhiteSpace { substituted, kept };
+
+// `text` for HTML text and attribute values: markup characters escaped,
+// control bytes shown as control_substitute.
+std::string html_text(std::string_view text, HtmlWhiteSpace white_space = HtmlWhiteSpace::substituted);
+
 // A file name as every output writes it: valid UTF-8 with no control bytes.
 inline std::string shown_file_name(std::string_view name) { return without_controls(valid_utf8(name)); }
 
