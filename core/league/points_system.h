@@ -40,6 +40,7 @@ struct Points {
     int64_t hundredths = 0;
 
     friend Points operator+(Points a, Points b) { return {a.hundredths + b.hundredths}; }
+    friend Points operator-(Points a, Points b) { return {a.hundredths - b.hundredths}; }
     Points& operator+=(Points other) {
         hundredths += other.hundredths;
         return *this;

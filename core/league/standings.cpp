@@ -77,7 +77,8 @@ void mark_dropped(std::vector<EventScore>& scores, const StandingsOptions& optio
     }
 }
 
-std::vector<DriverStanding> driver_standings(std::span<const EventResults> events, const StandingsOptions& options) {
+std::vector<DriverStanding> driver_standings(std::span<const EventResults> events, const StandingsOptions& options,
+                                             std::span<const PointsDeduction> deductions) {
     std::vector<DriverStanding> drivers;
     std::vector<TieRecord> records;  // beside each driver
     std::unordered_map<int64_t, std::size_t> index_of;
@@ -107,6 +108,9 @@ std::vector<DriverStanding> driver_standings(std::span<const EventResults> event
         mark_dropped(standing.events, options);
         for (const EventScore& score : standing.events)
             if (score.mark == EventMark::counted) standing.total += score.points;
+        for (const PointsDeduction& deduction : deductions)
+            if (deduction.entrant_id == standing.entrant_id) standing.deducted += deduction.points;
+        standing.total = standing.total - standing.deducted;
         records[i].total = standing.total;
         standing.classified = standing.starts >= options.min_starts;
         (standing.classified ? classified : unclassified).push_back(i);
@@ -240,7 +244,8 @@ std::string check_standings_options(const StandingsOptions& options) {
     return {};
 }
 
-SeasonStandings season_standings(std::span<const EventResults> events, const StandingsOptions& options) {
+SeasonStandings season_standings(std::span<const EventResults> events, const StandingsOptions& options,
+                                 std::span<const PointsDeduction> deductions) {
     SeasonStandings standings;
     standings.error = check_standings_options(options);
     if (!standings.error.empty()) return standings;
@@ -248,7 +253,12 @@ SeasonStandings season_standings(std::span<const EventResults> events, const Sta
         standings.error = check_event(e, events[e]);
         if (!standings.error.empty()) return standings;
     }
-    standings.drivers = driver_standings(events, options);
+    for (const PointsDeduction& deduction : deductions)
+        if (deduction.points.hundredths < 0) {
+            standings.error = "a deduction of points cannot be negative";
+            return standings;
+        }
+    standings.drivers = driver_standings(events, options, deductions);
     standings.teams = team_standings(events, options);
     return standings;
 }

@@ -60,6 +60,13 @@ struct EventResult {
     int position = 0;        // 1..(number of results), each once
 };
 
+// Points a steward took off a driver's season total, for a reason kept
+// beside it by the league.
+struct PointsDeduction {
+    int64_t entrant_id = 0;
+    Points points;  // taken off: positive
+};
+
 struct EventResults {
     std::string name;                 // as errors name it, "Round 3: Monza"
     std::string closed_at;            // UTC, "2027-01-12T18:00:00Z": the date of its results
@@ -117,7 +124,8 @@ struct DriverStanding {
     bool classified = false;
     int position = 0;          // 0 when not classified
     int starts = 0;
-    Points total;              // of the counted scores
+    Points total;              // of the counted scores, less what was deducted
+    Points deducted;           // taken off by stewards
     std::vector<EventScore> events;  // one per event, in season order
     Separation separation = Separation::first;
 };
@@ -136,7 +144,11 @@ struct SeasonStandings {
     std::string error;                    // why the options or results were refused; then both lists are empty
 };
 
-// The standings after `events`, given in season order.
-SeasonStandings season_standings(std::span<const EventResults> events, const StandingsOptions& options);
+// The standings after `events`, given in season order. Deductions come off
+// a driver's total before the drivers are ordered (a total may fall below
+// zero); a deduction of a driver without results changes nothing. Team
+// totals keep every point their drivers scored.
+SeasonStandings season_standings(std::span<const EventResults> events, const StandingsOptions& options,
+                                 std::span<const PointsDeduction> deductions = {});
 
 }  // namespace quelbix

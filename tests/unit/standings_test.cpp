@@ -350,6 +350,28 @@ TEST(SeasonStandings, PlacesAreNumberedPastASharedPlaceAndSaySeparatedByPoints) 
               (std::vector<Separation>{Separation::first, Separation::shared, Separation::points, Separation::shared}));
 }
 
+// A steward's deduction comes off before the order is set: the leader on
+// points drops behind, a second deduction adds up, the team keeps its points
+// and a deduction of someone without results changes nothing.
+TEST(SeasonStandings, DeductionsComeOffTheTotalBeforeOrdering) {
+    const std::vector<EventResults> events = {event("2027-01-10T18:00:00Z", {1, 2, 3}, {{1, "Red"}, {2, "Blue"}})};
+    const std::vector<PointsDeduction> deductions = {{1, {500}}, {1, {300}}, {9, {1000}}};
+    const SeasonStandings standings = season_standings(events, options_with("f1-2010"), deductions);
+    ASSERT_EQ(standings.error, "");
+    // 25 - 5 - 3 = 17 behind driver 2's 18.
+    EXPECT_EQ(order_of(standings), (std::vector<int64_t>{2, 1, 3}));
+    EXPECT_EQ(points_text(driver(standings, 1).total), "17");
+    EXPECT_EQ(points_text(driver(standings, 1).deducted), "8");
+    EXPECT_EQ(points_text(driver(standings, 2).deducted), "0");
+    ASSERT_FALSE(standings.teams.empty());
+    EXPECT_EQ(standings.teams[0].team, "Red");
+    EXPECT_EQ(points_text(standings.teams[0].total), "25");
+
+    const std::vector<PointsDeduction> negative = {{1, {-100}}};
+    EXPECT_EQ(season_standings(events, options_with("f1-2010"), negative).error,
+              "a deduction of points cannot be negative");
+}
+
 // Red: drivers 1, 2, 3; Blue: 4, 5; driver 6 drives for no team.
 // f1-2010. Event 1: 1 4 2 5 3 6; event 2: 4 3 5 1 2 6.
 TEST(TeamStandings, TeamsSumTheirDriversOrOnlyTheirBestTwoPerEvent) {
