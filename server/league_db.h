@@ -1,21 +1,19 @@
-// The league kept in SQLite (WAL mode): organisers, seasons, events with
-// their rules, entrants with their upload tokens, and every submission with
-// its verdict. The schema grows by numbered migrations, each in a
+// The league's database: organisers, seasons, events with their rules,
+// entrants with their upload tokens, and every submission with its verdict.
+// Its SQL runs on the storage layer (storage/sql.h), on SQLite or
+// PostgreSQL alike. The schema grows by numbered migrations, each in a
 // transaction, recorded in a version table. Every statement is
-// parameterised. One connection for changes and one for plain reads, each
-// used by one request at a time.
+// parameterised; every change is one transaction.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <SQLiteCpp/Backup.h>
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "storage/sql.h"
 
 namespace quelbix::server {
 
@@ -57,9 +55,12 @@ struct Submission {
 
 class LeagueDb {
 public:
-    // Opens (creating when missing) the league at `path` and brings its
-    // schema up to date.
+    // Opens (creating when missing) the SQLite league at `path` and brings
+    // its schema up to date.
     explicit LeagueDb(const std::string& path);
+    // The league in `database`, its schema brought up to date.
+    explicit LeagueDb(std::unique_ptr<sql::Database> database);
+    ~LeagueDb();
 
     int schema_version();
 
@@ -104,17 +105,23 @@ public:
     // and analyses.
     std::vector<Submission> best_laps(int64_t event_id);
     // Copies the whole database to `path` with SQLite's online backup, safe
-    // while the league is served.
+    // while the league is served (a SQLite league only).
     void backup_to(const std::string& path);
     // The content names of every stored submission.
     std::set<std::string> stored_hashes();
 
+    sql::Database& database() { return *db_; }
+
 private:
+    // A write that changes what the league shows (boards, results, pages):
+    // one transaction. Writes that do not (sessions, tokens) use
+    // db_->write directly.
+    template <class F>
+    auto change(F&& f) {
+        return db_->write(std::forward<F>(f));
+    }
     void migrate();
-    std::mutex mutex_;
-    SQLite::Database db_;       // every change, and reads that change something
-    std::mutex read_mutex_;
-    std::unique_ptr<SQLite::Database> reader_;  // the plain reads
+    std::unique_ptr<sql::Database> db_;
 };
 
 // The current time, UTC, ISO 8601 to the second.
