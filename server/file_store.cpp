@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "container/system_error.h"
+#include "league_db.h"
 
 namespace quelbix::server {
 namespace {
@@ -40,10 +41,22 @@ FileStore::FileStore(std::string folder) : folder_(std::move(folder)) {
     std::filesystem::create_directories(folder_, ignored);
 }
 
+FileStore::FileStore(LeagueDb& database) : database_(&database) {}
+
 std::string FileStore::path_of(const std::string& sha256) const { return folder_ + "/" + sha256; }
 
 std::string FileStore::store(const std::string& sha256, std::string_view bytes) const {
     if (!is_content_name(sha256)) return "not a content name";
+    if (database_) {
+        // Committed (durable) before the submission's row is; sql::Unavailable
+        // goes on to the caller, who answers that the league is unavailable.
+        try {
+            database_->store_file(sha256, bytes);
+        } catch (const sql::Error& e) {
+            return std::string("could not store the file: ") + e.what();
+        }
+        return {};
+    }
     const std::string target = path_of(sha256);
     struct stat info;
     if (::stat(target.c_str(), &info) == 0) return {};
@@ -70,6 +83,7 @@ std::string FileStore::store(const std::string& sha256, std::string_view bytes) 
 
 std::optional<std::string> FileStore::read(const std::string& sha256) const {
     if (!is_content_name(sha256)) return std::nullopt;
+    if (database_) return database_->stored_file(sha256);
     std::ifstream in(path_of(sha256), std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), {});

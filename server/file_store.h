@@ -1,6 +1,7 @@
 // The submitted files, stored by content: a file's name is the SHA-256 of
 // its bytes, so nothing a client sends becomes a path, and the same bytes
-// sent twice are one file.
+// sent twice are one file. They live in a folder (which several servers may
+// share on one mount: every write is atomic) or in the league's database.
 #pragma once
 
 #include <optional>
@@ -9,10 +10,14 @@
 
 namespace quelbix::server {
 
+class LeagueDb;
+
 class FileStore {
 public:
     // Files live in `folder` (created when missing).
     explicit FileStore(std::string folder);
+    // Files live in the league's database (its stored_files table).
+    explicit FileStore(LeagueDb& database);
 
     // Writes `bytes` under `sha256` durably: a temporary file, synced, renamed
     // into place and the folder synced. Returns the reason of a failure, or
@@ -20,10 +25,12 @@ public:
     std::string store(const std::string& sha256, std::string_view bytes) const;
     std::optional<std::string> read(const std::string& sha256) const;
     std::string path_of(const std::string& sha256) const;
-    const std::string& folder() const { return folder_; }
+    const std::string& folder() const { return folder_; }  // empty when in the database
+    LeagueDb* database() const { return database_; }       // null when in a folder
 
 private:
     std::string folder_;
+    LeagueDb* database_ = nullptr;
 };
 
 // Whether `name` is a SHA-256 in lower-case hex (and so a stored file's name).

@@ -1,5 +1,6 @@
 #include "league_db.h"
 
+#include <array>
 #include <ctime>
 #include <optional>
 
@@ -63,6 +64,22 @@ constexpr const char* migrations[] = {
        ALTER TABLE submissions ADD COLUMN gpx_version TEXT NOT NULL DEFAULT '';
        ALTER TABLE submissions ADD COLUMN aids TEXT NOT NULL DEFAULT '';
        CREATE INDEX submissions_ranked ON submissions (event_id, entrant_id, lap_ms, id) WHERE allowed = 1;)",
+    // For several servers on one league: the count of changes their cached
+    // boards are checked against, the uploads of each token per second (the
+    // allowance is shared), and submitted files kept in the database.
+    R"(CREATE TABLE league_changes (
+         id {int} PRIMARY KEY,
+         changes {int} NOT NULL);
+       INSERT INTO league_changes (id, changes) VALUES (1, 0);
+       CREATE TABLE upload_counts (
+         token_hash TEXT NOT NULL,
+         at_second {int} NOT NULL,
+         uploads {int} NOT NULL,
+         PRIMARY KEY (token_hash, at_second));
+       CREATE TABLE stored_files (
+         sha256 TEXT PRIMARY KEY,
+         stored_at TEXT NOT NULL,
+         bytes {blob} NOT NULL);)",
 };
 
 
@@ -384,6 +401,58 @@ std::set<std::string> LeagueDb::stored_hashes() {
         std::set<std::string> out;
         for (const sql::Row& r : c.query("SELECT DISTINCT sha256 FROM submissions")) out.insert(r.text(0));
         return out;
+    });
+}
+
+uint64_t LeagueDb::changes() {
+    return db_->read([](sql::Connection& c) {
+        const std::optional<sql::Row> r = c.query_one("SELECT changes FROM league_changes WHERE id = 1");
+        return r ? static_cast<uint64_t>(r->integer(0)) : 0;
+    });
+}
+
+bool LeagueDb::count_upload(const std::string& token_hash, int per_minute) {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    return db_->write([&](sql::Connection& c) {
+        // Counted first: the row of this second is then locked, so that two
+        // servers counting the same token at once take turns.
+        c.exec("INSERT INTO upload_counts (token_hash, at_second, uploads) VALUES ($1, $2, 1) "
+               "ON CONFLICT (token_hash, at_second) DO UPDATE SET uploads = upload_counts.uploads + 1",
+               {token_hash, now});
+        const int64_t sent =
+            c.query("SELECT COALESCE(SUM(uploads), 0) FROM upload_counts WHERE token_hash = $1 AND at_second > $2",
+                    {token_hash, now - 60})
+                .at(0)
+                .integer(0);
+        c.exec("DELETE FROM upload_counts WHERE token_hash = $1 AND at_second <= $2", {token_hash, now - 60});
+        if (sent <= per_minute) return true;
+        c.exec("UPDATE upload_counts SET uploads = uploads - 1 WHERE token_hash = $1 AND at_second = $2",
+               {token_hash, now});
+        return false;
+    });
+}
+
+void LeagueDb::store_file(const std::string& sha256, std::string_view bytes) {
+    const std::array<sql::Value, 3> row{sha256, utc_now(), sql::Blob{std::string(bytes)}};
+    db_->write([&](sql::Connection& c) {
+        c.exec("INSERT INTO stored_files (sha256, stored_at, bytes) VALUES ($1, $2, $3) ON CONFLICT (sha256) DO NOTHING",
+               row);
+    });
+}
+
+std::optional<std::string> LeagueDb::stored_file(const std::string& sha256) {
+    return db_->read([&](sql::Connection& c) -> std::optional<std::string> {
+        const std::optional<sql::Row> r = c.query_one("SELECT bytes FROM stored_files WHERE sha256 = $1", {sha256});
+        if (!r) return std::nullopt;
+        return r->blob(0);
+    });
+}
+
+int64_t LeagueDb::remove_unreferenced_files(const std::string& before) {
+    return db_->write([&](sql::Connection& c) {
+        return c.exec("DELETE FROM stored_files WHERE stored_at < $1 AND NOT EXISTS ("
+                      "SELECT 1 FROM submissions s WHERE s.sha256 = stored_files.sha256)",
+                      {before});
     });
 }
 

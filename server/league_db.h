@@ -11,6 +11,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "storage/sql.h"
@@ -110,16 +112,50 @@ public:
     // The content names of every stored submission.
     std::set<std::string> stored_hashes();
 
+    // Counts the changes that can change what the league shows (a new
+    // submission, new rules, a new event or entrant): what every server's
+    // cached leaderboards are checked against, one cheap read.
+    uint64_t changes();
+    // Whether several server processes may share this league (PostgreSQL):
+    // then nothing a process keeps in memory is the whole truth.
+    bool shared() const { return db_->backend() == sql::Backend::postgresql; }
+
+    // Counts one upload of the token (by its hash) in the database, so that
+    // every server process counts against one allowance; false, and not
+    // counted, when the token already sent `per_minute` in the last 60
+    // seconds.
+    bool count_upload(const std::string& token_hash, int per_minute);
+
+    // Submitted files kept in the database (--files database) by content
+    // name: stored durably, the same bytes once.
+    void store_file(const std::string& sha256, std::string_view bytes);
+    std::optional<std::string> stored_file(const std::string& sha256);
+    // Removes stored files no submission names that were stored before
+    // `before` (UTC, ISO 8601); returns how many.
+    int64_t remove_unreferenced_files(const std::string& before);
+
     sql::Database& database() { return *db_; }
 
 private:
     // A write that changes what the league shows (boards, results, pages):
-    // one transaction. Writes that do not (sessions, tokens) use
-    // db_->write directly.
+    // one transaction that also counts the change (changes()). Writes that
+    // do not (sessions, tokens, upload counts, stored files) use db_->write
+    // directly.
     template <class F>
     auto change(F&& f) {
-        return db_->write(std::forward<F>(f));
+        // Counted last: the counter's row is locked only until the commit.
+        return db_->write([&](sql::Connection& c) {
+            if constexpr (std::is_void_v<std::invoke_result_t<F&, sql::Connection&>>) {
+                f(c);
+                c.exec(count_change_sql);
+            } else {
+                auto result = f(c);
+                c.exec(count_change_sql);
+                return result;
+            }
+        });
     }
+    static constexpr const char* count_change_sql = "UPDATE league_changes SET changes = changes + 1 WHERE id = 1";
     void migrate();
     std::unique_ptr<sql::Database> db_;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "demo.h"
 #include "judging.h"
 #include "league/check.h"
 #include "league/season.h"
@@ -69,7 +70,6 @@ UploadResult LeagueService::accept(const Event& event, const Entrant& entrant, c
         return result;
     }
     const auto [id, created] = db_.add_submission(s);
-    if (created) ++changes_;
     result.status = created ? 201 : 200;
     result.submission_id = id;
     return result;
@@ -114,7 +114,6 @@ std::string LeagueService::change_rules(const Event& event, const std::string& r
         judged_again.push_back(std::move(s));
     }
     db_.change_rules(event.id, rules_text, judged_again);
-    ++changes_;
     return {};
 }
 
@@ -128,7 +127,6 @@ std::string LeagueService::add_planned_season(const Season& season,
                                planned.match_driver_name});
     }
     db_.add_season_with_events(season.name, std::move(events));
-    ++changes_;
     return {};
 }
 
@@ -165,11 +163,23 @@ std::string LeagueService::import_sent_season(std::string_view season_text, cons
 }
 
 void LeagueService::sweep_files() {
+    const bool shared = db_.shared();
+    if (files_.database()) {
+        db_.remove_unreferenced_files(utc_in(shared ? -std::chrono::seconds(shared_sweep_age).count() : 1));
+        return;
+    }
     const std::set<std::string> kept = db_.stored_hashes();
+    const auto old_enough = std::filesystem::file_time_type::clock::now() - shared_sweep_age;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(files_.folder(), error)) {
         const std::string name = entry.path().filename().string();
-        if (!kept.count(name)) std::filesystem::remove(entry.path(), error);
+        if (kept.count(name)) continue;
+        if (shared) {
+            std::error_code unknown;
+            const auto written = std::filesystem::last_write_time(entry.path(), unknown);
+            if (unknown || written > old_enough) continue;
+        }
+        std::filesystem::remove(entry.path(), error);
     }
 }
 

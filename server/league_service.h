@@ -4,7 +4,7 @@
 // results of an event in the formats `quelbix --results` writes.
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,12 +56,16 @@ public:
                                    const std::map<std::string, std::string>& rules_files);
     static constexpr std::size_t max_sent_rules_size = 1u << 20;  // as for a rules file on disk
     // Removes stored files no submission names and temporaries of writes a
-    // crash cut short; run before serving.
+    // crash cut short; run before serving. On a league that several servers
+    // share, only those older than `shared_sweep_age`: a file another server
+    // has just stored waits for its row only a moment.
     void sweep_files();
+    static constexpr std::chrono::minutes shared_sweep_age{15};
 
     // Counts the changes that can change a leaderboard (a new submission,
-    // new rules): what a cached board is checked against.
-    uint64_t changes() const { return changes_.load(); }
+    // new rules), in this and every other server on the same league: what a
+    // cached board is checked against.
+    uint64_t changes() { return db_.changes(); }
 
     LeagueDb& db() { return db_; }
     FileStore& files() { return files_; }
@@ -75,7 +79,6 @@ private:
 
     LeagueDb& db_;
     FileStore& files_;
-    std::atomic<uint64_t> changes_{0};
     struct ParsedRules {
         std::string text;
         std::shared_ptr<const RulesReading> reading;

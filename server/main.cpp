@@ -3,6 +3,8 @@
 // rules with the same core as `quelbix --check`; the leaderboard is live.
 //
 //   quelbix-server --data DIR [--listen 127.0.0.1:8080]
+//   quelbix-server --db postgresql://… --data DIR [--listen …]   (several may serve one league)
+//   quelbix-server --db postgresql://… --files database [--listen …]
 //   quelbix-server --demo [--listen ...] [--examples DIR]
 //   quelbix-server --data DIR --add-organiser NAME   (password on standard input)
 //   quelbix-server --data DIR --import-season season.toml
@@ -23,6 +25,7 @@
 #include "routes.h"
 #include "serve_loop.h"
 #include "secrets.h"
+#include "storage/postgres_database.h"
 
 namespace {
 
@@ -30,6 +33,8 @@ using namespace quelbix::server;
 
 struct Options {
     std::string data;
+    std::string db;     // a PostgreSQL URL, or empty: DIR/league.sqlite
+    bool files_in_database = false;
     std::string host = "127.0.0.1";
     int port = 8080;
     bool demo = false;
@@ -44,6 +49,7 @@ struct Options {
 
 constexpr const char* usage =
     "Usage: quelbix-server --data DIR [--listen HOST:PORT]\n"
+    "       quelbix-server --db postgresql://USER@HOST/DB (--data DIR | --files database) [--listen HOST:PORT]\n"
     "       quelbix-server --demo [--listen HOST:PORT] [--examples DIR]\n"
     "       quelbix-server --data DIR --add-organiser NAME   (the password is read from standard input)\n"
     "       quelbix-server --data DIR --import-season FILE    (a season.toml: events, windows, rules files)\n"
@@ -61,6 +67,16 @@ Options parse(int argc, char** argv) {
         };
         if (arg == "--data") {
             value(o.data);
+        } else if (arg == "--db") {
+            value(o.db);
+            if (o.error.empty() && !sql::is_postgres_url(o.db)) o.error = "--db takes a postgresql:// or postgres:// URL";
+        } else if (arg == "--files") {
+            std::string where;
+            value(where);
+            if (where == "database")
+                o.files_in_database = true;
+            else if (where != "folder" && o.error.empty())
+                o.error = "--files takes folder or database";
         } else if (arg == "--listen") {
             std::string listen;
             value(listen);
@@ -86,7 +102,10 @@ Options parse(int argc, char** argv) {
             o.error = "unknown argument '" + arg + "'";
         }
     }
-    if (o.error.empty() && !o.demo && o.data.empty()) o.error = "--data DIR or --demo is needed";
+    if (o.error.empty() && o.demo && !o.db.empty())
+        o.error = "--demo serves a throw-away league of its own and takes no --db";
+    if (o.error.empty() && !o.demo && o.data.empty() && !(o.files_in_database && !o.db.empty()))
+        o.error = "--data DIR or --demo is needed";
     return o;
 }
 
@@ -135,15 +154,18 @@ int main(int argc, char** argv) {
             }
             options.data = folder;
         }
-        std::filesystem::create_directories(options.data);
-        LeagueDb db(options.data + "/league.sqlite");
+        if (!options.data.empty()) std::filesystem::create_directories(options.data);
+        // The league in PostgreSQL, or in the data folder's SQLite file.
+        LeagueDb db = options.db.empty() ? LeagueDb(options.data + "/league.sqlite")
+                                         : LeagueDb(std::make_unique<sql::PostgresDatabase>(options.db));
+        const std::string where = options.db.empty() ? options.data : sql::url_without_password(options.db);
         if (!options.add_organiser.empty()) return add_organiser(db, options.add_organiser);
         if (!options.backup.empty()) {
             db.backup_to(options.backup);
             std::cerr << "the league is copied to " << options.backup << "\n";
             return 0;
         }
-        FileStore files(options.data + "/files");
+        FileStore files = options.files_in_database ? FileStore(db) : FileStore(options.data + "/files");
         LeagueService league(db, files);
         if (!options.import_season.empty()) {
             if (const std::string error = league.import_season(options.import_season); !error.empty()) {
@@ -163,7 +185,8 @@ int main(int argc, char** argv) {
         // keep others waiting.
         http.new_task_queue = [] { return new httplib::ThreadPool(64); };
         ServerLimits limits;
-        RateLimiter limiter(limits.uploads_per_minute);
+        // Counted in the database when other servers may share the league.
+        RateLimiter limiter(limits.uploads_per_minute, db.shared() ? &db : nullptr);
         mount_routes(http, league, limits, limiter);
         const int port = options.port == 0 ? http.bind_to_any_port(options.host) : options.port;
         if (options.port != 0 && !http.bind_to_port(options.host, port)) {
@@ -175,7 +198,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string address = "http://" + options.host + ":" + std::to_string(port);
-        std::cout << "Serving the league in " << options.data << " at " << address << "/\n";
+        std::cout << "Serving the league in " << where << " at " << address << "/\n";
         if (options.demo) {
             std::cout << "Leaderboard: " << address << "/events/" << demo.open_event << "\n"
                       << "Organiser login: " << address << "/login as " << demo.organiser << ", password "

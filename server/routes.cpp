@@ -368,6 +368,7 @@ std::span<const ApiRoute> api_routes() {
 }
 
 bool RateLimiter::admit(const std::string& key) {
+    if (shared_) return shared_->count_upload(key, per_minute_);
     const auto now = Clock::now();
     std::lock_guard lock(mutex_);
     auto& times = recent_[key];
@@ -403,6 +404,28 @@ void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimi
                        "default-src 'none'; script-src 'self'; connect-src 'self'; style-src 'unsafe-inline'; "
                        "form-action 'self'; frame-ancestors 'none'");
         res.set_header("Referrer-Policy", "no-referrer");
+    });
+    // A failure in a handler: the database out of reach is 503 with a time
+    // to try again; anything else a plain 500 that tells nothing of it.
+    http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr failure) {
+        std::string message = "the request could not be served";
+        res.status = 500;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const sql::Unavailable& e) {
+            res.status = 503;
+            message = "the league's database is out of reach; try again shortly";
+            res.set_header("Retry-After", "5");
+            std::fprintf(stderr, "%s %s 503 (%s)\n", req.method.c_str(), req.path.c_str(), e.what());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s %s 500 (%s)\n", req.method.c_str(), req.path.c_str(), e.what());
+        } catch (...) {
+            std::fprintf(stderr, "%s %s 500\n", req.method.c_str(), req.path.c_str());
+        }
+        if (req.path.rfind("/api/", 0) == 0)
+            error_answer(res, res.status, message);
+        else
+            html_answer(res, res.status, res.status == 503 ? "Unavailable" : "Failure", "<p>" + html_escaped(message) + "</p>\n");
     });
     // Unknown paths and failures still get an answer that says so.
     http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {

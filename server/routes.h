@@ -24,15 +24,17 @@ struct ServerLimits {
     int uploads_per_minute = 30;      // per upload token
 };
 
-// Uploads per token in the last minute.
+// Uploads per token in the last minute: counted in memory, or in the
+// league's database when several servers share the league.
 class RateLimiter {
 public:
-    explicit RateLimiter(int per_minute) : per_minute_(per_minute) {}
+    explicit RateLimiter(int per_minute, LeagueDb* shared = nullptr) : per_minute_(per_minute), shared_(shared) {}
     // Counts one upload of `key`; false when the minute's allowance is spent.
     bool admit(const std::string& key);
 
 private:
     int per_minute_;
+    LeagueDb* shared_;
     std::mutex mutex_;
     std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> recent_;
 };
@@ -47,7 +49,8 @@ std::span<const ApiRoute> api_routes();
 
 // Registers every route, the response headers every answer carries and one
 // log line per request on standard error (method, path, status,
-// milliseconds; never a token).
+// milliseconds; never a token). While the league's database cannot be
+// reached every route answers 503 with Retry-After.
 void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimits& limits, RateLimiter& limiter);
 
 }  // namespace quelbix::server

@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev fonts-dejavu-core
   # The league server.
   libcpp-httplib-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev
+  # The league in PostgreSQL: the client library, and the server its tests run.
+  libpq-dev postgresql
   clang libclang-rt-14-dev
   xvfb xauth imagemagick time locales libxml2-utils
   # The Debian package and its checks (tools/test_package.sh).

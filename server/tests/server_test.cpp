@@ -125,7 +125,7 @@ private:
 
 TEST_F(ServerTest, AnUploadIsJudgedStoredOnceAndRanked) {
     start();
-    EXPECT_EQ(db_->schema_version(), 3);
+    EXPECT_EQ(db_->schema_version(), 4);
     const int64_t event = open_event();
     const std::string aron = entrant("Aron Vestergaard");
     const std::string kai = entrant("Kai Lindqvist");

@@ -1,0 +1,390 @@
+// The league's database on both backends, SQLite and PostgreSQL: the same
+// tests, each on a fresh league (a new file, or a schema of its own in the
+// fixture's PostgreSQL). Ids, upserts and absent values; one submission for
+// the same bytes also from concurrent writers; the ranking; transactions
+// that roll back; the change counter and the upload allowance that several
+// servers share; files kept in the database byte for byte. Then what only
+// one backend has: an old SQLite league file opening unchanged, and an
+// unreachable PostgreSQL told as unavailable without its password.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "demo.h"
+#include "league_db.h"
+#include "storage/postgres_database.h"
+#include "storage/sqlite_database.h"
+#include "test_postgres.h"
+
+namespace quelbix::server {
+namespace sql {
+// The backend as the test's name shows it.
+void PrintTo(Backend backend, std::ostream* out) { *out << (backend == Backend::sqlite ? "SQLite" : "PostgreSQL"); }
+}  // namespace sql
+namespace {
+
+namespace fs = std::filesystem;
+
+class Storage : public ::testing::TestWithParam<sql::Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == sql::Backend::postgresql) {
+            schema_ = std::make_unique<testing::TestSchema>();
+            ASSERT_FALSE(HasFailure());
+        } else {
+            std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            std::replace(name.begin(), name.end(), '/', '_');
+            folder_ = fs::temp_directory_path() / ("quelbix_storage_" + std::to_string(::getpid()) + "_" + name);
+            fs::remove_all(folder_);
+            fs::create_directories(folder_);
+        }
+        db = open();
+    }
+    void TearDown() override {
+        db.reset();
+        schema_.reset();
+        if (!folder_.empty()) fs::remove_all(folder_);
+    }
+    // Another server's view of the same league.
+    std::unique_ptr<LeagueDb> open() {
+        if (schema_) return std::make_unique<LeagueDb>(std::make_unique<sql::PostgresDatabase>(schema_->url()));
+        return std::make_unique<LeagueDb>((folder_ / "league.sqlite").string());
+    }
+
+    int64_t event() {
+        return db->add_event(Event{0, db->add_season("Season"), "Round 1", "A1-Ring", "2026-01-01T00:00:00Z",
+                                   "2036-01-01T00:00:00Z", "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true});
+    }
+    static Submission submission(int64_t event, int64_t entrant, const std::string& sha,
+                                 std::optional<int64_t> lap_ms, bool allowed = true) {
+        Submission s;
+        s.event_id = event;
+        s.entrant_id = entrant;
+        s.sha256 = sha;
+        s.file_name = sha + ".hlf";
+        s.received_at = "2026-12-13T12:00:00Z";
+        s.allowed = allowed;
+        s.lap_ms = lap_ms;
+        s.verdict = R"({"passed":[],"broken":[]})";
+        s.analysis = "{}";
+        return s;
+    }
+
+    std::unique_ptr<LeagueDb> db;
+
+private:
+    std::unique_ptr<testing::TestSchema> schema_;
+    fs::path folder_;
+};
+
+TEST_P(Storage, IdsUpsertsAbsentValuesAndHostileTextRoundTrip) {
+    EXPECT_EQ(db->schema_version(), 4);
+    const int64_t lea = db->add_organiser("lea", "hash-1");
+    EXPECT_EQ(db->add_organiser("lea", "hash-2"), lea) << "a second add sets the password of the same organiser";
+    EXPECT_EQ(db->organiser_password_hash("lea"), "hash-2");
+    EXPECT_EQ(db->organiser_id("lea"), lea);
+    EXPECT_FALSE(db->organiser_id("nobody"));
+
+    const std::string hostile = "O'Brien \"Bob\"; DROP TABLE entrants; -- $1 \xc3\xa9\xe2\x82\xac";
+    const int64_t entrant = db->add_entrant(hostile, "Team $2");
+    EXPECT_EQ(db->entrant(entrant)->name, hostile);
+    EXPECT_EQ(db->entrant(entrant)->team, "Team $2");
+
+    const int64_t e = event();
+    Event open = *db->event(e);
+    EXPECT_TRUE(open.match_driver_name);
+    open.match_driver_name = false;
+    const Event other = *db->event(db->add_event(open));
+    EXPECT_FALSE(other.match_driver_name);
+    EXPECT_EQ(other.rules, open.rules);
+    EXPECT_EQ(db->events().size(), 2u);
+
+    Submission s = submission(e, entrant, "aa", std::nullopt, false);
+    const auto [id, created] = db->add_submission(s);
+    EXPECT_TRUE(created);
+    const Submission back = *db->submission(id);
+    EXPECT_FALSE(back.lap_ms);
+    EXPECT_FALSE(back.car_nr);
+    EXPECT_FALSE(back.allowed);
+    EXPECT_EQ(back.verdict, s.verdict);
+    EXPECT_FALSE(db->submission(id + 1000));
+}
+
+TEST_P(Storage, TheSameBytesAreOneSubmissionAlsoFromConcurrentWriters) {
+    const int64_t e = event();
+    const int64_t entrant = db->add_entrant("Aron", "");
+    std::vector<std::unique_ptr<LeagueDb>> servers;
+    for (int i = 0; i < 2; ++i) servers.push_back(open());
+    std::vector<std::pair<int64_t, bool>> results(8);
+    std::vector<std::thread> writers;
+    for (std::size_t t = 0; t < results.size(); ++t)
+        writers.emplace_back([&, t] {
+            LeagueDb& server = *servers[t % servers.size()];
+            for (int k = 0; k < 5; ++k) server.add_submission(submission(e, entrant, "own" + std::to_string(t * 10 + k), 70000));
+            results[t] = server.add_submission(submission(e, entrant, "same", 71000));
+        });
+    for (std::thread& w : writers) w.join();
+    int created = 0;
+    for (const auto& [id, is_new] : results) {
+        created += is_new;
+        EXPECT_EQ(id, results[0].first);
+    }
+    EXPECT_EQ(created, 1);
+    EXPECT_EQ(db->submissions(e).size(), 41u);
+}
+
+TEST_P(Storage, BestLapsRankEachEntrantOnceEqualTimesByArrival) {
+    const int64_t e = event();
+    const int64_t a = db->add_entrant("A", ""), b = db->add_entrant("B", ""), c = db->add_entrant("C", "");
+    db->add_submission(submission(e, a, "a1", 71000));
+    db->add_submission(submission(e, b, "b1", 70500));
+    db->add_submission(submission(e, a, "a2", 70500));  // equal to B's, later
+    db->add_submission(submission(e, c, "c1", 69000, false));  // not allowed
+    db->add_submission(submission(e, c, "c2", std::nullopt));  // no lap
+    const std::vector<Submission> best = db->best_laps(e);
+    ASSERT_EQ(best.size(), 2u);
+    EXPECT_EQ(best[0].entrant_id, b);
+    EXPECT_EQ(best[1].entrant_id, a);
+    EXPECT_EQ(best[1].sha256, "");  // the board needs no more than it shows
+    EXPECT_EQ(*best[1].lap_ms, 70500);
+}
+
+TEST_P(Storage, AUnitOfWorkIsOneTransaction) {
+    sql::Database& database = db->database();
+    EXPECT_THROW(database.write([](sql::Connection& c) {
+        c.exec("INSERT INTO seasons (name) VALUES ($1)", {std::string("lost")});
+        throw std::runtime_error("half-way");
+    }),
+                 std::runtime_error);
+    EXPECT_THROW(db->add_event(Event{0, 999, "No season", "Monza", "a", "b", "", true}), sql::Error);
+    EXPECT_TRUE(db->seasons().empty());
+
+    // Rules and the verdicts judged again by them change together.
+    const int64_t e = event();
+    const int64_t entrant = db->add_entrant("A", "");
+    Submission s = submission(e, entrant, "a1", 71000);
+    s.id = db->add_submission(s).first;
+    s.allowed = false;
+    s.lap_ms.reset();
+    s.verdict = R"({"passed":[],"broken":["x"]})";
+    db->change_rules(e, "new rules", {s});
+    EXPECT_EQ(db->event(e)->rules, "new rules");
+    EXPECT_FALSE(db->submission(s.id)->allowed);
+    EXPECT_TRUE(db->best_laps(e).empty());
+}
+
+TEST_P(Storage, EveryServerSeesTheCountOfChangesToWhatTheLeagueShows) {
+    std::unique_ptr<LeagueDb> other = open();
+    const uint64_t start = db->changes();
+    const int64_t e = event();  // a season and an event
+    const int64_t entrant = db->add_entrant("A", "");
+    EXPECT_EQ(other->changes(), start + 3);
+    const int64_t organiser = db->add_organiser("lea", "hash");
+    db->add_session(organiser, "session", "csrf", "2099-01-01T00:00:00Z");
+    db->add_token(entrant, "token");
+    EXPECT_EQ(other->changes(), start + 3) << "sessions and tokens change nothing a board shows";
+    other->add_submission(submission(e, entrant, "a1", 71000));
+    other->change_rules(e, "rules", {});
+    EXPECT_EQ(db->changes(), start + 5);
+}
+
+TEST_P(Storage, SessionsEndAtTheirExpiry) {
+    const int64_t lea = db->add_organiser("lea", "hash");
+    db->add_session(lea, "live", "csrf-1", "2099-01-01T00:00:00Z");
+    db->add_session(lea, "old", "csrf-2", "2000-01-01T00:00:00Z");
+    const std::optional<Session> live = db->session("live");
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->organiser, "lea");
+    EXPECT_EQ(live->csrf, "csrf-1");
+    EXPECT_FALSE(db->session("old"));
+    db->remove_session("live");
+    EXPECT_FALSE(db->session("live"));
+}
+
+TEST_P(Storage, TheUploadAllowanceIsSharedByEveryServerAndRefusalsDoNotCount) {
+    std::unique_ptr<LeagueDb> other = open();
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE((i % 2 ? *other : *db).count_upload("token-a", 5)) << i;
+    EXPECT_FALSE(db->count_upload("token-a", 5));
+    EXPECT_FALSE(other->count_upload("token-a", 5));
+    EXPECT_TRUE(db->count_upload("token-b", 5)) << "each token has an allowance of its own";
+    EXPECT_TRUE(db->count_upload("token-a", 6)) << "the refused ones were not counted";
+}
+
+TEST_P(Storage, FilesInTheDatabaseKeepEveryByte) {
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i) bytes += static_cast<char>(i % 256);
+    const std::string sha(64, 'a'), orphan(64, 'b');
+    db->store_file(sha, bytes);
+    db->store_file(sha, bytes);  // the same bytes again: one file
+    db->store_file(orphan, "");
+    EXPECT_EQ(db->stored_file(sha), bytes);
+    EXPECT_EQ(db->stored_file(orphan), "");
+    EXPECT_FALSE(db->stored_file(std::string(64, 'c')));
+
+    const int64_t e = event();
+    db->add_submission(submission(e, db->add_entrant("A", ""), sha, 71000));
+    EXPECT_EQ(db->remove_unreferenced_files("2000-01-01T00:00:00Z"), 0) << "only files stored before the time";
+    EXPECT_EQ(db->remove_unreferenced_files(utc_in(60)), 1);
+    EXPECT_EQ(db->stored_file(sha), bytes);
+    EXPECT_FALSE(db->stored_file(orphan));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackends, Storage, ::testing::Values(sql::Backend::sqlite, sql::Backend::postgresql),
+                         [](const auto& info) { return info.param == sql::Backend::sqlite ? "SQLite" : "PostgreSQL"; });
+
+// The schema a league file of version 3 was made with, as it was written
+// before the SQL ran on both backends.
+constexpr const char* schema_version_3 = R"(
+CREATE TABLE schema_version (version INTEGER NOT NULL);
+INSERT INTO schema_version (version) VALUES (3);
+CREATE TABLE organisers (
+         id INTEGER PRIMARY KEY,
+         name TEXT NOT NULL UNIQUE,
+         password_hash TEXT NOT NULL);
+CREATE TABLE seasons (
+         id INTEGER PRIMARY KEY,
+         name TEXT NOT NULL);
+CREATE TABLE events (
+         id INTEGER PRIMARY KEY,
+         season_id INTEGER NOT NULL REFERENCES seasons(id),
+         name TEXT NOT NULL,
+         track TEXT NOT NULL,
+         opens_at TEXT NOT NULL,
+         closes_at TEXT NOT NULL,
+         rules TEXT NOT NULL,
+         match_driver_name INTEGER NOT NULL DEFAULT 1);
+CREATE TABLE entrants (
+         id INTEGER PRIMARY KEY,
+         name TEXT NOT NULL,
+         team TEXT NOT NULL DEFAULT '');
+CREATE TABLE upload_tokens (
+         id INTEGER PRIMARY KEY,
+         entrant_id INTEGER NOT NULL REFERENCES entrants(id),
+         token_hash TEXT NOT NULL UNIQUE,
+         revoked INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE submissions (
+         id INTEGER PRIMARY KEY,
+         event_id INTEGER NOT NULL REFERENCES events(id),
+         entrant_id INTEGER NOT NULL REFERENCES entrants(id),
+         sha256 TEXT NOT NULL,
+         file_name TEXT NOT NULL,
+         received_at TEXT NOT NULL,
+         allowed INTEGER NOT NULL,
+         lap_ms INTEGER,
+         verdict TEXT NOT NULL,
+         analysis TEXT NOT NULL,
+         UNIQUE (event_id, sha256));
+CREATE INDEX submissions_by_event ON submissions (event_id, id);
+CREATE TABLE sessions (
+         id INTEGER PRIMARY KEY,
+         organiser_id INTEGER NOT NULL REFERENCES organisers(id),
+         id_hash TEXT NOT NULL UNIQUE,
+         csrf TEXT NOT NULL,
+         expires_at TEXT NOT NULL);
+ALTER TABLE submissions ADD COLUMN car_nr INTEGER;
+ALTER TABLE submissions ADD COLUMN gpx_version TEXT NOT NULL DEFAULT '';
+ALTER TABLE submissions ADD COLUMN aids TEXT NOT NULL DEFAULT '';
+CREATE INDEX submissions_ranked ON submissions (event_id, entrant_id, lap_ms, id) WHERE allowed = 1;
+INSERT INTO seasons (name) VALUES ('Old season');
+INSERT INTO events (season_id, name, track, opens_at, closes_at, rules) VALUES (1, 'Old round', 'Monza', 'a', 'b', 'r');
+INSERT INTO entrants (name) VALUES ('Old driver');
+INSERT INTO submissions (event_id, entrant_id, sha256, file_name, received_at, allowed, lap_ms, verdict, analysis, car_nr)
+  VALUES (1, 1, 'abc', 'old.hlf', '2026-01-01T00:00:00Z', 1, 70123, '{}', '{}', 7);
+)";
+
+// Every table's and index's SQL as SQLite keeps it.
+std::map<std::string, std::string> schema_of(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL", -1, &q, nullptr);
+    std::map<std::string, std::string> out;
+    while (sqlite3_step(q) == SQLITE_ROW)
+        out[reinterpret_cast<const char*>(sqlite3_column_text(q, 0))] =
+            reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return out;
+}
+
+TEST(StorageSqlite, ALeagueFileOfSchemaVersion3OpensUnchangedAndNewOnesGetTheSameSchema) {
+    const fs::path folder = fs::temp_directory_path() / ("quelbix_storage_old_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string old_file = (folder / "old.sqlite").string(), new_file = (folder / "new.sqlite").string();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(old_file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, schema_version_3, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    const std::map<std::string, std::string> before = schema_of(old_file);
+    {
+        LeagueDb old_league(old_file);
+        EXPECT_EQ(old_league.schema_version(), 4);
+        const Submission s = *old_league.submission(1);
+        EXPECT_EQ(s.lap_ms, 70123);
+        EXPECT_EQ(s.car_nr, 7);
+        EXPECT_EQ(old_league.best_laps(1).size(), 1u);
+        EXPECT_EQ(old_league.entrant(1)->team, "");
+        LeagueDb new_league(new_file);
+    }
+    const std::map<std::string, std::string> after = schema_of(old_file), fresh = schema_of(new_file);
+    for (const auto& [name, sql] : before) {
+        EXPECT_EQ(after.at(name), sql) << name << " changed in the old league";
+        EXPECT_EQ(fresh.at(name), sql) << name << " differs in a new league";
+    }
+    EXPECT_EQ(after, fresh);
+    fs::remove_all(folder);
+}
+
+TEST(StoragePostgres, AnUnreachableDatabaseIsUnavailableAndNoMessageShowsThePassword) {
+    // A port nothing listens on: the fixture's cluster's port, after it, is
+    // not one the tests use.
+    const std::string url = "postgresql://league:s3cret-pw@127.0.0.1:1/league?connect_timeout=2";
+    try {
+        sql::PostgresDatabase database(url);
+        ADD_FAILURE() << "a database that is not there opened";
+    } catch (const sql::Unavailable& e) {
+        EXPECT_EQ(std::string(e.what()).find("s3cret"), std::string::npos) << e.what();
+    }
+
+    const std::pair<const char*, const char*> urls[] = {
+        {"postgresql://league:s3cret@db.example.org:5432/league", "postgresql://league:***@db.example.org:5432/league"},
+        {"postgres://league:p@ss/w@host/db", "postgres://league:***@host/db"},
+        {"postgresql://league@host/db?sslmode=require&password=s3cret", "postgresql://league@host/db?sslmode=require&password=***"},
+        {"postgresql://host/db?password=s3cret&sslmode=require", "postgresql://host/db?password=***&sslmode=require"},
+        {"postgresql://league@host/db", "postgresql://league@host/db"},
+        {"postgresql:///db?host=/run/postgresql", "postgresql:///db?host=/run/postgresql"},
+    };
+    for (const auto& [url, shown] : urls) EXPECT_EQ(sql::url_without_password(url), shown) << url;
+    EXPECT_TRUE(sql::is_postgres_url("postgres://h/d"));
+    EXPECT_FALSE(sql::is_postgres_url("/srv/league/league.sqlite"));
+}
+
+TEST(StoragePostgres, AConnectionThatBrokeIsReplacedOnTheNextUse) {
+    testing::TestSchema schema;
+    sql::PostgresDatabase database(schema.url(), 1);
+    const int64_t first = database.read([](sql::Connection& c) { return c.query("SELECT pg_backend_pid()").at(0).integer(0); });
+    // Another session ends this one, as a restart of the server would.
+    {
+        sql::PostgresDatabase admin(schema.url(), 1);
+        admin.read([&](sql::Connection& c) { c.query("SELECT pg_terminate_backend($1)", {first}); });
+    }
+    const int64_t second =
+        database.write([](sql::Connection& c) { return c.query("SELECT pg_backend_pid()").at(0).integer(0); });
+    EXPECT_NE(second, first);
+}
+
+}  // namespace
+}  // namespace quelbix::server
