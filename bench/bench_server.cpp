@@ -1,7 +1,9 @@
 // The league server under load from 32 concurrent loopback clients: uploads
 // of built hotlaps (each judged, stored durably and committed) per second
 // with their latency percentiles, and leaderboard requests per second with
-// and without the entity tag.
+// and without the entity tag; each with the league in SQLite and in
+// PostgreSQL (a throw-away cluster started with tools/pg_test_cluster.sh; the
+// PostgreSQL rows are skipped, saying why, where none can be started).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -9,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +29,7 @@
 #include "routes.h"
 #include "serve_loop.h"
 #include "secrets.h"
+#include "storage/postgres_database.h"
 
 namespace {
 
@@ -35,18 +40,61 @@ using Clock = std::chrono::steady_clock;
 constexpr int clients = 32;
 constexpr int uploads_per_run = 2000;
 
-// A league with one open event and 22 entrants, served on a free port.
+// A throw-away PostgreSQL cluster for as long as the bench runs.
+class Cluster {
+public:
+    explicit Cluster(fs::path folder) : folder_(std::move(folder)) {
+        const std::string command =
+            "bash " QUELBIX_PG_CLUSTER_SCRIPT " start " + folder_.string() + " > " + (folder_.string() + ".log") + " 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            error_ = "no PostgreSQL cluster could be started (tools/pg_test_cluster.sh; see " + folder_.string() +
+                     ".log): the PostgreSQL rows are skipped";
+            return;
+        }
+        std::ifstream in(folder_ / "url");
+        std::getline(in, url_);
+        started_ = true;
+    }
+    ~Cluster() {
+        if (started_)
+            std::system(("bash " QUELBIX_PG_CLUSTER_SCRIPT " stop " + folder_.string() + " > /dev/null 2>&1").c_str());
+        fs::remove_all(folder_);
+        fs::remove(folder_.string() + ".log");
+    }
+    const std::string& url() const { return url_; }
+    const std::string& error() const { return error_; }
+
+private:
+    fs::path folder_;
+    bool started_ = false;
+    std::string url_, error_;
+};
+
+// A league with one open event and 22 entrants, served on a free port; in
+// SQLite or in PostgreSQL.
 class LoadedServer {
 public:
-    LoadedServer() : folder_(fs::temp_directory_path() / ("quelbix_bench_server_" + std::to_string(::getpid()))) {
+    explicit LoadedServer(bool postgres)
+        : folder_(fs::temp_directory_path() /
+                  ("quelbix_bench_server_" + std::string(postgres ? "pg_" : "") + std::to_string(::getpid()))) {
         secrets_ready();
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        db_ = std::make_unique<LeagueDb>((folder_ / "league.sqlite").string());
+        if (postgres) {
+            cluster_ = std::make_unique<Cluster>(folder_.string() + "-cluster");
+            if (!cluster_->error().empty()) {
+                error = cluster_->error();
+                return;
+            }
+            db_ = std::make_unique<LeagueDb>(std::make_unique<quelbix::server::sql::PostgresDatabase>(cluster_->url()));
+        } else {
+            db_ = std::make_unique<LeagueDb>((folder_ / "league.sqlite").string());
+        }
         files_ = std::make_unique<FileStore>((folder_ / "files").string());
         league_ = std::make_unique<LeagueService>(*db_, *files_);
         limits_.uploads_per_minute = 1000000;
-        limiter_ = std::make_unique<RateLimiter>(limits_.uploads_per_minute);
+        // As quelbix-server does: counted in the database the servers share.
+        limiter_ = std::make_unique<RateLimiter>(limits_.uploads_per_minute, db_->shared() ? db_.get() : nullptr);
         event = db_->add_event(Event{0, db_->add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(86400),
                                      "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true});
         for (int car = 1; car <= 22; ++car) {
@@ -65,16 +113,18 @@ public:
         loop_ = std::make_unique<ServeLoop>(http_);
     }
     ~LoadedServer() {
-        loop_->stop();
+        if (loop_) loop_->stop();
         fs::remove_all(folder_);
     }
 
+    std::string error;  // why it cannot serve
     int64_t event = 0;
     int port = 0;
     std::vector<std::string> tokens;  // one per car id 1 to 22
 
 private:
     fs::path folder_;
+    std::unique_ptr<Cluster> cluster_;  // destroyed after everything that uses it
     std::unique_ptr<LeagueDb> db_;
     std::unique_ptr<FileStore> files_;
     std::unique_ptr<LeagueService> league_;
@@ -84,9 +134,11 @@ private:
     std::unique_ptr<ServeLoop> loop_;
 };
 
-LoadedServer& server() {
-    static LoadedServer s;
-    return s;
+LoadedServer& server(bool postgres) {
+    static LoadedServer sqlite(false);
+    if (!postgres) return sqlite;
+    static LoadedServer pg(true);
+    return pg;
 }
 
 // 2,000 distinct hotlaps per run (a lap time of its own each), car by car.
@@ -109,7 +161,8 @@ double percentile(std::vector<double> v, double p) {
 }
 
 void BM_Server_Uploads(benchmark::State& state) {
-    LoadedServer& s = server();
+    LoadedServer& s = server(state.range(0) != 0);
+    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
     const std::string path = "/api/v1/events/" + std::to_string(s.event) + "/submissions";
     std::vector<double> latencies;
     int run = 0, failures = 0;
@@ -146,11 +199,12 @@ void BM_Server_Uploads(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(latencies, 0.99);
     state.counters["failed"] = failures;
 }
-BENCHMARK(BM_Server_Uploads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Server_Uploads)->Arg(0)->Arg(1)->ArgNames({"postgresql"})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // Leaderboard requests from 32 clients; with the tag, answered 304.
 void BM_Server_Leaderboard(benchmark::State& state) {
-    LoadedServer& s = server();
+    LoadedServer& s = server(state.range(1) != 0);
+    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
     const bool with_tag = state.range(0) != 0;
     const std::string path = "/api/v1/events/" + std::to_string(s.event) + "/leaderboard";
     std::string tag;
@@ -175,6 +229,10 @@ void BM_Server_Leaderboard(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * requests);
 }
-BENCHMARK(BM_Server_Leaderboard)->Arg(0)->Arg(1)->ArgNames({"etag"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Server_Leaderboard)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"etag", "postgresql"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
