@@ -58,6 +58,51 @@ constexpr const char* migrations[] = {
        ALTER TABLE submissions ADD COLUMN gpx_version TEXT NOT NULL DEFAULT '';
        ALTER TABLE submissions ADD COLUMN aids TEXT NOT NULL DEFAULT '';
        CREATE INDEX submissions_ranked ON submissions (event_id, entrant_id, lap_ms, id) WHERE allowed = 1;)",
+    // Seasons' standings settings, classes with their verdicts, stewards,
+    // their decisions, final results and the audit trail.
+    R"(ALTER TABLE seasons ADD COLUMN standings TEXT NOT NULL DEFAULT '';
+       ALTER TABLE seasons ADD COLUMN points_reopened INTEGER NOT NULL DEFAULT 0;
+       ALTER TABLE organisers ADD COLUMN role TEXT NOT NULL DEFAULT 'organiser';
+       ALTER TABLE events ADD COLUMN final_at TEXT;
+       ALTER TABLE events ADD COLUMN final_results TEXT NOT NULL DEFAULT '';
+       CREATE TABLE event_classes (
+         id INTEGER PRIMARY KEY,
+         event_id INTEGER NOT NULL REFERENCES events(id),
+         name TEXT NOT NULL,
+         rules TEXT NOT NULL,
+         UNIQUE (event_id, name));
+       CREATE TABLE class_verdicts (
+         submission_id INTEGER NOT NULL REFERENCES submissions(id),
+         class_id INTEGER NOT NULL REFERENCES event_classes(id),
+         allowed INTEGER NOT NULL,
+         lap_ms INTEGER,
+         verdict TEXT NOT NULL,
+         PRIMARY KEY (class_id, submission_id));
+       CREATE TABLE decisions (
+         id INTEGER PRIMARY KEY,
+         kind TEXT NOT NULL,
+         submission_id INTEGER REFERENCES submissions(id),
+         event_id INTEGER REFERENCES events(id),
+         season_id INTEGER REFERENCES seasons(id),
+         entrant_id INTEGER NOT NULL REFERENCES entrants(id),
+         class TEXT NOT NULL DEFAULT '',
+         amount INTEGER NOT NULL DEFAULT 0,
+         reason TEXT NOT NULL,
+         given_by TEXT NOT NULL,
+         given_at TEXT NOT NULL,
+         withdrawn_by TEXT NOT NULL DEFAULT '',
+         withdrawn_at TEXT NOT NULL DEFAULT '');
+       CREATE INDEX decisions_by_event ON decisions (event_id, id);
+       CREATE INDEX decisions_by_season ON decisions (season_id, id);
+       CREATE TABLE audit (
+         id INTEGER PRIMARY KEY,
+         at TEXT NOT NULL,
+         actor TEXT NOT NULL,
+         role TEXT NOT NULL,
+         action TEXT NOT NULL,
+         subject TEXT NOT NULL,
+         before TEXT NOT NULL DEFAULT '',
+         after TEXT NOT NULL DEFAULT '');)",
 };
 
 Event event_of(SQLite::Statement& q) {
@@ -70,6 +115,7 @@ Event event_of(SQLite::Statement& q) {
     e.closes_at = q.getColumn(5).getString();
     e.rules = q.getColumn(6).getString();
     e.match_driver_name = q.getColumn(7).getInt() != 0;
+    if (!q.getColumn(8).isNull()) e.final_at = q.getColumn(8).getString();
     return e;
 }
 
@@ -121,7 +167,8 @@ Submission submission_of(SQLite::Statement& q) {
     return s;
 }
 
-constexpr const char* event_columns = "id, season_id, name, track, opens_at, closes_at, rules, match_driver_name";
+constexpr const char* event_columns =
+    "id, season_id, name, track, opens_at, closes_at, rules, match_driver_name, final_at";
 constexpr const char* submission_columns =
     "id, event_id, entrant_id, sha256, file_name, received_at, allowed, lap_ms, verdict, analysis, car_nr, "
     "gpx_version, aids";
@@ -177,13 +224,14 @@ int LeagueDb::schema_version() {
     return q.executeStep() ? q.getColumn(0).getInt() : 0;
 }
 
-int64_t LeagueDb::add_organiser(const std::string& name, const std::string& password_hash) {
+int64_t LeagueDb::add_organiser(const std::string& name, const std::string& password_hash, const std::string& role) {
     std::lock_guard lock(mutex_);
     SQLite::Statement q(db_,
-                        "INSERT INTO organisers (name, password_hash) VALUES (?, ?) "
-                        "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash");
+                        "INSERT INTO organisers (name, password_hash, role) VALUES (?, ?, ?) "
+                        "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash, role = excluded.role");
     q.bind(1, name);
     q.bind(2, password_hash);
+    q.bind(3, role);
     q.exec();
     return db_.getLastInsertRowid();
 }
@@ -221,11 +269,12 @@ std::optional<Session> LeagueDb::session(const std::string& id_hash) {
     expired.bind(1, utc_now());
     expired.exec();
     SQLite::Statement q(db_,
-                        "SELECT s.organiser_id, o.name, s.csrf FROM sessions s JOIN organisers o ON o.id = "
+                        "SELECT s.organiser_id, o.name, o.role, s.csrf FROM sessions s JOIN organisers o ON o.id = "
                         "s.organiser_id WHERE s.id_hash = ?");
     q.bind(1, id_hash);
     if (!q.executeStep()) return std::nullopt;
-    return Session{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString()};
+    return Session{q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString(),
+                   q.getColumn(3).getString()};
 }
 
 void LeagueDb::remove_session(const std::string& id_hash) {

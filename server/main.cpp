@@ -34,6 +34,7 @@ struct Options {
     int port = 8080;
     bool demo = false;
     std::string add_organiser;
+    std::string add_steward;
     std::string backup;
     std::string import_season;
     // The source tree's examples where it is there, else the installed ones.
@@ -46,6 +47,7 @@ constexpr const char* usage =
     "Usage: quelbix-server --data DIR [--listen HOST:PORT]\n"
     "       quelbix-server --demo [--listen HOST:PORT] [--examples DIR]\n"
     "       quelbix-server --data DIR --add-organiser NAME   (the password is read from standard input)\n"
+    "       quelbix-server --data DIR --add-steward NAME     (a steward: decisions and final results only)\n"
     "       quelbix-server --data DIR --import-season FILE    (a season.toml: events, windows, rules files)\n"
     "       quelbix-server --data DIR --backup FILE           (a copy of the database, safe while it serves)\n";
 
@@ -76,6 +78,8 @@ Options parse(int argc, char** argv) {
             o.demo = true;
         } else if (arg == "--add-organiser") {
             value(o.add_organiser);
+        } else if (arg == "--add-steward") {
+            value(o.add_steward);
         } else if (arg == "--import-season") {
             value(o.import_season);
         } else if (arg == "--backup") {
@@ -90,7 +94,7 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-int add_organiser(LeagueDb& db, const std::string& name) {
+int add_organiser(LeagueDb& db, const std::string& name, const std::string& role) {
     std::string password;
     if (!std::getline(std::cin, password) || password.size() < 8) {
         std::cerr << "quelbix-server: give a password of at least 8 characters on standard input\n";
@@ -101,8 +105,15 @@ int add_organiser(LeagueDb& db, const std::string& name) {
         std::cerr << "quelbix-server: could not hash the password (out of memory)\n";
         return 1;
     }
-    db.add_organiser(name, *hash);
-    std::cerr << "organiser '" << name << "' can log in\n";
+    db.add_organiser(name, *hash, role);
+    AuditRecord audit;
+    audit.at = utc_now();
+    audit.actor = "quelbix-server --add-" + role;
+    audit.role = "command line";
+    audit.action = "add " + role;
+    audit.subject = name;
+    db.add_audit(audit);
+    std::cerr << role << " '" << name << "' can log in\n";
     return 0;
 }
 
@@ -137,7 +148,8 @@ int main(int argc, char** argv) {
         }
         std::filesystem::create_directories(options.data);
         LeagueDb db(options.data + "/league.sqlite");
-        if (!options.add_organiser.empty()) return add_organiser(db, options.add_organiser);
+        if (!options.add_organiser.empty()) return add_organiser(db, options.add_organiser, "organiser");
+        if (!options.add_steward.empty()) return add_organiser(db, options.add_steward, "steward");
         if (!options.backup.empty()) {
             db.backup_to(options.backup);
             std::cerr << "the league is copied to " << options.backup << "\n";
@@ -146,7 +158,11 @@ int main(int argc, char** argv) {
         FileStore files(options.data + "/files");
         LeagueService league(db, files);
         if (!options.import_season.empty()) {
-            if (const std::string error = league.import_season(options.import_season); !error.empty()) {
+            AuditRecord audit;
+            audit.at = utc_now();
+            audit.actor = "quelbix-server --import-season";
+            audit.role = "command line";
+            if (const std::string error = league.import_season(options.import_season, audit); !error.empty()) {
                 std::cerr << "quelbix-server: " << error << "\n";
                 return 2;
             }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "access.h"
 #include "demo.h"
 #include "html.h"
 #include "secrets.h"
@@ -13,36 +14,10 @@
 namespace quelbix::server {
 namespace {
 
-constexpr const char* session_cookie = "qbx_session";
 constexpr long long session_seconds = 12 * 3600;
 
 void page(httplib::Response& res, int status, const std::string& title, const std::string& body) {
-    res.status = status;
-    res.set_content(html_page(title, body), "text/html; charset=utf-8");
-}
-
-void redirect(httplib::Response& res, const std::string& to) {
-    res.status = 303;
-    res.set_header("Location", to);
-}
-
-// The value of the cookie `name` in the request, or empty.
-std::string cookie(const httplib::Request& req, const std::string& name) {
-    const std::string header = req.get_header_value("Cookie");
-    std::size_t pos = 0;
-    while (pos < header.size()) {
-        std::size_t end = header.find(';', pos);
-        if (end == std::string::npos) end = header.size();
-        std::string part = header.substr(pos, end - pos);
-        part.erase(0, part.find_first_not_of(' '));
-        if (part.rfind(name + "=", 0) == 0) return part.substr(name.size() + 1);
-        pos = end + 1;
-    }
-    return {};
-}
-
-std::string hidden_csrf(const Session& session) {
-    return "<input type=\"hidden\" name=\"csrf\" value=\"" + html_escaped(session.csrf) + "\" />";
+    page_answer(res, status, title, body);
 }
 
 std::string field(const std::string& label, const std::string& name, const std::string& type = "text",
@@ -53,7 +28,7 @@ std::string field(const std::string& label, const std::string& name, const std::
 
 class OrganiserRoutes {
 public:
-    explicit OrganiserRoutes(LeagueService& league) : league_(league) {}
+    explicit OrganiserRoutes(LeagueService& league) : league_(league), access_(league.db()) {}
 
     void login_form(const httplib::Request&, httplib::Response& res) {
         page(res, 200, "Organiser login",
@@ -79,7 +54,7 @@ public:
     }
 
     void logout(const httplib::Request& req, httplib::Response& res) {
-        const std::optional<Session> session = checked(req, res);
+        const std::optional<Session> session = access_.checked(req, res, Role::steward);
         if (!session) return;
         league_.db().remove_session(token_hash(cookie(req, session_cookie)));
         res.set_header("Set-Cookie", std::string(session_cookie) + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
@@ -87,7 +62,7 @@ public:
     }
 
     void dashboard(const httplib::Request& req, httplib::Response& res) {
-        const std::optional<Session> session = logged_in(req, res);
+        const std::optional<Session> session = access_.logged_in(req, res);
         if (!session) return;
         LeagueDb& db = league_.db();
         std::string body = "<h1>Organise</h1>\n<p class=\"meta\">Logged in as " + html_escaped(session->organiser) +
@@ -129,40 +104,53 @@ public:
     }
 
     void add_entrant(const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res)) return;
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
         const std::string name = req.get_param_value("name");
         if (name.empty()) return page(res, 400, "Organise", "<p>An entrant needs a name.</p>\n");
-        const int64_t id = league_.db().add_entrant(name, req.get_param_value("team"));
-        show_new_link(id, res);
+        const std::string team = req.get_param_value("team");
+        const int64_t id = league_.db().add_entrant(name, team);
+        AuditRecord audit = audit_by(*session, "add entrant", "entrant " + std::to_string(id));
+        audit.after = Json{{"name", name}, {"team", team}}.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+        league_.db().add_audit(audit);
+        show_new_link(*session, id, res);
     }
 
     void new_link(const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res)) return;
-        const std::optional<int64_t> id = number(req.matches[1].str());
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
+        const std::optional<int64_t> id = whole_number(req.matches[1].str());
         if (!id || !league_.db().entrant(*id)) return page(res, 404, "Organise", "<p>No such entrant.</p>\n");
-        show_new_link(*id, res);
+        show_new_link(*session, *id, res);
     }
 
     void revoke(const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res)) return;
-        const std::optional<int64_t> id = number(req.matches[1].str());
-        if (!id) return page(res, 404, "Organise", "<p>No such entrant.</p>\n");
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
+        const std::optional<int64_t> id = whole_number(req.matches[1].str());
+        if (!id || !league_.db().entrant(*id)) return page(res, 404, "Organise", "<p>No such entrant.</p>\n");
         league_.db().revoke_tokens(*id);
+        league_.db().add_audit(audit_by(*session, "revoke upload links", "entrant " + std::to_string(*id)));
         redirect(res, "/organise");
     }
 
     void add_season(const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res)) return;
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
         const std::string name = req.get_param_value("name");
         if (name.empty()) return page(res, 400, "Organise", "<p>A season needs a name.</p>\n");
-        league_.db().add_season(name);
+        const int64_t id = league_.db().add_season(name);
+        AuditRecord audit = audit_by(*session, "add season", "season " + std::to_string(id));
+        audit.after = Json{{"name", name}}.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+        league_.db().add_audit(audit);
         redirect(res, "/organise");
     }
 
     // A season file and the rules files it names, sent together; all its
     // events are added, or none.
     void import_season(const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res)) return;
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
         if (!req.has_file("season"))
             return page(res, 400, "Organise", "<p class=\"failed\">Send a season file.</p>\n");
         const httplib::MultipartFormData& season = req.get_file_value("season");
@@ -170,7 +158,8 @@ public:
         const auto sent = req.files.equal_range("rules");
         for (auto it = sent.first; it != sent.second; ++it) rules[it->second.filename] = it->second.content;
         const std::string error = league_.import_sent_season(
-            season.content, "season " + (season.filename.empty() ? std::string("file") : season.filename), rules);
+            season.content, "season " + (season.filename.empty() ? std::string("file") : season.filename), rules,
+            audit_by(*session, "import season", ""));
         if (!error.empty())
             return page(res, 400, "Organise",
                         "<p class=\"failed\">The season was not imported: " + html_escaped(error) + "</p>\n");
@@ -178,9 +167,10 @@ public:
     }
 
     void add_event(const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res)) return;
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
         Event e;
-        const std::optional<int64_t> season = number(req.get_param_value("season"));
+        const std::optional<int64_t> season = whole_number(req.get_param_value("season"));
         e.season_id = season.value_or(0);
         e.name = req.get_param_value("name");
         e.track = req.get_param_value("track");
@@ -199,6 +189,11 @@ public:
         if (!problem.empty()) return page(res, 400, "Organise", "<p class=\"failed\">" + html_escaped(problem) + "</p>\n");
         try {
             const int64_t id = league_.db().add_event(e);
+            AuditRecord audit = audit_by(*session, "add event", "event " + std::to_string(id));
+            audit.after = Json{{"season", e.season_id}, {"name", e.name}, {"track", e.track}, {"opens_at", e.opens_at},
+                               {"closes_at", e.closes_at}, {"rules", e.rules}, {"match_driver_name", e.match_driver_name}}
+                              .dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+            league_.db().add_audit(audit);
             redirect(res, "/organise/events/" + std::to_string(id));
         } catch (const std::exception&) {
             page(res, 400, "Organise", "<p class=\"failed\">No such season.</p>\n");
@@ -207,9 +202,9 @@ public:
 
     // Every submission of an event with its verdict, its report and its file.
     void event_page(const httplib::Request& req, httplib::Response& res) {
-        const std::optional<Session> session = logged_in(req, res);
+        const std::optional<Session> session = access_.logged_in(req, res);
         if (!session) return;
-        const std::optional<int64_t> id = number(req.matches[1].str());
+        const std::optional<int64_t> id = whole_number(req.matches[1].str());
         const std::optional<Event> event = id ? league_.db().event(*id) : std::nullopt;
         if (!event) return page(res, 404, "Organise", "<p>No such event.</p>\n");
         const std::vector<Submission> submissions = league_.db().submissions(event->id);
@@ -251,13 +246,23 @@ public:
     }
 
     void change_rules(const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res)) return;
-        const std::optional<int64_t> id = number(req.matches[1].str());
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
+        const std::optional<int64_t> id = whole_number(req.matches[1].str());
         const std::optional<Event> event = id ? league_.db().event(*id) : std::nullopt;
         if (!event) return page(res, 404, "Organise", "<p>No such event.</p>\n");
+        if (!event->final_at.empty())
+            return page(res, 409, "Organise", "<p class=\"failed\">The event's results are final; re-open it before "
+                                              "changing its rules.</p>\n");
         std::vector<std::string> changes;
-        const std::string error = league_.change_rules(*event, req.get_param_value("rules"), changes);
+        const std::string rules = req.get_param_value("rules");
+        const std::string error = league_.change_rules(*event, rules, changes);
         if (!error.empty()) return page(res, 400, "Organise", "<p class=\"failed\">" + html_escaped(error) + "</p>\n");
+        AuditRecord audit = audit_by(*session, "change rules", "event " + std::to_string(event->id));
+        audit.before = Json{{"rules", event->rules}}.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+        audit.after = Json{{"rules", rules}, {"verdicts_changed", changes}}
+                          .dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+        league_.db().add_audit(audit);
         std::string body = "<h1>Rules changed</h1>\n<p>Every stored file was judged again.</p>\n<ul>\n";
         for (const std::string& c : changes) body += "<li>" + html_escaped(c) + "</li>\n";
         if (changes.empty()) body += "<li>No verdict changed.</li>\n";
@@ -266,7 +271,7 @@ public:
     }
 
     void submission_report(const httplib::Request& req, httplib::Response& res) {
-        if (!logged_in(req, res)) return;
+        if (!access_.logged_in(req, res)) return;
         const std::optional<Submission> s = submission_of(req);
         if (!s) return page(res, 404, "Organise", "<p>No such submission.</p>\n");
         res.status = 200;
@@ -274,7 +279,7 @@ public:
     }
 
     void submission_file(const httplib::Request& req, httplib::Response& res) {
-        if (!logged_in(req, res)) return;
+        if (!access_.logged_in(req, res)) return;
         const std::optional<Submission> s = submission_of(req);
         const std::optional<std::string> bytes = s ? league_.files().read(s->sha256) : std::nullopt;
         if (!bytes) return page(res, 404, "Organise", "<p>No such file.</p>\n");
@@ -285,16 +290,6 @@ public:
     }
 
 private:
-    static std::optional<int64_t> number(const std::string& text) {
-        try {
-            std::size_t used = 0;
-            const long long n = std::stoll(text, &used);
-            return used == text.size() ? std::optional<int64_t>(n) : std::nullopt;
-        } catch (...) {
-            return std::nullopt;
-        }
-    }
-
     static bool is_utc_time(const std::string& t) {
         int y, mo, d, h, mi, s;
         char z;
@@ -303,37 +298,16 @@ private:
     }
 
     std::optional<Submission> submission_of(const httplib::Request& req) {
-        const std::optional<int64_t> id = number(req.matches[1].str());
+        const std::optional<int64_t> id = whole_number(req.matches[1].str());
         return id ? league_.db().submission(*id) : std::nullopt;
     }
 
-    // The organiser's session, or a redirect to the login page.
-    std::optional<Session> logged_in(const httplib::Request& req, httplib::Response& res) {
-        const std::string id = cookie(req, session_cookie);
-        std::optional<Session> session = id.empty() ? std::nullopt : league_.db().session(token_hash(id));
-        if (!session) redirect(res, "/login");
-        return session;
-    }
-
-    // The session of a request that changes something: it must carry the
-    // session's CSRF token.
-    std::optional<Session> checked(const httplib::Request& req, httplib::Response& res) {
-        std::optional<Session> session = logged_in(req, res);
-        if (!session) return std::nullopt;
-        // A form that sends files carries the token as one of its parts.
-        const std::string sent = req.has_file("csrf") ? req.get_file_value("csrf").content : req.get_param_value("csrf");
-        if (sent != session->csrf) {
-            page(res, 403, "Refused", "<p class=\"failed\">This form is out of date or not from this site; reload "
-                                      "the page and send it again.</p>\n");
-            return std::nullopt;
-        }
-        return session;
-    }
-
     // A new upload token for the entrant, shown once as their personal link.
-    void show_new_link(int64_t entrant_id, httplib::Response& res) {
+    void show_new_link(const Session& session, int64_t entrant_id, httplib::Response& res) {
         const std::string token = new_token();
         league_.db().add_token(entrant_id, token_hash(token));
+        // The token itself is never kept: the trail says only that a link was made.
+        league_.db().add_audit(audit_by(session, "new upload link", "entrant " + std::to_string(entrant_id)));
         std::string body = "<h1>Upload link</h1>\n<p>Send each entrant their link for the event. It is shown only "
                            "now.</p>\n<ul>\n";
         for (const Event& e : league_.db().events())
@@ -344,6 +318,7 @@ private:
     }
 
     LeagueService& league_;
+    Access access_;
 };
 
 template <typename Method>
