@@ -1,21 +1,19 @@
-// The league kept in SQLite (WAL mode): organisers, seasons, events with
-// their rules, entrants with their upload tokens, and every submission with
-// its verdict. The schema grows by numbered migrations, each in a
+// The league's database: organisers, seasons, events with their rules,
+// entrants with their upload tokens, and every submission with its verdict.
+// Its SQL runs on the storage layer (storage/sql.h), on SQLite or
+// PostgreSQL alike. The schema grows by numbered migrations, each in a
 // transaction, recorded in a version table. Every statement is
-// parameterised. One connection for changes and one for plain reads, each
-// used by one request at a time.
+// parameterised; every change is one transaction.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <SQLiteCpp/Backup.h>
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "storage/sql.h"
 
 namespace quelbix::server {
 
@@ -107,9 +105,12 @@ struct Submission {
 
 class LeagueDb {
 public:
-    // Opens (creating when missing) the league at `path` and brings its
-    // schema up to date.
+    // Opens (creating when missing) the SQLite league at `path` and brings
+    // its schema up to date.
     explicit LeagueDb(const std::string& path);
+    // The league in `database`, its schema brought up to date.
+    explicit LeagueDb(std::unique_ptr<sql::Database> database);
+    ~LeagueDb();
 
     int schema_version();
 
@@ -128,8 +129,6 @@ public:
     int64_t add_season(const std::string& name);
     std::vector<std::pair<int64_t, std::string>> seasons();
     int64_t add_event(const Event& event);
-    // A season and its events, all or none.
-    int64_t add_season_with_events(const std::string& name, std::vector<Event> events);
     std::optional<Event> event(int64_t id);
     std::vector<Event> events();
 
@@ -142,43 +141,41 @@ public:
     // The entrant a (not revoked) token hash belongs to.
     std::optional<int64_t> entrant_of_token(const std::string& token_hash);
 
-    // Adds the submission unless the event already has the same bytes;
-    // returns its id and whether it is new.
-    std::pair<int64_t, bool> add_submission(const Submission& submission);
     std::optional<Submission> submission(int64_t id);
     // Changes the event's rules and, in the same transaction, the verdicts
     // of its stored submissions judged again by them.
     void change_rules(int64_t event_id, const std::string& rules, const std::vector<Submission>& judged_again);
     // The event's submissions in arrival order.
     std::vector<Submission> submissions(int64_t event_id);
-    // Each entrant's best allowed lap of the event (the earliest of equal
-    // ones), fastest first, equal laps in arrival order; without verdicts
-    // and analyses.
-    std::vector<Submission> best_laps(int64_t event_id);
     // Copies the whole database to `path` with SQLite's online backup, safe
-    // while the league is served.
+    // while the league is served (a SQLite league only).
     void backup_to(const std::string& path);
     // The content names of every stored submission.
     std::set<std::string> stored_hashes();
 
     // Seasons' standings settings, classes, decisions, final results and the
-    // audit trail. Every change writes its audit record in its own
+    // audit trail. Every change writes its audit record in the same
     // transaction.
     std::optional<SeasonRecord> season(int64_t id);
     void add_audit(const AuditRecord& record);
     // The season's standings settings; the audit record is written with them.
     void set_standings(int64_t season_id, const std::string& standings, bool points_reopened,
                        const AuditRecord& audit);
+    // A season with its standings settings, its events and their classes,
+    // all or none.
     int64_t add_season_with_events(const std::string& name, const std::string& standings, std::vector<Event> events,
                                    const std::vector<std::vector<EventClass>>& classes, const AuditRecord& audit);
     std::vector<EventClass> classes(int64_t event_id);
     // The class names of a season's events, in the order they first appear.
     std::vector<std::string> season_classes(int64_t season_id);
     std::vector<Event> season_events(int64_t season_id);
+    // Adds the submission with its classes' verdicts unless the event
+    // already has the same bytes; returns its id and whether it is new.
     std::pair<int64_t, bool> add_submission(const Submission& submission, const std::vector<ClassVerdict>& classes);
     // Each entrant's best counting lap of the event in the class ("" for the
     // event's own rules), decisions applied: disqualified files and refused
-    // verdicts left out, allowed verdicts let in, time added.
+    // verdicts left out, allowed verdicts let in, time added; fastest first,
+    // equal laps in arrival order; without verdicts and analyses.
     std::vector<Submission> best_laps(int64_t event_id, const std::string& class_name);
     int64_t add_decision(const Decision& decision, const AuditRecord& audit);
     // False when there is no such decision in force.
@@ -194,12 +191,18 @@ public:
     // The newest first; at most `limit`.
     std::vector<AuditRecord> audit_trail(int64_t limit);
 
+    sql::Database& database() { return *db_; }
+
 private:
+    // A write that changes what the league shows (boards, results, pages):
+    // one transaction. Writes that do not (sessions, tokens) use
+    // db_->write directly.
+    template <class F>
+    auto change(F&& f) {
+        return db_->write(std::forward<F>(f));
+    }
     void migrate();
-    std::mutex mutex_;
-    SQLite::Database db_;       // every change, and reads that change something
-    std::mutex read_mutex_;
-    std::unique_ptr<SQLite::Database> reader_;  // the plain reads
+    std::unique_ptr<sql::Database> db_;
 };
 
 // The current time, UTC, ISO 8601 to the second.

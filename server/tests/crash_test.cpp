@@ -23,6 +23,7 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "container/game_file.h"
 #include "file_store.h"
