@@ -28,10 +28,11 @@ std::string page_head(std::string_view title) {
         ".dropped{color:#777;text-decoration:line-through}td details{white-space:normal}"
         ".provisional{background:#fff4e0;border-left:4px solid #e08a00;padding:.3em .6em}"
         "body.embedded{max-width:none;padding:.3em .5em}table.compact th,table.compact td{padding:.2em .4em}"
-        "pre.value{margin:0;white-space:pre-wrap;overflow-wrap:anywhere;max-width:28em;font-size:.85em}"
+        "pre.value{margin:0;white-space:pre-wrap;overflow-wrap:break-word;min-width:12em;max-width:28em;font-size:.85em;"
+        "font-family:ui-monospace,Menlo,Consolas,monospace}"
         "@media (max-width:40em){body{padding:0 .5em 1em}th,td{padding:.3em .4em}.wide{display:none}"
         ".sub{display:block}table.cards thead{display:none}table.cards tr,table.cards td{display:block}"
-        "table.cards tr{border-bottom:2px solid #ccc;padding:.3em 0}table.cards td{border:0;white-space:normal;"
+        "table.cards tr{border-bottom:2px solid #ccc;padding:.3em 0}table.cards td{border:0;padding:.15em .4em;white-space:normal;"
         "overflow-wrap:anywhere}table.cards td:empty{display:none}"
         "table.cards td::before{content:attr(data-label) \": \";font-weight:600;color:#555}}";
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"

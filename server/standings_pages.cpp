@@ -99,7 +99,7 @@ std::string breakdown_html(const StandingsPage& page, const DriverStanding& d) {
     std::string html = "<details class=\"sub\"><summary>By event</summary><ul>";
     for (std::size_t e = 0; e < page.events.size(); ++e) {
         const EventScore* score = score_of(d, e);
-        html += "<li>" + html_escaped(page.events[e].name) + ": ";
+        html += "<li>" + html_escaped(page.events[e].name) + (page.events[e].final ? ": " : " (provisional): ");
         if (!score || score->mark == EventMark::not_started)
             html += "not started";
         else if (score->mark == EventMark::dropped)
@@ -276,8 +276,8 @@ std::string standings_html(const StandingsPage& page, std::string_view now) {
 std::string standings_embed_page(const StandingsPage& page, std::string_view now) {
     std::string body = "<p><strong>" + html_escaped(page.season) + "</strong>" +
                        (page.class_name.empty() ? std::string() : " \u00b7 " + html_escaped(page.class_name)) +
-                       " <span class=\"meta\">" + as_of(page, now) + "</span>" +
-                       (standings_provisional(page) ? " <span class=\"provisional\">provisional</span>" : "") + "</p>\n";
+                       (standings_provisional(page) ? " <span class=\"provisional\">provisional</span>" : "") +
+                       "<span class=\"note\">" + as_of(page, now) + "</span></p>\n";
     if (!page.standings.error.empty())
         body += "<p class=\"failed\">These standings cannot be worked out.</p>\n";
     else if (page.standings.drivers.empty())

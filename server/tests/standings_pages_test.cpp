@@ -168,7 +168,7 @@ TEST(StandingsPages, DroppedMissedDeductedSharedAndCountBackAreShown) {
         {escaped_script, "<td class=\"num wide\">P1 \u00b7 12.5</td>"},
         // Driver 6 missed the third event.
         {"@at, comma", "<td class=\"num wide\">\u2013</td>"},
-        {"@at, comma", "<li>=Sprint, &quot;Spa&quot;: not started</li>"},
+        {"@at, comma", "<li>=Sprint, &quot;Spa&quot; (provisional): not started</li>"},
         // The unclassified show no position and share their place.
         {"=1+1", "<tr><td class=\"num\"></td>"},
         {"=1+1", "<span class=\"note\">shared</span>"},
