@@ -5,16 +5,6 @@
 
 namespace quelbix::server {
 
-void page_answer(httplib::Response& res, int status, const std::string& title, const std::string& body) {
-    res.status = status;
-    res.set_content(html_page(title, body), "text/html; charset=utf-8");
-}
-
-void redirect(httplib::Response& res, const std::string& to) {
-    res.status = 303;
-    res.set_header("Location", to);
-}
-
 std::string cookie(const httplib::Request& req, const std::string& name) {
     const std::string header = req.get_header_value("Cookie");
     std::size_t pos = 0;
@@ -63,7 +53,7 @@ std::optional<Session> Access::logged_in(const httplib::Request& req, httplib::R
         return std::nullopt;
     }
     if (needed == Role::organiser && session->role != "organiser") {
-        page_answer(res, 403, "Refused",
+        html_answer(res, 403, "Refused",
                     "<p class=\"failed\">Only an organiser may do this; you are logged in as a steward.</p>\n"
                     "<p><a href=\"/organise\">Back</a></p>\n");
         return std::nullopt;
@@ -77,7 +67,7 @@ std::optional<Session> Access::checked(const httplib::Request& req, httplib::Res
     // A form that sends files carries the token as one of its parts.
     const std::string sent = req.has_file("csrf") ? req.get_file_value("csrf").content : req.get_param_value("csrf");
     if (!tokens_equal(sent, session->csrf)) {
-        page_answer(res, 403, "Refused", "<p class=\"failed\">This form is out of date or not from this site; reload "
+        html_answer(res, 403, "Refused", "<p class=\"failed\">This form is out of date or not from this site; reload "
                                          "the page and send it again.</p>\n");
         return std::nullopt;
     }

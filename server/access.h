@@ -11,6 +11,7 @@
 
 #include <httplib.h>
 
+#include "answers.h"
 #include "league_db.h"
 
 namespace quelbix::server {
@@ -19,8 +20,6 @@ constexpr const char* session_cookie = "qbx_session";
 
 enum class Role { steward, organiser };
 
-void page_answer(httplib::Response& res, int status, const std::string& title, const std::string& body);
-void redirect(httplib::Response& res, const std::string& to);
 
 // The value of the cookie `name` in the request, or empty.
 std::string cookie(const httplib::Request& req, const std::string& name);

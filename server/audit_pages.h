@@ -9,17 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "league_db.h"
 #include "output/json_values.h"
 
 namespace quelbix::server {
 
-struct AuditEntry {
-    int64_t id = 0;
-    std::string at;              // UTC ISO 8601
-    std::string actor, role;     // who, and as what ("organiser", "steward")
-    std::string action, subject; // "event.update", "event 4"
-    std::string before, after;   // JSON texts; empty where there was nothing
-};
+// An entry as the league's database keeps it.
+using AuditEntry = AuditRecord;
 
 // The page's body: the entries newest first (by time, then by id), as a
 // table on a wide screen and one block per entry on a phone; the values

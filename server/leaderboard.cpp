@@ -92,10 +92,12 @@ Json final_results_json(LeagueDb& db, const Event& event) {
     return Json{{"classes", std::move(boards)}};
 }
 
-Json leaderboard_json(const Event& event, const std::vector<LeaderboardRow>& rows) {
+Json leaderboard_json(const Event& event, const std::vector<LeaderboardRow>& rows, const std::string& class_name) {
     Json doc = Json::object();
     doc["event"] = {{"id", event.id}, {"name", event.name}, {"track", event.track},
-                    {"opens_at", event.opens_at}, {"closes_at", event.closes_at}};
+                    {"opens_at", event.opens_at}, {"closes_at", event.closes_at},
+                    {"final_at", event.final_at.empty() ? Json(nullptr) : Json(event.final_at)}};
+    doc["class"] = class_name;
     Json list = Json::array();
     for (const LeaderboardRow& r : rows) {
         Json row = Json::object();
@@ -117,7 +119,12 @@ Json leaderboard_json(const Event& event, const std::vector<LeaderboardRow>& row
 
 std::string leaderboard_html(const Event& event, const std::vector<LeaderboardRow>& rows, std::string_view now) {
     std::string html = "<h1>" + html_escaped(event.name) + "</h1>\n<p class=\"meta\">" + html_escaped(event.track) +
-                       " &middot; " + window_html(event, now) + "</p>\n";
+                       " &middot; " + window_html(event, now);
+    if (!event.final_at.empty())
+        html += " &middot; <strong>final results</strong>";
+    else if (std::string_view(event.closes_at) <= now)
+        html += " &middot; provisional results";
+    html += "</p>\n";
     if (rows.empty()) return html + "<p>No lap has been allowed yet.</p>\n";
     // On a phone the narrow columns stay and the team and aids move under
     // the driver's name; the others are for wider screens.

@@ -33,7 +33,9 @@ std::vector<LeaderboardRow> leaderboard(LeagueDb& db, const Event& event, const 
 // results of a final event keep them: {"classes": [{"class", "rows"}]}.
 Json final_results_json(LeagueDb& db, const Event& event);
 
-Json leaderboard_json(const Event& event, const std::vector<LeaderboardRow>& rows);
+// The board with its event, its class ("" for the event's own rules) and
+// whether its results are final.
+Json leaderboard_json(const Event& event, const std::vector<LeaderboardRow>& rows, const std::string& class_name = "");
 // The page's body: the event, where its window stands at `now` and its
 // table, every text escaped.
 std::string leaderboard_html(const Event& event, const std::vector<LeaderboardRow>& rows, std::string_view now);

@@ -37,6 +37,7 @@ struct Options {
     std::string add_steward;
     std::string backup;
     std::string import_season;
+    EmbedSettings embed;
     // The source tree's examples where it is there, else the installed ones.
     std::string examples = std::filesystem::exists(QUELBIX_EXAMPLES_DIR "/round") ? QUELBIX_EXAMPLES_DIR
                                                                                   : QUELBIX_INSTALLED_EXAMPLES_DIR;
@@ -49,6 +50,8 @@ constexpr const char* usage =
     "       quelbix-server --data DIR --add-organiser NAME   (the password is read from standard input)\n"
     "       quelbix-server --data DIR --add-steward NAME     (a steward: decisions and final results only)\n"
     "       quelbix-server --data DIR --import-season FILE    (a season.toml: events, windows, rules files)\n"
+    "       quelbix-server ... --embed-ancestors 'SOURCES'   (who may frame the standings: 'self' (default),\n"
+    "                                                     'none', * or origins like https://league.example)\n"
     "       quelbix-server --data DIR --backup FILE           (a copy of the database, safe while it serves)\n";
 
 Options parse(int argc, char** argv) {
@@ -84,6 +87,10 @@ Options parse(int argc, char** argv) {
             value(o.import_season);
         } else if (arg == "--backup") {
             value(o.backup);
+        } else if (arg == "--embed-ancestors") {
+            value(o.embed.frame_ancestors);
+            if (const std::string error = frame_ancestors_error(o.embed.frame_ancestors); !error.empty())
+                o.error = "--embed-ancestors: " + error;
         } else if (arg == "--examples") {
             value(o.examples);
         } else {
@@ -180,7 +187,7 @@ int main(int argc, char** argv) {
         http.new_task_queue = [] { return new httplib::ThreadPool(64); };
         ServerLimits limits;
         RateLimiter limiter(limits.uploads_per_minute);
-        mount_routes(http, league, limits, limiter);
+        mount_routes(http, league, limits, limiter, options.embed);
         const int port = options.port == 0 ? http.bind_to_any_port(options.host) : options.port;
         if (options.port != 0 && !http.bind_to_port(options.host, port)) {
             std::cerr << "quelbix-server: cannot listen on " << options.host << ":" << port << "\n";

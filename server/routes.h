@@ -15,6 +15,7 @@
 #include <httplib.h>
 
 #include "league_service.h"
+#include "standings_routes.h"
 
 namespace quelbix::server {
 
@@ -48,6 +49,7 @@ std::span<const ApiRoute> api_routes();
 // Registers every route, the response headers every answer carries and one
 // log line per request on standard error (method, path, status,
 // milliseconds; never a token).
-void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimits& limits, RateLimiter& limiter);
+void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimits& limits, RateLimiter& limiter,
+                  const EmbedSettings& embed = {});
 
 }  // namespace quelbix::server
