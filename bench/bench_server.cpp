@@ -96,7 +96,7 @@ public:
         // As quelbix-server does: counted in the database the servers share.
         limiter_ = std::make_unique<RateLimiter>(limits_.uploads_per_minute, db_->shared() ? db_.get() : nullptr);
         event = db_->add_event(Event{0, db_->add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(86400),
-                                     "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true});
+                                     "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, ""});
         for (int car = 1; car <= 22; ++car) {
             quelbix::builder::HotlapSubmission s;
             s.car_id = car;

@@ -15,4 +15,8 @@ std::string html_escaped(std::string_view text);
 // A whole page; `body` is HTML already escaped by its writer.
 std::string html_page(std::string_view title, std::string_view body);
 
+// A whole page without the site bar, for another site's <iframe>: the same
+// style, the body set close to the frame's edges.
+std::string html_embedded_page(std::string_view title, std::string_view body);
+
 }  // namespace quelbix::server

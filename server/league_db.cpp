@@ -64,6 +64,51 @@ constexpr const char* migrations[] = {
        ALTER TABLE submissions ADD COLUMN gpx_version TEXT NOT NULL DEFAULT '';
        ALTER TABLE submissions ADD COLUMN aids TEXT NOT NULL DEFAULT '';
        CREATE INDEX submissions_ranked ON submissions (event_id, entrant_id, lap_ms, id) WHERE allowed = 1;)",
+    // Seasons' standings settings, classes with their verdicts, stewards,
+    // their decisions, final results and the audit trail.
+    R"(ALTER TABLE seasons ADD COLUMN standings TEXT NOT NULL DEFAULT '';
+       ALTER TABLE seasons ADD COLUMN points_reopened {int} NOT NULL DEFAULT 0;
+       ALTER TABLE organisers ADD COLUMN role TEXT NOT NULL DEFAULT 'organiser';
+       ALTER TABLE events ADD COLUMN final_at TEXT;
+       ALTER TABLE events ADD COLUMN final_results TEXT NOT NULL DEFAULT '';
+       CREATE TABLE event_classes (
+         id {id},
+         event_id {int} NOT NULL REFERENCES events(id),
+         name TEXT NOT NULL,
+         rules TEXT NOT NULL,
+         UNIQUE (event_id, name));
+       CREATE TABLE class_verdicts (
+         submission_id {int} NOT NULL REFERENCES submissions(id),
+         class_id {int} NOT NULL REFERENCES event_classes(id),
+         allowed {int} NOT NULL,
+         lap_ms {int},
+         verdict TEXT NOT NULL,
+         PRIMARY KEY (class_id, submission_id));
+       CREATE TABLE decisions (
+         id {id},
+         kind TEXT NOT NULL,
+         submission_id {int} REFERENCES submissions(id),
+         event_id {int} REFERENCES events(id),
+         season_id {int} REFERENCES seasons(id),
+         entrant_id {int} NOT NULL REFERENCES entrants(id),
+         class TEXT NOT NULL DEFAULT '',
+         amount {int} NOT NULL DEFAULT 0,
+         reason TEXT NOT NULL,
+         given_by TEXT NOT NULL,
+         given_at TEXT NOT NULL,
+         withdrawn_by TEXT NOT NULL DEFAULT '',
+         withdrawn_at TEXT NOT NULL DEFAULT '');
+       CREATE INDEX decisions_by_event ON decisions (event_id, id);
+       CREATE INDEX decisions_by_season ON decisions (season_id, id);
+       CREATE TABLE audit (
+         id {id},
+         at TEXT NOT NULL,
+         actor TEXT NOT NULL,
+         role TEXT NOT NULL,
+         action TEXT NOT NULL,
+         subject TEXT NOT NULL,
+         before TEXT NOT NULL DEFAULT '',
+         after TEXT NOT NULL DEFAULT '');)",
     // For several servers on one league: the count of changes their cached
     // boards are checked against, the uploads of each token per second (the
     // allowance is shared), and submitted files kept in the database.
@@ -83,7 +128,8 @@ constexpr const char* migrations[] = {
 };
 
 
-constexpr const char* event_columns = "id, season_id, name, track, opens_at, closes_at, rules, match_driver_name";
+constexpr const char* event_columns =
+    "id, season_id, name, track, opens_at, closes_at, rules, match_driver_name, final_at";
 constexpr const char* submission_columns =
     "id, event_id, entrant_id, sha256, file_name, received_at, allowed, lap_ms, verdict, analysis, car_nr, "
     "gpx_version, aids";
@@ -98,6 +144,7 @@ Event event_of(const sql::Row& r) {
     e.closes_at = r.text(5);
     e.rules = r.text(6);
     e.match_driver_name = r.integer(7) != 0;
+    e.final_at = r.text(8);
     return e;
 }
 
@@ -178,12 +225,13 @@ int LeagueDb::schema_version() {
     });
 }
 
-int64_t LeagueDb::add_organiser(const std::string& name, const std::string& password_hash) {
+int64_t LeagueDb::add_organiser(const std::string& name, const std::string& password_hash, const std::string& role) {
     return db_->write([&](sql::Connection& c) {
         return c
-            .query("INSERT INTO organisers (name, password_hash) VALUES ($1, $2) "
-                   "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash RETURNING id",
-                   {name, password_hash})
+            .query("INSERT INTO organisers (name, password_hash, role) VALUES ($1, $2, $3) "
+                   "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash, role = excluded.role "
+                   "RETURNING id",
+                   {name, password_hash, role})
             .at(0)
             .integer(0);
     });
@@ -217,11 +265,11 @@ std::optional<Session> LeagueDb::session(const std::string& id_hash) {
     return db_->write([&](sql::Connection& c) -> std::optional<Session> {
         c.exec("DELETE FROM sessions WHERE expires_at <= $1", {utc_now()});
         const std::optional<sql::Row> r =
-            c.query_one("SELECT s.organiser_id, o.name, s.csrf FROM sessions s JOIN organisers o ON o.id = "
+            c.query_one("SELECT s.organiser_id, o.name, o.role, s.csrf FROM sessions s JOIN organisers o ON o.id = "
                         "s.organiser_id WHERE s.id_hash = $1",
                         {id_hash});
         if (!r) return std::nullopt;
-        return Session{r->integer(0), r->text(1), r->text(2)};
+        return Session{r->integer(0), r->text(1), r->text(2), r->text(3)};
     });
 }
 
@@ -244,14 +292,6 @@ int64_t LeagueDb::add_season(const std::string& name) {
 
 int64_t LeagueDb::add_event(const Event& e) {
     return change([&](sql::Connection& c) { return insert_event(c, e, e.season_id); });
-}
-
-int64_t LeagueDb::add_season_with_events(const std::string& name, std::vector<Event> events) {
-    return change([&](sql::Connection& c) {
-        const int64_t season_id = insert_season(c, name);
-        for (const Event& e : events) insert_event(c, e, season_id);
-        return season_id;
-    });
 }
 
 std::optional<Event> LeagueDb::event(int64_t id) {
@@ -316,25 +356,6 @@ std::optional<int64_t> LeagueDb::entrant_of_token(const std::string& token_hash)
     });
 }
 
-std::pair<int64_t, bool> LeagueDb::add_submission(const Submission& s) {
-    return change([&](sql::Connection& c) -> std::pair<int64_t, bool> {
-        // The same bytes for the same event are one submission, also when
-        // two servers store them at once: the insert that loses finds the
-        // winner's row.
-        const std::optional<sql::Row> added = c.query_one(
-            "INSERT INTO submissions (event_id, entrant_id, sha256, file_name, received_at, allowed, lap_ms, verdict, "
-            "analysis, car_nr, gpx_version, aids) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) "
-            "ON CONFLICT (event_id, sha256) DO NOTHING RETURNING id",
-            {s.event_id, s.entrant_id, s.sha256, s.file_name, s.received_at, int64_t{s.allowed ? 1 : 0},
-             sql::nullable(s.lap_ms), s.verdict, s.analysis, sql::nullable(s.car_nr), s.gpx_version, s.aids});
-        if (added) return {added->integer(0), true};
-        const std::optional<sql::Row> existing =
-            c.query_one("SELECT id FROM submissions WHERE event_id = $1 AND sha256 = $2", {s.event_id, s.sha256});
-        if (!existing) throw sql::Error("a submission of the same bytes was neither added nor found");
-        return {existing->integer(0), false};
-    });
-}
-
 std::optional<Submission> LeagueDb::submission(int64_t id) {
     return db_->read([&](sql::Connection& c) -> std::optional<Submission> {
         const std::optional<sql::Row> r =
@@ -368,32 +389,6 @@ void LeagueDb::backup_to(const std::string& path) {
     auto* sqlite = dynamic_cast<sql::SqliteDatabase*>(db_.get());
     if (!sqlite) throw sql::Error("a PostgreSQL league is copied with pg_dump, not --backup");
     sqlite->backup_to(path);
-}
-
-std::vector<Submission> LeagueDb::best_laps(int64_t event_id) {
-    return db_->read([&](sql::Connection& c) {
-        std::vector<Submission> out;
-        for (const sql::Row& r :
-             c.query("SELECT s.id, s.entrant_id, s.received_at, s.lap_ms, s.car_nr, s.gpx_version, s.aids "
-                     "FROM submissions s WHERE s.event_id = $1 AND s.allowed = 1 AND s.lap_ms > 0 AND s.id = ("
-                     "  SELECT t.id FROM submissions t WHERE t.event_id = s.event_id AND t.entrant_id = s.entrant_id"
-                     "  AND t.allowed = 1 AND t.lap_ms > 0 ORDER BY t.lap_ms, t.id LIMIT 1) "
-                     "ORDER BY s.lap_ms, s.id",
-                     {event_id})) {
-            Submission s;
-            s.id = r.integer(0);
-            s.event_id = event_id;
-            s.entrant_id = r.integer(1);
-            s.received_at = r.text(2);
-            s.allowed = true;
-            s.lap_ms = r.integer(3);
-            s.car_nr = r.optional_integer(4);
-            s.gpx_version = r.text(5);
-            s.aids = r.text(6);
-            out.push_back(std::move(s));
-        }
-        return out;
-    });
 }
 
 std::set<std::string> LeagueDb::stored_hashes() {

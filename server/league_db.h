@@ -26,12 +26,62 @@ struct Event {
     std::string opens_at, closes_at;  // UTC, ISO 8601: "2026-12-13T18:00:00Z"
     std::string rules;                // the rules file's text, as --check reads it
     bool match_driver_name = true;    // the in-game driver name must be the entrant's
+    std::string final_at;             // when a steward declared its results final; empty while provisional
+};
+
+// One more rule set of an event, with a leaderboard and standings of its
+// own; a file counts in every class whose rules it passes.
+struct EventClass {
+    int64_t id = 0;
+    int64_t event_id = 0;
+    std::string name, rules;
+};
+
+// A file's verdict by a class's rules.
+struct ClassVerdict {
+    int64_t class_id = 0;
+    bool allowed = false;
+    std::optional<int64_t> lap_ms;
+    std::string verdict;  // JSON: {"passed", "broken"}
+};
+
+struct SeasonRecord {
+    int64_t id = 0;
+    std::string name;
+    std::string standings;        // JSON: the standings settings; empty for the defaults
+    bool points_reopened = false; // the points system may change although an event has closed
+};
+
+// A steward's (or organiser's) decision. Kinds:
+//   time_added       milliseconds added to a submission's lap
+//   disqualified     the submission counts nowhere
+//   verdict_allowed  the submission counts although its rules refused it (in `class_name`'s board)
+//   verdict_refused  the submission does not count although its rules allowed it
+//   points_deducted  hundredths of a point off an entrant's season total (in `class_name`'s standings)
+// A decision is never deleted: a withdrawn one stays with who withdrew it.
+struct Decision {
+    int64_t id = 0;
+    std::string kind;
+    std::optional<int64_t> submission_id, event_id, season_id;
+    int64_t entrant_id = 0;
+    std::string class_name;  // "" for the event's main rules
+    int64_t amount = 0;
+    std::string reason, given_by, given_at;
+    std::string withdrawn_by, withdrawn_at;  // empty while in force
+};
+
+// One change made by an organiser or a steward: who, when, what, and the
+// state before and after as JSON texts (empty where there was none).
+struct AuditRecord {
+    int64_t id = 0;
+    std::string at, actor, role, action, subject, before, after;
 };
 
 // An organiser's web session: the cookie's value is stored only as a hash.
 struct Session {
     int64_t organiser_id = 0;
     std::string organiser;
+    std::string role;  // "organiser" (everything) or "steward" (decisions and final results)
     std::string csrf;  // the token every form that changes something carries
 };
 
@@ -66,7 +116,9 @@ public:
 
     int schema_version();
 
-    int64_t add_organiser(const std::string& name, const std::string& password_hash);
+    // Adds the account, or gives an existing one a new password and role.
+    int64_t add_organiser(const std::string& name, const std::string& password_hash,
+                          const std::string& role = "organiser");
     std::optional<std::string> organiser_password_hash(const std::string& name);
 
     std::optional<int64_t> organiser_id(const std::string& name);
@@ -79,8 +131,6 @@ public:
     int64_t add_season(const std::string& name);
     std::vector<std::pair<int64_t, std::string>> seasons();
     int64_t add_event(const Event& event);
-    // A season and its events, all or none.
-    int64_t add_season_with_events(const std::string& name, std::vector<Event> events);
     std::optional<Event> event(int64_t id);
     std::vector<Event> events();
 
@@ -93,24 +143,55 @@ public:
     // The entrant a (not revoked) token hash belongs to.
     std::optional<int64_t> entrant_of_token(const std::string& token_hash);
 
-    // Adds the submission unless the event already has the same bytes;
-    // returns its id and whether it is new.
-    std::pair<int64_t, bool> add_submission(const Submission& submission);
     std::optional<Submission> submission(int64_t id);
     // Changes the event's rules and, in the same transaction, the verdicts
     // of its stored submissions judged again by them.
     void change_rules(int64_t event_id, const std::string& rules, const std::vector<Submission>& judged_again);
     // The event's submissions in arrival order.
     std::vector<Submission> submissions(int64_t event_id);
-    // Each entrant's best allowed lap of the event (the earliest of equal
-    // ones), fastest first, equal laps in arrival order; without verdicts
-    // and analyses.
-    std::vector<Submission> best_laps(int64_t event_id);
     // Copies the whole database to `path` with SQLite's online backup, safe
     // while the league is served (a SQLite league only).
     void backup_to(const std::string& path);
     // The content names of every stored submission.
     std::set<std::string> stored_hashes();
+
+    // Seasons' standings settings, classes, decisions, final results and the
+    // audit trail. Every change writes its audit record in the same
+    // transaction.
+    std::optional<SeasonRecord> season(int64_t id);
+    void add_audit(const AuditRecord& record);
+    // The season's standings settings; the audit record is written with them.
+    void set_standings(int64_t season_id, const std::string& standings, bool points_reopened,
+                       const AuditRecord& audit);
+    // A season with its standings settings, its events and their classes,
+    // all or none.
+    int64_t add_season_with_events(const std::string& name, const std::string& standings, std::vector<Event> events,
+                                   const std::vector<std::vector<EventClass>>& classes, const AuditRecord& audit);
+    std::vector<EventClass> classes(int64_t event_id);
+    // The class names of a season's events, in the order they first appear.
+    std::vector<std::string> season_classes(int64_t season_id);
+    std::vector<Event> season_events(int64_t season_id);
+    // Adds the submission with its classes' verdicts unless the event
+    // already has the same bytes; returns its id and whether it is new.
+    std::pair<int64_t, bool> add_submission(const Submission& submission, const std::vector<ClassVerdict>& classes);
+    // Each entrant's best counting lap of the event in the class ("" for the
+    // event's own rules), decisions applied: disqualified files and refused
+    // verdicts left out, allowed verdicts let in, time added; fastest first,
+    // equal laps in arrival order; without verdicts and analyses.
+    std::vector<Submission> best_laps(int64_t event_id, const std::string& class_name);
+    int64_t add_decision(const Decision& decision, const AuditRecord& audit);
+    // False when there is no such decision in force.
+    bool withdraw_decision(int64_t id, const std::string& by, const AuditRecord& audit);
+    std::optional<Decision> decision(int64_t id);
+    std::vector<Decision> event_decisions(int64_t event_id);
+    std::vector<Decision> season_deductions(int64_t season_id, const std::string& class_name);
+    // Declares the event final with its frozen results, or re-opens it
+    // (`final_results` empty); false when it already was.
+    bool set_final(int64_t event_id, const std::string& final_at, const std::string& final_results,
+                   const AuditRecord& audit);
+    std::string final_results(int64_t event_id);
+    // The newest first; at most `limit`.
+    std::vector<AuditRecord> audit_trail(int64_t limit);
 
     // Counts the changes that can change what the league shows (a new
     // submission, new rules, a new event or entrant): what every server's

@@ -11,6 +11,7 @@
 #include "league/check.h"
 #include "league/season.h"
 #include "secrets.h"
+#include "standings_settings_json.h"
 #include "state/time_text.h"
 
 namespace quelbix::server {
@@ -28,6 +29,11 @@ LeagueService::LeagueService(LeagueDb& db, FileStore& files) : db_(db), files_(f
 
 UploadResult LeagueService::accept(const Event& event, const Entrant& entrant, const UploadedFile& file) {
     UploadResult result;
+    if (!event.final_at.empty()) {
+        result.status = 409;
+        result.refusal = "the event's results are final";
+        return result;
+    }
     const std::shared_ptr<const RulesReading> rules = rules_of(event);
     if (!rules->rules) {
         result.status = 500;
@@ -69,7 +75,7 @@ UploadResult LeagueService::accept(const Event& event, const Entrant& entrant, c
         result.refusal = error;
         return result;
     }
-    const auto [id, created] = db_.add_submission(s);
+    const auto [id, created] = db_.add_submission(s, class_verdicts(event, j.entry, j.members));
     result.status = created ? 201 : 200;
     result.submission_id = id;
     return result;
@@ -84,17 +90,37 @@ std::string LeagueService::results(const Event& event, ResultsFormat format) {
     return results_in(format, rank_round(*rules->rules, entries));
 }
 
-std::shared_ptr<const RulesReading> LeagueService::rules_of(const Event& event) {
+std::shared_ptr<const RulesReading> LeagueService::parsed(const std::string& key, const std::string& text) {
     {
         std::lock_guard lock(rules_mutex_);
-        const auto it = parsed_rules_.find(event.id);
-        if (it != parsed_rules_.end() && it->second.text == event.rules) return it->second.reading;
+        const auto it = parsed_rules_.find(key);
+        if (it != parsed_rules_.end() && it->second.text == text) return it->second.reading;
     }
-    auto reading = std::make_shared<const RulesReading>(
-        parse_rules(event.rules, "event " + std::to_string(event.id) + " rules"));
+    auto reading = std::make_shared<const RulesReading>(parse_rules(text, key + " rules"));
     std::lock_guard lock(rules_mutex_);
-    parsed_rules_[event.id] = {event.rules, reading};
+    parsed_rules_[key] = {text, reading};
     return reading;
+}
+
+std::shared_ptr<const RulesReading> LeagueService::rules_of(const Event& event) {
+    return parsed("event " + std::to_string(event.id), event.rules);
+}
+
+std::vector<ClassVerdict> LeagueService::class_verdicts(const Event& event, const RoundEntry& entry,
+                                                        const Json& members) {
+    std::vector<ClassVerdict> verdicts;
+    for (const EventClass& c : db_.classes(event.id)) {
+        const std::shared_ptr<const RulesReading> rules = parsed("class " + std::to_string(c.id), c.rules);
+        if (!rules->rules) continue;  // stored only after it was read; a class never judges by unread rules
+        const RoundEntry judged = stored_entry(entry.file, *rules->rules, members);
+        ClassVerdict v;
+        v.class_id = c.id;
+        v.allowed = judged.allowed();
+        if (judged.rank_value) v.lap_ms = std::llround(*judged.rank_value);
+        v.verdict = verdict_json(judged.verdict).dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+        verdicts.push_back(std::move(v));
+    }
+    return verdicts;
 }
 
 std::string LeagueService::change_rules(const Event& event, const std::string& rules_text,
@@ -118,33 +144,49 @@ std::string LeagueService::change_rules(const Event& event, const std::string& r
 }
 
 std::string LeagueService::add_planned_season(const Season& season,
-                                              const std::function<RulesReading(const SeasonEvent&)>& rules_of) {
+                                              const std::function<RulesReading(const std::string& path)>& rules_of,
+                                              const AuditRecord& audit) {
     std::vector<Event> events;
+    std::vector<std::vector<EventClass>> classes;
     for (const SeasonEvent& planned : season.events) {
-        const RulesReading rules = rules_of(planned);
+        const RulesReading rules = rules_of(planned.rules_path);
         if (!rules.rules) return "event '" + planned.name + "': " + rules.error;
         events.push_back(Event{0, 0, planned.name, planned.track, planned.opens_at, planned.closes_at, rules.text,
                                planned.match_driver_name});
+        classes.emplace_back();
+        for (const SeasonClass& c : planned.classes) {
+            const RulesReading class_rules = rules_of(c.rules_path);
+            if (!class_rules.rules) return "event '" + planned.name + "', class '" + c.name + "': " + class_rules.error;
+            classes.back().push_back(EventClass{0, 0, c.name, class_rules.text});
+        }
     }
-    db_.add_season_with_events(season.name, std::move(events));
+    AuditRecord record = audit;
+    record.action = "import season";
+    record.after = Json{{"season", season.name},
+                        {"standings", standings_settings_json(season.standings)},
+                        {"events", season.events.size()}}
+                       .dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    db_.add_season_with_events(season.name, standings_settings_json(season.standings).dump(), std::move(events),
+                               classes, record);
     return {};
 }
 
-std::string LeagueService::import_season(const std::string& path) {
+std::string LeagueService::import_season(const std::string& path, const AuditRecord& audit) {
     const SeasonReading reading = read_season_file(path);
     if (!reading.season) return reading.error;
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return add_planned_season(*reading.season, [&](const SeasonEvent& planned) {
-        return read_rules_file((folder / planned.rules_path).string());
-    });
+    return add_planned_season(
+        *reading.season, [&](const std::string& rules_path) { return read_rules_file((folder / rules_path).string()); },
+        audit);
 }
 
 std::string LeagueService::import_sent_season(std::string_view season_text, const std::string& season_name,
-                                              const std::map<std::string, std::string>& rules_files) {
+                                              const std::map<std::string, std::string>& rules_files,
+                                              const AuditRecord& audit) {
     const SeasonReading reading = parse_season(season_text, season_name);
     if (!reading.season) return reading.error;
-    return add_planned_season(*reading.season, [&](const SeasonEvent& planned) {
-        const std::string name = std::filesystem::path(planned.rules_path).filename().string();
+    return add_planned_season(*reading.season, [&](const std::string& rules_path) {
+        const std::string name = std::filesystem::path(rules_path).filename().string();
         const auto it = rules_files.find(name);
         if (it == rules_files.end()) {
             RulesReading missing;
@@ -159,7 +201,7 @@ std::string LeagueService::import_sent_season(std::string_view season_text, cons
         RulesReading reading = parse_rules(it->second, name);
         if (reading.rules) reading.text = it->second;  // kept as the event's rules, as a file's text is
         return reading;
-    });
+    }, audit);
 }
 
 void LeagueService::sweep_files() {

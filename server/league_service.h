@@ -48,12 +48,12 @@ public:
     // Adds the season a season file plans, with every event's rules read
     // from its rules file (beside the season file); all or nothing. Returns
     // the reason it was refused, or an empty text.
-    std::string import_season(const std::string& path);
+    std::string import_season(const std::string& path, const AuditRecord& audit);
     // The same for a season file and its rules files sent through the web:
     // each event's rules are the sent file named as its `rules` path ends
     // (no path a client names is ever opened).
     std::string import_sent_season(std::string_view season_text, const std::string& season_name,
-                                   const std::map<std::string, std::string>& rules_files);
+                                   const std::map<std::string, std::string>& rules_files, const AuditRecord& audit);
     static constexpr std::size_t max_sent_rules_size = 1u << 20;  // as for a rules file on disk
     // Removes stored files no submission names and temporaries of writes a
     // crash cut short; run before serving. On a league that several servers
@@ -71,11 +71,15 @@ public:
     FileStore& files() { return files_; }
 
 private:
-    // The event's rules, parsed once for as long as their text stays the
-    // same, instead of on every upload.
+    // Rules parsed once for as long as their text stays the same, instead
+    // of on every upload: an event's own ("e" and its id) or a class's ("c").
+    std::shared_ptr<const RulesReading> parsed(const std::string& key, const std::string& text);
     std::shared_ptr<const RulesReading> rules_of(const Event& event);
+    // Every class's verdict of a file the event's rules judged.
+    std::vector<ClassVerdict> class_verdicts(const Event& event, const RoundEntry& entry, const Json& members);
     std::string add_planned_season(const Season& season,
-                                   const std::function<RulesReading(const SeasonEvent&)>& rules_of);
+                                   const std::function<RulesReading(const std::string& path)>& rules_of,
+                                   const AuditRecord& audit);
 
     LeagueDb& db_;
     FileStore& files_;
@@ -84,7 +88,7 @@ private:
         std::shared_ptr<const RulesReading> reading;
     };
     std::mutex rules_mutex_;
-    std::map<int64_t, ParsedRules> parsed_rules_;  // by event id
+    std::map<std::string, ParsedRules> parsed_rules_;
     // Files judged at once: no more than the cores, so that a crowd of
     // uploads is served one after another, in the order they came, instead
     // of all slowly together.

@@ -39,8 +39,10 @@ struct Options {
     int port = 8080;
     bool demo = false;
     std::string add_organiser;
+    std::string add_steward;
     std::string backup;
     std::string import_season;
+    EmbedSettings embed;
     // The source tree's examples where it is there, else the installed ones.
     std::string examples = std::filesystem::exists(QUELBIX_EXAMPLES_DIR "/round") ? QUELBIX_EXAMPLES_DIR
                                                                                   : QUELBIX_INSTALLED_EXAMPLES_DIR;
@@ -52,7 +54,10 @@ constexpr const char* usage =
     "       quelbix-server --db postgresql://USER@HOST/DB (--data DIR | --files database) [--listen HOST:PORT]\n"
     "       quelbix-server --demo [--listen HOST:PORT] [--examples DIR]\n"
     "       quelbix-server --data DIR --add-organiser NAME   (the password is read from standard input)\n"
+    "       quelbix-server --data DIR --add-steward NAME     (a steward: decisions and final results only)\n"
     "       quelbix-server --data DIR --import-season FILE    (a season.toml: events, windows, rules files)\n"
+    "       quelbix-server ... --embed-ancestors 'SOURCES'   (who may frame the standings: 'self' (default),\n"
+    "                                                     'none', * or origins like https://league.example)\n"
     "       quelbix-server --data DIR --backup FILE           (a copy of the database, safe while it serves)\n";
 
 Options parse(int argc, char** argv) {
@@ -92,10 +97,16 @@ Options parse(int argc, char** argv) {
             o.demo = true;
         } else if (arg == "--add-organiser") {
             value(o.add_organiser);
+        } else if (arg == "--add-steward") {
+            value(o.add_steward);
         } else if (arg == "--import-season") {
             value(o.import_season);
         } else if (arg == "--backup") {
             value(o.backup);
+        } else if (arg == "--embed-ancestors") {
+            value(o.embed.frame_ancestors);
+            if (const std::string error = frame_ancestors_error(o.embed.frame_ancestors); !error.empty())
+                o.error = "--embed-ancestors: " + error;
         } else if (arg == "--examples") {
             value(o.examples);
         } else {
@@ -109,7 +120,7 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-int add_organiser(LeagueDb& db, const std::string& name) {
+int add_organiser(LeagueDb& db, const std::string& name, const std::string& role) {
     std::string password;
     if (!std::getline(std::cin, password) || password.size() < 8) {
         std::cerr << "quelbix-server: give a password of at least 8 characters on standard input\n";
@@ -120,8 +131,15 @@ int add_organiser(LeagueDb& db, const std::string& name) {
         std::cerr << "quelbix-server: could not hash the password (out of memory)\n";
         return 1;
     }
-    db.add_organiser(name, *hash);
-    std::cerr << "organiser '" << name << "' can log in\n";
+    db.add_organiser(name, *hash, role);
+    AuditRecord audit;
+    audit.at = utc_now();
+    audit.actor = "quelbix-server --add-" + role;
+    audit.role = "command line";
+    audit.action = "add " + role;
+    audit.subject = name;
+    db.add_audit(audit);
+    std::cerr << role << " '" << name << "' can log in\n";
     return 0;
 }
 
@@ -159,7 +177,8 @@ int main(int argc, char** argv) {
         LeagueDb db = options.db.empty() ? LeagueDb(options.data + "/league.sqlite")
                                          : LeagueDb(std::make_unique<sql::PostgresDatabase>(options.db));
         const std::string where = options.db.empty() ? options.data : sql::url_without_password(options.db);
-        if (!options.add_organiser.empty()) return add_organiser(db, options.add_organiser);
+        if (!options.add_organiser.empty()) return add_organiser(db, options.add_organiser, "organiser");
+        if (!options.add_steward.empty()) return add_organiser(db, options.add_steward, "steward");
         if (!options.backup.empty()) {
             db.backup_to(options.backup);
             std::cerr << "the league is copied to " << options.backup << "\n";
@@ -168,7 +187,11 @@ int main(int argc, char** argv) {
         FileStore files = options.files_in_database ? FileStore(db) : FileStore(options.data + "/files");
         LeagueService league(db, files);
         if (!options.import_season.empty()) {
-            if (const std::string error = league.import_season(options.import_season); !error.empty()) {
+            AuditRecord audit;
+            audit.at = utc_now();
+            audit.actor = "quelbix-server --import-season";
+            audit.role = "command line";
+            if (const std::string error = league.import_season(options.import_season, audit); !error.empty()) {
                 std::cerr << "quelbix-server: " << error << "\n";
                 return 2;
             }
@@ -187,7 +210,7 @@ int main(int argc, char** argv) {
         ServerLimits limits;
         // Counted in the database when other servers may share the league.
         RateLimiter limiter(limits.uploads_per_minute, db.shared() ? &db : nullptr);
-        mount_routes(http, league, limits, limiter);
+        mount_routes(http, league, limits, limiter, options.embed);
         const int port = options.port == 0 ? http.bind_to_any_port(options.host) : options.port;
         if (options.port != 0 && !http.bind_to_port(options.host, port)) {
             std::cerr << "quelbix-server: cannot listen on " << options.host << ":" << port << "\n";

@@ -4,46 +4,19 @@
 #include <map>
 #include <memory>
 
+#include "access.h"
+#include "answers.h"
 #include "demo.h"
 #include "html.h"
 #include "secrets.h"
+#include "steward_routes.h"
 #include "shown_times.h"
 #include "state/time_text.h"
 
 namespace quelbix::server {
 namespace {
 
-constexpr const char* session_cookie = "qbx_session";
 constexpr long long session_seconds = 12 * 3600;
-
-void page(httplib::Response& res, int status, const std::string& title, const std::string& body) {
-    res.status = status;
-    res.set_content(html_page(title, body), "text/html; charset=utf-8");
-}
-
-void redirect(httplib::Response& res, const std::string& to) {
-    res.status = 303;
-    res.set_header("Location", to);
-}
-
-// The value of the cookie `name` in the request, or empty.
-std::string cookie(const httplib::Request& req, const std::string& name) {
-    const std::string header = req.get_header_value("Cookie");
-    std::size_t pos = 0;
-    while (pos < header.size()) {
-        std::size_t end = header.find(';', pos);
-        if (end == std::string::npos) end = header.size();
-        std::string part = header.substr(pos, end - pos);
-        part.erase(0, part.find_first_not_of(' '));
-        if (part.rfind(name + "=", 0) == 0) return part.substr(name.size() + 1);
-        pos = end + 1;
-    }
-    return {};
-}
-
-std::string hidden_csrf(const Session& session) {
-    return "<input type=\"hidden\" name=\"csrf\" value=\"" + html_escaped(session.csrf) + "\" />";
-}
 
 std::string field(const std::string& label, const std::string& name, const std::string& type = "text",
                   const std::string& value = "") {
@@ -53,10 +26,10 @@ std::string field(const std::string& label, const std::string& name, const std::
 
 class OrganiserRoutes {
 public:
-    explicit OrganiserRoutes(LeagueService& league) : league_(league) {}
+    explicit OrganiserRoutes(LeagueService& league) : league_(league), access_(league.db()) {}
 
     void login_form(const httplib::Request&, httplib::Response& res) {
-        page(res, 200, "Organiser login",
+        html_answer(res, 200, "Organiser login",
              "<h1>Organiser login</h1>\n<form method=\"post\" action=\"/login\">\n" + field("Name", "name") +
                  field("Password", "password", "password") + "<p><button type=\"submit\">Log in</button></p>\n</form>\n");
     }
@@ -66,7 +39,7 @@ public:
         const std::optional<std::string> hash = league_.db().organiser_password_hash(name);
         const std::optional<int64_t> id = league_.db().organiser_id(name);
         if (!hash || !id || !password_matches(*hash, req.get_param_value("password"))) {
-            page(res, 403, "Organiser login", "<h1>Organiser login</h1>\n<p class=\"failed\">Wrong name or password.</p>\n"
+            html_answer(res, 403, "Organiser login", "<h1>Organiser login</h1>\n<p class=\"failed\">Wrong name or password.</p>\n"
                                               "<p><a href=\"/login\">Try again</a></p>\n");
             return;
         }
@@ -79,7 +52,7 @@ public:
     }
 
     void logout(const httplib::Request& req, httplib::Response& res) {
-        const std::optional<Session> session = checked(req, res);
+        const std::optional<Session> session = access_.checked(req, res, Role::steward);
         if (!session) return;
         league_.db().remove_session(token_hash(cookie(req, session_cookie)));
         res.set_header("Set-Cookie", std::string(session_cookie) + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
@@ -87,7 +60,7 @@ public:
     }
 
     void dashboard(const httplib::Request& req, httplib::Response& res) {
-        const std::optional<Session> session = logged_in(req, res);
+        const std::optional<Session> session = access_.logged_in(req, res);
         if (!session) return;
         LeagueDb& db = league_.db();
         std::string body = "<h1>Organise</h1>\n<p class=\"meta\">Logged in as " + html_escaped(session->organiser) +
@@ -96,8 +69,15 @@ public:
         const std::string now = utc_now();
         for (const Event& e : db.events())
             body += "<li><a href=\"/organise/events/" + std::to_string(e.id) + "\">" + html_escaped(e.name) + "</a> (" +
-                    html_escaped(e.track) + ") &middot; " + window_html(e, now) + "</li>\n";
-        body += "</ul>\n<h2>Entrants</h2>\n<ul>\n";
+                    html_escaped(e.track) + ") &middot; " + window_html(e, now) +
+                    (e.final_at.empty() ? "" : " &middot; final") + "</li>\n";
+        body += "</ul>\n<h2>Seasons</h2>\n<ul>\n";
+        for (const auto& [id, name] : db.seasons())
+            body += "<li><a href=\"/organise/seasons/" + std::to_string(id) + "\">" + html_escaped(name) + "</a></li>\n";
+        body += "</ul>\n<p><a href=\"/organise/audit\">Audit trail</a></p>\n";
+        // A steward's work is the events' decisions and results.
+        if (session->role != "organiser") return html_answer(res, 200, "Organise", body);
+        body += "<h2>Entrants</h2>\n<ul>\n";
         for (const Entrant& e : db.entrants())
             body += "<li>" + html_escaped(e.name) + " (" + html_escaped(e.team) +
                     ") <form class=\"inline\" method=\"post\" action=\"/organise/entrants/" + std::to_string(e.id) + "/link\">" +
@@ -125,62 +105,77 @@ public:
                 "cols=\"70\" required></textarea></label></p>\n<p><label><input type=\"checkbox\" "
                 "name=\"match_driver_name\" value=\"1\" checked /> The driver's name in the file must be the "
                 "entrant's</label></p>\n<p><button type=\"submit\">Add</button></p></form>\n";
-        page(res, 200, "Organise", body);
+        html_answer(res, 200, "Organise", body);
     }
 
     void add_entrant(const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res)) return;
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
         const std::string name = req.get_param_value("name");
-        if (name.empty()) return page(res, 400, "Organise", "<p>An entrant needs a name.</p>\n");
-        const int64_t id = league_.db().add_entrant(name, req.get_param_value("team"));
-        show_new_link(id, res);
+        if (name.empty()) return html_answer(res, 400, "Organise", "<p>An entrant needs a name.</p>\n");
+        const std::string team = req.get_param_value("team");
+        const int64_t id = league_.db().add_entrant(name, team);
+        AuditRecord audit = audit_by(*session, "add entrant", "entrant " + std::to_string(id));
+        audit.after = Json{{"name", name}, {"team", team}}.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+        league_.db().add_audit(audit);
+        show_new_link(*session, id, res);
     }
 
     void new_link(const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res)) return;
-        const std::optional<int64_t> id = number(req.matches[1].str());
-        if (!id || !league_.db().entrant(*id)) return page(res, 404, "Organise", "<p>No such entrant.</p>\n");
-        show_new_link(*id, res);
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
+        const std::optional<int64_t> id = whole_number(req.matches[1].str());
+        if (!id || !league_.db().entrant(*id)) return html_answer(res, 404, "Organise", "<p>No such entrant.</p>\n");
+        show_new_link(*session, *id, res);
     }
 
     void revoke(const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res)) return;
-        const std::optional<int64_t> id = number(req.matches[1].str());
-        if (!id) return page(res, 404, "Organise", "<p>No such entrant.</p>\n");
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
+        const std::optional<int64_t> id = whole_number(req.matches[1].str());
+        if (!id || !league_.db().entrant(*id)) return html_answer(res, 404, "Organise", "<p>No such entrant.</p>\n");
         league_.db().revoke_tokens(*id);
+        league_.db().add_audit(audit_by(*session, "revoke upload links", "entrant " + std::to_string(*id)));
         redirect(res, "/organise");
     }
 
     void add_season(const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res)) return;
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
         const std::string name = req.get_param_value("name");
-        if (name.empty()) return page(res, 400, "Organise", "<p>A season needs a name.</p>\n");
-        league_.db().add_season(name);
+        if (name.empty()) return html_answer(res, 400, "Organise", "<p>A season needs a name.</p>\n");
+        const int64_t id = league_.db().add_season(name);
+        AuditRecord audit = audit_by(*session, "add season", "season " + std::to_string(id));
+        audit.after = Json{{"name", name}}.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+        league_.db().add_audit(audit);
         redirect(res, "/organise");
     }
 
     // A season file and the rules files it names, sent together; all its
     // events are added, or none.
     void import_season(const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res)) return;
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
         if (!req.has_file("season"))
-            return page(res, 400, "Organise", "<p class=\"failed\">Send a season file.</p>\n");
+            return html_answer(res, 400, "Organise", "<p class=\"failed\">Send a season file.</p>\n");
         const httplib::MultipartFormData& season = req.get_file_value("season");
         std::map<std::string, std::string> rules;
         const auto sent = req.files.equal_range("rules");
         for (auto it = sent.first; it != sent.second; ++it) rules[it->second.filename] = it->second.content;
         const std::string error = league_.import_sent_season(
-            season.content, "season " + (season.filename.empty() ? std::string("file") : season.filename), rules);
+            season.content, "season " + (season.filename.empty() ? std::string("file") : season.filename), rules,
+            audit_by(*session, "import season", ""));
         if (!error.empty())
-            return page(res, 400, "Organise",
+            return html_answer(res, 400, "Organise",
                         "<p class=\"failed\">The season was not imported: " + html_escaped(error) + "</p>\n");
         redirect(res, "/organise");
     }
 
     void add_event(const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res)) return;
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
         Event e;
-        const std::optional<int64_t> season = number(req.get_param_value("season"));
+        const std::optional<int64_t> season = whole_number(req.get_param_value("season"));
         e.season_id = season.value_or(0);
         e.name = req.get_param_value("name");
         e.track = req.get_param_value("track");
@@ -196,22 +191,27 @@ public:
             problem = "give the window as UTC times like 2026-12-13T18:00:00Z";
         else if (e.opens_at >= e.closes_at) problem = "the window closes before it opens";
         else if (!rules.rules) problem = rules.error;
-        if (!problem.empty()) return page(res, 400, "Organise", "<p class=\"failed\">" + html_escaped(problem) + "</p>\n");
+        if (!problem.empty()) return html_answer(res, 400, "Organise", "<p class=\"failed\">" + html_escaped(problem) + "</p>\n");
         try {
             const int64_t id = league_.db().add_event(e);
+            AuditRecord audit = audit_by(*session, "add event", "event " + std::to_string(id));
+            audit.after = Json{{"season", e.season_id}, {"name", e.name}, {"track", e.track}, {"opens_at", e.opens_at},
+                               {"closes_at", e.closes_at}, {"rules", e.rules}, {"match_driver_name", e.match_driver_name}}
+                              .dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+            league_.db().add_audit(audit);
             redirect(res, "/organise/events/" + std::to_string(id));
         } catch (const std::exception&) {
-            page(res, 400, "Organise", "<p class=\"failed\">No such season.</p>\n");
+            html_answer(res, 400, "Organise", "<p class=\"failed\">No such season.</p>\n");
         }
     }
 
     // Every submission of an event with its verdict, its report and its file.
     void event_page(const httplib::Request& req, httplib::Response& res) {
-        const std::optional<Session> session = logged_in(req, res);
+        const std::optional<Session> session = access_.logged_in(req, res);
         if (!session) return;
-        const std::optional<int64_t> id = number(req.matches[1].str());
+        const std::optional<int64_t> id = whole_number(req.matches[1].str());
         const std::optional<Event> event = id ? league_.db().event(*id) : std::nullopt;
-        if (!event) return page(res, 404, "Organise", "<p>No such event.</p>\n");
+        if (!event) return html_answer(res, 404, "Organise", "<p>No such event.</p>\n");
         const std::vector<Submission> submissions = league_.db().submissions(event->id);
         std::string body = "<h1>" + html_escaped(event->name) + "</h1>\n<p class=\"meta\">" +
                            html_escaped(event->track) + " &middot; " + window_html(*event, utc_now()) +
@@ -243,41 +243,53 @@ public:
                     "/file\">file</a></td></tr>\n";
         }
         if (!submissions.empty()) body += "</tbody>\n</table></div>\n";
+        body += event_stewarding_html(league_.db(), *event, submissions, *session);
+        if (session->role != "organiser") return html_answer(res, 200, event->name, body);
         body += "<h2>Rules</h2>\n<form method=\"post\" action=\"/organise/events/" + std::to_string(event->id) +
                 "/rules\">" + hidden_csrf(*session) + "<p><textarea name=\"rules\" rows=\"16\" cols=\"70\">" +
                 html_escaped(event->rules) + "</textarea></p>\n<p><button type=\"submit\">Change the rules and judge "
                 "every file again</button></p></form>\n";
-        page(res, 200, event->name, body);
+        html_answer(res, 200, event->name, body);
     }
 
     void change_rules(const httplib::Request& req, httplib::Response& res) {
-        if (!checked(req, res)) return;
-        const std::optional<int64_t> id = number(req.matches[1].str());
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
+        const std::optional<int64_t> id = whole_number(req.matches[1].str());
         const std::optional<Event> event = id ? league_.db().event(*id) : std::nullopt;
-        if (!event) return page(res, 404, "Organise", "<p>No such event.</p>\n");
+        if (!event) return html_answer(res, 404, "Organise", "<p>No such event.</p>\n");
+        if (!event->final_at.empty())
+            return html_answer(res, 409, "Organise", "<p class=\"failed\">The event's results are final; re-open it before "
+                                              "changing its rules.</p>\n");
         std::vector<std::string> changes;
-        const std::string error = league_.change_rules(*event, req.get_param_value("rules"), changes);
-        if (!error.empty()) return page(res, 400, "Organise", "<p class=\"failed\">" + html_escaped(error) + "</p>\n");
+        const std::string rules = req.get_param_value("rules");
+        const std::string error = league_.change_rules(*event, rules, changes);
+        if (!error.empty()) return html_answer(res, 400, "Organise", "<p class=\"failed\">" + html_escaped(error) + "</p>\n");
+        AuditRecord audit = audit_by(*session, "change rules", "event " + std::to_string(event->id));
+        audit.before = Json{{"rules", event->rules}}.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+        audit.after = Json{{"rules", rules}, {"verdicts_changed", changes}}
+                          .dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+        league_.db().add_audit(audit);
         std::string body = "<h1>Rules changed</h1>\n<p>Every stored file was judged again.</p>\n<ul>\n";
         for (const std::string& c : changes) body += "<li>" + html_escaped(c) + "</li>\n";
         if (changes.empty()) body += "<li>No verdict changed.</li>\n";
         body += "</ul>\n<p><a href=\"/organise/events/" + std::to_string(event->id) + "\">Back</a></p>\n";
-        page(res, 200, "Rules changed", body);
+        html_answer(res, 200, "Rules changed", body);
     }
 
     void submission_report(const httplib::Request& req, httplib::Response& res) {
-        if (!logged_in(req, res)) return;
+        if (!access_.logged_in(req, res)) return;
         const std::optional<Submission> s = submission_of(req);
-        if (!s) return page(res, 404, "Organise", "<p>No such submission.</p>\n");
+        if (!s) return html_answer(res, 404, "Organise", "<p>No such submission.</p>\n");
         res.status = 200;
         res.set_content(s->analysis + "\n", "application/json");
     }
 
     void submission_file(const httplib::Request& req, httplib::Response& res) {
-        if (!logged_in(req, res)) return;
+        if (!access_.logged_in(req, res)) return;
         const std::optional<Submission> s = submission_of(req);
         const std::optional<std::string> bytes = s ? league_.files().read(s->sha256) : std::nullopt;
-        if (!bytes) return page(res, 404, "Organise", "<p>No such file.</p>\n");
+        if (!bytes) return html_answer(res, 404, "Organise", "<p>No such file.</p>\n");
         res.status = 200;
         // The stored name is shown, never trusted: the download is named by its hash.
         res.set_header("Content-Disposition", "attachment; filename=\"" + s->sha256 + ".bin\"");
@@ -285,16 +297,6 @@ public:
     }
 
 private:
-    static std::optional<int64_t> number(const std::string& text) {
-        try {
-            std::size_t used = 0;
-            const long long n = std::stoll(text, &used);
-            return used == text.size() ? std::optional<int64_t>(n) : std::nullopt;
-        } catch (...) {
-            return std::nullopt;
-        }
-    }
-
     static bool is_utc_time(const std::string& t) {
         int y, mo, d, h, mi, s;
         char z;
@@ -303,62 +305,33 @@ private:
     }
 
     std::optional<Submission> submission_of(const httplib::Request& req) {
-        const std::optional<int64_t> id = number(req.matches[1].str());
+        const std::optional<int64_t> id = whole_number(req.matches[1].str());
         return id ? league_.db().submission(*id) : std::nullopt;
     }
 
-    // The organiser's session, or a redirect to the login page.
-    std::optional<Session> logged_in(const httplib::Request& req, httplib::Response& res) {
-        const std::string id = cookie(req, session_cookie);
-        std::optional<Session> session = id.empty() ? std::nullopt : league_.db().session(token_hash(id));
-        if (!session) redirect(res, "/login");
-        return session;
-    }
-
-    // The session of a request that changes something: it must carry the
-    // session's CSRF token.
-    std::optional<Session> checked(const httplib::Request& req, httplib::Response& res) {
-        std::optional<Session> session = logged_in(req, res);
-        if (!session) return std::nullopt;
-        // A form that sends files carries the token as one of its parts.
-        const std::string sent = req.has_file("csrf") ? req.get_file_value("csrf").content : req.get_param_value("csrf");
-        if (sent != session->csrf) {
-            page(res, 403, "Refused", "<p class=\"failed\">This form is out of date or not from this site; reload "
-                                      "the page and send it again.</p>\n");
-            return std::nullopt;
-        }
-        return session;
-    }
-
     // A new upload token for the entrant, shown once as their personal link.
-    void show_new_link(int64_t entrant_id, httplib::Response& res) {
+    void show_new_link(const Session& session, int64_t entrant_id, httplib::Response& res) {
         const std::string token = new_token();
         league_.db().add_token(entrant_id, token_hash(token));
+        // The token itself is never kept: the trail says only that a link was made.
+        league_.db().add_audit(audit_by(session, "new upload link", "entrant " + std::to_string(entrant_id)));
         std::string body = "<h1>Upload link</h1>\n<p>Send each entrant their link for the event. It is shown only "
                            "now.</p>\n<ul>\n";
         for (const Event& e : league_.db().events())
             body += "<li>" + html_escaped(e.name) + ": <code>/events/" + std::to_string(e.id) + "/upload?token=" +
                     html_escaped(token) + "</code></li>\n";
         body += "</ul>\n<p><a href=\"/organise\">Back</a></p>\n";
-        page(res, 200, "Upload link", body);
+        html_answer(res, 200, "Upload link", body);
     }
 
     LeagueService& league_;
+    Access access_;
 };
-
-template <typename Method>
-httplib::Server::Handler logged(const std::shared_ptr<OrganiserRoutes>& routes, Method method) {
-    return [routes, method](const httplib::Request& req, httplib::Response& res) {
-        const auto start = std::chrono::steady_clock::now();
-        ((*routes).*method)(req, res);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(stderr, "%s %s %d %.1f ms\n", req.method.c_str(), req.path.c_str(), res.status, ms);
-    };
-}
 
 }  // namespace
 
 void mount_organiser_routes(httplib::Server& http, LeagueService& league) {
+    mount_steward_routes(http, league);
     const auto r = std::make_shared<OrganiserRoutes>(league);
     http.Get("/login", logged(r, &OrganiserRoutes::login_form));
     http.Post("/login", logged(r, &OrganiserRoutes::login));

@@ -1,8 +1,10 @@
 #include "routes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "answers.h"
 #include "html.h"
 #include "leaderboard.h"
 #include "organiser_routes.h"
@@ -13,21 +15,6 @@ namespace quelbix::server {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void json_answer(httplib::Response& res, int status, const Json& body) {
-    res.status = status;
-    res.set_content(body.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace) + "\n",
-                    "application/json");
-}
-
-void error_answer(httplib::Response& res, int status, const std::string& message) {
-    json_answer(res, status, Json{{"error", message}});
-}
-
-void html_answer(httplib::Response& res, int status, const std::string& title, const std::string& body) {
-    res.status = status;
-    res.set_content(html_page(title, body), "text/html; charset=utf-8");
-}
 
 std::optional<int64_t> id_in(const httplib::Request& req, int group = 1) {
     try {
@@ -97,8 +84,27 @@ public:
         const std::optional<Event> event = event_of(req);
         if (!event) return html_answer(res, 404, "Not found", "<p>No such event.</p>\n");
         const std::string id = std::to_string(event->id);
-        std::string body = "<div id=\"board\" data-event=\"" + id + "\">" +
-                           leaderboard_html(*event, leaderboard(league_.db(), *event), utc_now()) + "</div>\n";
+        const std::string class_name = req.get_param_value("class");
+        const std::vector<EventClass> classes = league_.db().classes(event->id);
+        if (!class_name.empty() &&
+            std::none_of(classes.begin(), classes.end(), [&](const EventClass& c) { return c.name == class_name; }))
+            return html_answer(res, 404, "Not found", "<p>The event has no such class.</p>\n");
+        std::string body;
+        if (!classes.empty()) {
+            // Each class has a board of its own: the event's rules first.
+            body += "<p class=\"meta\">Classes:";
+            auto item = [&](const std::string& name, const std::string& label) {
+                const std::string href = "/events/" + id +
+                                         (name.empty() ? "" : "?class=" + httplib::detail::encode_query_param(name));
+                body += name == class_name ? " <strong>" + html_escaped(label) + "</strong>"
+                                           : " <a href=\"" + html_escaped(href) + "\">" + html_escaped(label) + "</a>";
+            };
+            item("", "main rules");
+            for (const EventClass& c : classes) item(c.name, c.name);
+            body += "</p>\n";
+        }
+        body += "<div id=\"board\" data-event=\"" + id + "\" data-class=\"" + html_escaped(class_name) + "\">" +
+                leaderboard_html(*event, leaderboard(league_.db(), *event, class_name), utc_now()) + "</div>\n";
         body += "<script src=\"/static/leaderboard.js\"></script>\n";
         body += "<p class=\"meta\">Results: <a href=\"/events/" + id + "/results.html\">HTML</a>, <a href=\"/events/" +
                 id + "/results.csv\">CSV</a>, <a href=\"/events/" + id + "/results.json\">JSON</a></p>\n";
@@ -110,7 +116,13 @@ public:
     void leaderboard_json_answer(const httplib::Request& req, httplib::Response& res) {
         const std::optional<Event> event = event_of(req);
         if (!event) return error_answer(res, 404, "no such event");
-        const Board board = board_of(*event);
+        const std::string class_name = req.get_param_value("class");
+        if (!class_name.empty()) {
+            const std::vector<EventClass> classes = league_.db().classes(event->id);
+            if (std::none_of(classes.begin(), classes.end(), [&](const EventClass& c) { return c.name == class_name; }))
+                return error_answer(res, 404, "the event has no such class");
+        }
+        const Board board = board_of(*event, class_name);
         const std::string& body = board.body;
         const std::string& tag = board.tag;
         res.set_header("ETag", tag);
@@ -132,7 +144,8 @@ public:
 (function () {
   const board = document.getElementById("board");
   if (!board) return;
-  const url = "/api/v1/events/" + board.dataset.event + "/leaderboard";
+  const url = "/api/v1/events/" + board.dataset.event + "/leaderboard" +
+    (board.dataset.class ? "?class=" + encodeURIComponent(board.dataset.class) : "");
   let tag = null;
   const months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
   function shortTime(iso) {
@@ -273,19 +286,19 @@ private:
         uint64_t changes = 0;
         std::string body, tag;
     };
-    Board board_of(const Event& event) {
+    Board board_of(const Event& event, const std::string& class_name) {
         const uint64_t changes = league_.changes();
         {
             std::lock_guard lock(boards_mutex_);
-            const auto it = boards_.find(event.id);
+            const auto it = boards_.find({event.id, class_name});
             if (it != boards_.end() && it->second.changes == changes) return it->second;
         }
         Board board;
         board.changes = changes;
-        board.body = leaderboard_json(event, leaderboard(league_.db(), event)).dump() + "\n";
+        board.body = leaderboard_json(event, leaderboard(league_.db(), event, class_name), class_name).dump() + "\n";
         board.tag = "\"" + token_hash(board.body).substr(0, 32) + "\"";
         std::lock_guard lock(boards_mutex_);
-        boards_[event.id] = board;
+        boards_[{event.id, class_name}] = board;
         return board;
     }
 
@@ -341,20 +354,8 @@ private:
     const ServerLimits& limits_;
     RateLimiter& limiter_;
     std::mutex boards_mutex_;
-    std::map<int64_t, Board> boards_;
+    std::map<std::pair<int64_t, std::string>, Board> boards_;  // by event and class
 };
-
-// A handler that writes its request's log line when it is done; it keeps
-// the routes alive as long as the server holds it.
-template <typename Method>
-httplib::Server::Handler logged(const std::shared_ptr<Routes>& routes, Method method) {
-    return [routes, method](const httplib::Request& req, httplib::Response& res) {
-        const auto start = Clock::now();
-        ((*routes).*method)(req, res);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        std::fprintf(stderr, "%s %s %d %.1f ms\n", req.method.c_str(), req.path.c_str(), res.status, ms);
-    };
-}
 
 }  // namespace
 
@@ -378,7 +379,8 @@ bool RateLimiter::admit(const std::string& key) {
     return true;
 }
 
-void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimits& limits, RateLimiter& limiter) {
+void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimits& limits, RateLimiter& limiter,
+                  const EmbedSettings& embed) {
     const auto r = std::make_shared<Routes>(league, limits, limiter);
     http.set_payload_max_length(limits.max_body);
     // Clients that poll or upload keep their connection for many requests.
@@ -396,11 +398,14 @@ void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimi
     http.Get(R"(/events/(\d+)/upload)", logged(r, &Routes::upload_form));
     http.Post(R"(/events/(\d+)/upload)", logged(r, &Routes::upload_form_post));
     mount_organiser_routes(http, league);
+    mount_standings_routes(http, league, embed);
 
     // Every answer: no sniffing, no framing, nothing loaded from elsewhere.
+    // The embeddable standings set their own policy.
     http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
         res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_header("Content-Security-Policy",
+        if (!res.has_header("Content-Security-Policy"))
+            res.set_header("Content-Security-Policy",
                        "default-src 'none'; script-src 'self'; connect-src 'self'; style-src 'unsafe-inline'; "
                        "form-action 'self'; frame-ancestors 'none'");
         res.set_header("Referrer-Policy", "no-referrer");
@@ -425,7 +430,8 @@ void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimi
         if (req.path.rfind("/api/", 0) == 0)
             error_answer(res, res.status, message);
         else
-            html_answer(res, res.status, res.status == 503 ? "Unavailable" : "Failure", "<p>" + html_escaped(message) + "</p>\n");
+            html_answer(res, res.status, res.status == 503 ? "Unavailable" : "Failure",
+                        "<p>" + html_escaped(message) + "</p>\n");
     });
     // Unknown paths and failures still get an answer that says so.
     http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {

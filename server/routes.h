@@ -15,6 +15,7 @@
 #include <httplib.h>
 
 #include "league_service.h"
+#include "standings_routes.h"
 
 namespace quelbix::server {
 
@@ -51,6 +52,7 @@ std::span<const ApiRoute> api_routes();
 // log line per request on standard error (method, path, status,
 // milliseconds; never a token). While the league's database cannot be
 // reached every route answers 503 with Retry-After.
-void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimits& limits, RateLimiter& limiter);
+void mount_routes(httplib::Server& http, LeagueService& league, const ServerLimits& limits, RateLimiter& limiter,
+                  const EmbedSettings& embed = {});
 
 }  // namespace quelbix::server

@@ -35,6 +35,10 @@ std::string token_hash(std::string_view token) {
     return hex(out.data(), out.size());
 }
 
+bool tokens_equal(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || sodium_memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 std::optional<std::string> password_hash(std::string_view password) {
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,

@@ -17,6 +17,10 @@ std::string new_token();
 // What is stored of a token: its BLAKE2b-256 hash in hex.
 std::string token_hash(std::string_view token);
 
+// Whether two tokens are the same, in a time that does not tell where they
+// differ.
+bool tokens_equal(std::string_view a, std::string_view b);
+
 // Argon2id hash of `password` in libsodium's string form; none when memory
 // for it could not be had.
 std::optional<std::string> password_hash(std::string_view password);

@@ -125,7 +125,7 @@ private:
 
 TEST_F(ServerTest, AnUploadIsJudgedStoredOnceAndRanked) {
     start();
-    EXPECT_EQ(db_->schema_version(), 4);
+    EXPECT_EQ(db_->schema_version(), 5);
     const int64_t event = open_event();
     const std::string aron = entrant("Aron Vestergaard");
     const std::string kai = entrant("Kai Lindqvist");
@@ -435,7 +435,7 @@ TEST_F(ServerTest, ASeasonFileAddsItsEventsWithTheirRulesOrNothing) {
     start();
     FileStore files((fs::temp_directory_path() / ("quelbix_season_files_" + std::to_string(::getpid()))).string());
     LeagueService league(*db_, files);
-    EXPECT_EQ(league.import_season(std::string(QUELBIX_EXAMPLES_DIR) + "/seasons/gp4_2027.toml"), "");
+    EXPECT_EQ(league.import_season(std::string(QUELBIX_EXAMPLES_DIR) + "/seasons/gp4_2027.toml", {}), "");
     const std::vector<Event> events = db_->events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[2].opens_at, "2027-01-22T18:00:00Z");
@@ -445,7 +445,7 @@ TEST_F(ServerTest, ASeasonFileAddsItsEventsWithTheirRulesOrNothing) {
     const fs::path bad = fs::temp_directory_path() / ("quelbix_bad_season_" + std::to_string(::getpid()) + ".toml");
     std::ofstream(bad) << "season = \"x\"\n[[event]]\nname = \"R\"\ntrack = \"T\"\nopens = 2027-01-01T00:00:00Z\n"
                           "closes = 2027-01-02T00:00:00Z\nrules = \"missing.toml\"\n";
-    const std::string error = league.import_season(bad.string());
+    const std::string error = league.import_season(bad.string(), {});
     EXPECT_NE(error.find("event 'R': rules "), std::string::npos) << error;
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     EXPECT_EQ(db_->events().size(), 3u);

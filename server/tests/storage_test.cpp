@@ -63,7 +63,7 @@ protected:
 
     int64_t event() {
         return db->add_event(Event{0, db->add_season("Season"), "Round 1", "A1-Ring", "2026-01-01T00:00:00Z",
-                                   "2036-01-01T00:00:00Z", "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true});
+                                   "2036-01-01T00:00:00Z", "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, ""});
     }
     static Submission submission(int64_t event, int64_t entrant, const std::string& sha,
                                  std::optional<int64_t> lap_ms, bool allowed = true) {
@@ -88,7 +88,7 @@ private:
 };
 
 TEST_P(Storage, IdsUpsertsAbsentValuesAndHostileTextRoundTrip) {
-    EXPECT_EQ(db->schema_version(), 4);
+    EXPECT_EQ(db->schema_version(), 5);
     const int64_t lea = db->add_organiser("lea", "hash-1");
     EXPECT_EQ(db->add_organiser("lea", "hash-2"), lea) << "a second add sets the password of the same organiser";
     EXPECT_EQ(db->organiser_password_hash("lea"), "hash-2");
@@ -110,7 +110,7 @@ TEST_P(Storage, IdsUpsertsAbsentValuesAndHostileTextRoundTrip) {
     EXPECT_EQ(db->events().size(), 2u);
 
     Submission s = submission(e, entrant, "aa", std::nullopt, false);
-    const auto [id, created] = db->add_submission(s);
+    const auto [id, created] = db->add_submission(s, {});
     EXPECT_TRUE(created);
     const Submission back = *db->submission(id);
     EXPECT_FALSE(back.lap_ms);
@@ -130,8 +130,9 @@ TEST_P(Storage, TheSameBytesAreOneSubmissionAlsoFromConcurrentWriters) {
     for (std::size_t t = 0; t < results.size(); ++t)
         writers.emplace_back([&, t] {
             LeagueDb& server = *servers[t % servers.size()];
-            for (int k = 0; k < 5; ++k) server.add_submission(submission(e, entrant, "own" + std::to_string(t * 10 + k), 70000));
-            results[t] = server.add_submission(submission(e, entrant, "same", 71000));
+            for (int k = 0; k < 5; ++k)
+                server.add_submission(submission(e, entrant, "own" + std::to_string(t * 10 + k), 70000), {});
+            results[t] = server.add_submission(submission(e, entrant, "same", 71000), {});
         });
     for (std::thread& w : writers) w.join();
     int created = 0;
@@ -146,12 +147,12 @@ TEST_P(Storage, TheSameBytesAreOneSubmissionAlsoFromConcurrentWriters) {
 TEST_P(Storage, BestLapsRankEachEntrantOnceEqualTimesByArrival) {
     const int64_t e = event();
     const int64_t a = db->add_entrant("A", ""), b = db->add_entrant("B", ""), c = db->add_entrant("C", "");
-    db->add_submission(submission(e, a, "a1", 71000));
-    db->add_submission(submission(e, b, "b1", 70500));
-    db->add_submission(submission(e, a, "a2", 70500));  // equal to B's, later
-    db->add_submission(submission(e, c, "c1", 69000, false));  // not allowed
-    db->add_submission(submission(e, c, "c2", std::nullopt));  // no lap
-    const std::vector<Submission> best = db->best_laps(e);
+    db->add_submission(submission(e, a, "a1", 71000), {});
+    db->add_submission(submission(e, b, "b1", 70500), {});
+    db->add_submission(submission(e, a, "a2", 70500), {});  // equal to B's, later
+    db->add_submission(submission(e, c, "c1", 69000, false), {});  // not allowed
+    db->add_submission(submission(e, c, "c2", std::nullopt), {});  // no lap
+    const std::vector<Submission> best = db->best_laps(e, "");
     ASSERT_EQ(best.size(), 2u);
     EXPECT_EQ(best[0].entrant_id, b);
     EXPECT_EQ(best[1].entrant_id, a);
@@ -166,21 +167,21 @@ TEST_P(Storage, AUnitOfWorkIsOneTransaction) {
         throw std::runtime_error("half-way");
     }),
                  std::runtime_error);
-    EXPECT_THROW(db->add_event(Event{0, 999, "No season", "Monza", "a", "b", "", true}), sql::Error);
+    EXPECT_THROW(db->add_event(Event{0, 999, "No season", "Monza", "a", "b", "", true, ""}), sql::Error);
     EXPECT_TRUE(db->seasons().empty());
 
     // Rules and the verdicts judged again by them change together.
     const int64_t e = event();
     const int64_t entrant = db->add_entrant("A", "");
     Submission s = submission(e, entrant, "a1", 71000);
-    s.id = db->add_submission(s).first;
+    s.id = db->add_submission(s, {}).first;
     s.allowed = false;
     s.lap_ms.reset();
     s.verdict = R"({"passed":[],"broken":["x"]})";
     db->change_rules(e, "new rules", {s});
     EXPECT_EQ(db->event(e)->rules, "new rules");
     EXPECT_FALSE(db->submission(s.id)->allowed);
-    EXPECT_TRUE(db->best_laps(e).empty());
+    EXPECT_TRUE(db->best_laps(e, "").empty());
 }
 
 TEST_P(Storage, EveryServerSeesTheCountOfChangesToWhatTheLeagueShows) {
@@ -193,7 +194,7 @@ TEST_P(Storage, EveryServerSeesTheCountOfChangesToWhatTheLeagueShows) {
     db->add_session(organiser, "session", "csrf", "2099-01-01T00:00:00Z");
     db->add_token(entrant, "token");
     EXPECT_EQ(other->changes(), start + 3) << "sessions and tokens change nothing a board shows";
-    other->add_submission(submission(e, entrant, "a1", 71000));
+    other->add_submission(submission(e, entrant, "a1", 71000), {});
     other->change_rules(e, "rules", {});
     EXPECT_EQ(db->changes(), start + 5);
 }
@@ -232,11 +233,94 @@ TEST_P(Storage, FilesInTheDatabaseKeepEveryByte) {
     EXPECT_FALSE(db->stored_file(std::string(64, 'c')));
 
     const int64_t e = event();
-    db->add_submission(submission(e, db->add_entrant("A", ""), sha, 71000));
+    db->add_submission(submission(e, db->add_entrant("A", ""), sha, 71000), {});
     EXPECT_EQ(db->remove_unreferenced_files("2000-01-01T00:00:00Z"), 0) << "only files stored before the time";
     EXPECT_EQ(db->remove_unreferenced_files(utc_in(60)), 1);
     EXPECT_EQ(db->stored_file(sha), bytes);
     EXPECT_FALSE(db->stored_file(orphan));
+}
+
+// Seasons with classes, the classes' verdicts, stewards' decisions on the
+// boards, final results and the audit trail: the same answers from both.
+TEST_P(Storage, ClassesDecisionsFinalResultsAndTheAuditTrail) {
+    AuditRecord audit{0, "2026-12-13T12:00:00Z", "lea", "organiser", "import season", "", "", "{}"};
+    Event planned{0, 0, "Round 1", "Monza", "2026-01-01T00:00:00Z", "2026-02-01T00:00:00Z", "main rules", true, ""};
+    Event later = planned;
+    later.name = "Round 2";
+    later.opens_at = "2026-03-01T00:00:00Z";
+    const int64_t season = db->add_season_with_events("2027", R"({"points":"f1"})", {planned, later},
+                                                      {{{0, 0, "Pro", "pro rules"}, {0, 0, "Am", "am rules"}}, {}}, audit);
+    EXPECT_EQ(db->season(season)->standings, R"({"points":"f1"})");
+    const std::vector<Event> events = db->season_events(season);
+    ASSERT_EQ(events.size(), 2u);
+    const int64_t e = events[0].id;
+    const std::vector<EventClass> classes = db->classes(e);
+    ASSERT_EQ(classes.size(), 2u);
+    EXPECT_EQ(classes[0].rules, "pro rules");
+    EXPECT_EQ(db->season_classes(season), (std::vector<std::string>{"Pro", "Am"}));
+
+    const int64_t a = db->add_entrant("A", ""), b = db->add_entrant("B", "");
+    // A: 70.0 s, allowed by the main rules, refused by Pro. B: 71.0 s, allowed by both.
+    const int64_t fa = db->add_submission(submission(e, a, "fa", 70000),
+                                          {{classes[0].id, false, 70000, "{}"}, {classes[1].id, true, 70000, "{}"}})
+                           .first;
+    const int64_t fb = db->add_submission(submission(e, b, "fb", 71000),
+                                          {{classes[0].id, true, 71000, "{}"}, {classes[1].id, true, 71000, "{}"}})
+                           .first;
+    auto order = [&](const std::string& class_name) {
+        std::vector<std::pair<int64_t, int64_t>> out;  // entrant, ranked lap
+        for (const Submission& s : db->best_laps(e, class_name)) out.emplace_back(s.entrant_id, *s.lap_ms);
+        return out;
+    };
+    using Order = std::vector<std::pair<int64_t, int64_t>>;
+    EXPECT_EQ(order(""), (Order{{a, 70000}, {b, 71000}}));
+    EXPECT_EQ(order("Pro"), (Order{{b, 71000}}));
+
+    auto decision = [&](const std::string& kind, std::optional<int64_t> file, int64_t entrant,
+                        const std::string& class_name, int64_t amount) {
+        Decision d;
+        d.kind = kind;
+        d.submission_id = file;
+        d.event_id = file ? std::optional<int64_t>(e) : std::nullopt;
+        d.season_id = file ? std::nullopt : std::optional<int64_t>(season);
+        d.entrant_id = entrant;
+        d.class_name = class_name;
+        d.amount = amount;
+        d.reason = "reason";
+        d.given_by = "stew";
+        d.given_at = "2026-01-02T00:00:00Z";
+        return db->add_decision(d, audit);
+    };
+    const int64_t p = decision("time_added", fa, a, "", 1500);
+    EXPECT_EQ(order(""), (Order{{b, 71000}, {a, 71500}}));
+    decision("verdict_allowed", fa, a, "Pro", 0);
+    EXPECT_EQ(order("Pro"), (Order{{b, 71000}, {a, 71500}}));
+    decision("disqualified", fb, b, "", 0);
+    EXPECT_EQ(order("Am"), (Order{{a, 71500}}));
+    EXPECT_TRUE(db->withdraw_decision(p, "stew", audit));
+    EXPECT_FALSE(db->withdraw_decision(p, "stew", audit)) << "withdrawn once";
+    EXPECT_EQ(order("Am"), (Order{{a, 70000}}));
+    EXPECT_EQ(db->decision(p)->withdrawn_by, "stew");
+    EXPECT_EQ(db->event_decisions(e).size(), 3u);
+
+    decision("points_deducted", std::nullopt, a, "Pro", 250);
+    EXPECT_EQ(db->season_deductions(season, "Pro").size(), 1u);
+    EXPECT_TRUE(db->season_deductions(season, "").empty());
+
+    EXPECT_TRUE(db->set_final(e, "2026-02-02T00:00:00Z", R"({"frozen":true})", audit));
+    EXPECT_FALSE(db->set_final(e, "2026-02-03T00:00:00Z", "{}", audit)) << "final once";
+    EXPECT_EQ(db->event(e)->final_at, "2026-02-02T00:00:00Z");
+    EXPECT_EQ(db->final_results(e), R"({"frozen":true})");
+    EXPECT_TRUE(db->set_final(e, "", "", audit));
+    EXPECT_EQ(db->event(e)->final_at, "");
+
+    db->set_standings(season, R"({"points":"motogp"})", true, audit);
+    EXPECT_TRUE(db->season(season)->points_reopened);
+    const std::vector<AuditRecord> trail = db->audit_trail(3);
+    ASSERT_EQ(trail.size(), 3u);
+    EXPECT_GT(trail[0].id, trail[1].id) << "newest first";
+    EXPECT_EQ(db->audit_trail(100).size(), 9u) << "a refused change writes no record";
+    EXPECT_EQ(db->audit_trail(100).back().subject, "season " + std::to_string(season));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBackends, Storage, ::testing::Values(sql::Backend::sqlite, sql::Backend::postgresql),
@@ -317,7 +401,7 @@ std::map<std::string, std::string> schema_of(const std::string& path) {
     return out;
 }
 
-TEST(StorageSqlite, ALeagueFileOfSchemaVersion3OpensUnchangedAndNewOnesGetTheSameSchema) {
+TEST(StorageSqlite, ALeagueFileOfSchemaVersion3IsMigratedToTheSchemaOfANewLeague) {
     const fs::path folder = fs::temp_directory_path() / ("quelbix_storage_old_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -331,19 +415,19 @@ TEST(StorageSqlite, ALeagueFileOfSchemaVersion3OpensUnchangedAndNewOnesGetTheSam
     const std::map<std::string, std::string> before = schema_of(old_file);
     {
         LeagueDb old_league(old_file);
-        EXPECT_EQ(old_league.schema_version(), 4);
+        EXPECT_EQ(old_league.schema_version(), 5);
         const Submission s = *old_league.submission(1);
         EXPECT_EQ(s.lap_ms, 70123);
         EXPECT_EQ(s.car_nr, 7);
-        EXPECT_EQ(old_league.best_laps(1).size(), 1u);
+        EXPECT_EQ(old_league.best_laps(1, "").size(), 1u);
         EXPECT_EQ(old_league.entrant(1)->team, "");
         LeagueDb new_league(new_file);
     }
+    // Migrated from version 3, the old league has exactly the schema a new
+    // league is made with: the migrations' types came out for SQLite as
+    // they were first written.
     const std::map<std::string, std::string> after = schema_of(old_file), fresh = schema_of(new_file);
-    for (const auto& [name, sql] : before) {
-        EXPECT_EQ(after.at(name), sql) << name << " changed in the old league";
-        EXPECT_EQ(fresh.at(name), sql) << name << " differs in a new league";
-    }
+    for (const auto& [name, sql] : before) EXPECT_TRUE(after.count(name)) << name;
     EXPECT_EQ(after, fresh);
     fs::remove_all(folder);
 }
