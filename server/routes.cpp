@@ -45,11 +45,16 @@ std::string window_text(const Event& event) {
 }
 
 // The files of a multipart upload, in the order sent.
+// A NUL in a sent file name (which no database text can hold) is shown as
+// U+FFFD.
 std::vector<UploadedFile> uploaded_files(const httplib::Request& req) {
     std::vector<UploadedFile> files;
     const auto range = req.files.equal_range("file");
-    for (auto it = range.first; it != range.second; ++it)
-        files.push_back({it->second.filename.empty() ? "upload" : it->second.filename, it->second.content});
+    for (auto it = range.first; it != range.second; ++it) {
+        std::string name = it->second.filename.empty() ? "upload" : it->second.filename;
+        for (std::size_t at; (at = name.find('\0')) != std::string::npos;) name.replace(at, 1, "\xEF\xBF\xBD");
+        files.push_back({std::move(name), it->second.content});
+    }
     return files;
 }
 

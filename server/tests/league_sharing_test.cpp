@@ -153,11 +153,12 @@ struct Answer {
     int64_t submission = 0;
 };
 
-Answer upload(int port, int64_t event, const std::string& token, const std::string& bytes) {
+Answer upload(int port, int64_t event, const std::string& token, const std::string& bytes,
+              const std::string& name = "lap.hlf") {
     httplib::Client client("127.0.0.1", port);
     client.set_connection_timeout(2, 0);
     client.set_read_timeout(20, 0);
-    httplib::MultipartFormDataItems items{{"file", bytes, "lap.hlf", "application/octet-stream"}};
+    httplib::MultipartFormDataItems items{{"file", bytes, name, "application/octet-stream"}};
     const auto res = client.Post(("/api/v1/events/" + std::to_string(event) + "/submissions").c_str(),
                                  {{"Authorization", "Bearer " + token}}, items);
     Answer a;
@@ -201,11 +202,17 @@ TEST(SharedLeague, TwoServersTakeConcurrentUploadsAndShowOneLeaderboard) {
         });
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(kept.size(), static_cast<std::size_t>(clients * files_each));
+    // A name no database text can hold is kept readable.
+    const std::string odd = hotlap(69000);
+    const Answer named = upload(ports[0], league.event, league.tokens[0], odd, std::string("lap\0one.hlf", 11));
+    ASSERT_EQ(named.status, 201);
+    kept[named.submission] = content_hash(odd);
 
     const auto first = board(ports[0], league.event), second = board(ports[1], league.event);
     EXPECT_EQ(first.first, second.first);
     EXPECT_EQ(first.second, second.second) << "the same board has the same tag on every server";
     EXPECT_EQ(json::parse(first.first)["leaderboard"].size(), static_cast<std::size_t>(clients));
+    EXPECT_EQ(json::parse(first.first)["leaderboard"][0]["laptime_ms"], 69000);
 
     LeagueDb db(std::make_unique<sql::PostgresDatabase>(schema.url()));
     const std::vector<Submission> stored = db.submissions(league.event);
@@ -214,6 +221,7 @@ TEST(SharedLeague, TwoServersTakeConcurrentUploadsAndShowOneLeaderboard) {
         EXPECT_EQ(kept[s.id], s.sha256);
         EXPECT_TRUE(fs::exists(league.files() / s.sha256));
     }
+    EXPECT_EQ(db.submission(named.submission)->file_name, "lap\xEF\xBF\xBDone.hlf");
     EXPECT_TRUE(league.stop_servers());
 }
 
