@@ -201,6 +201,7 @@ int main(int argc, char** argv) {
         std::cout << "Serving the league in " << options.data << " at " << address << "/\n";
         if (options.demo) {
             std::cout << "Leaderboard: " << address << "/events/" << demo.open_event << "\n"
+                      << "Standings: " << address << "/seasons/" << demo.season << "/standings\n"
                       << "Organiser login: " << address << "/login as " << demo.organiser << ", password "
                       << demo.password << "\n"
                       << "Upload links of the demo entrants (each shown only now):\n";
