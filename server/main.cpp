@@ -45,13 +45,11 @@ struct Options {
 };
 
 constexpr const char* usage =
-    "Usage: quelbix-server --data DIR [--listen HOST:PORT]\n"
+    "Usage: quelbix-server --data DIR [--listen HOST:PORT] [--embed-ancestors SOURCES]\n"
     "       quelbix-server --demo [--listen HOST:PORT] [--examples DIR]\n"
     "       quelbix-server --data DIR --add-organiser NAME   (the password is read from standard input)\n"
     "       quelbix-server --data DIR --add-steward NAME     (a steward: decisions and final results only)\n"
     "       quelbix-server --data DIR --import-season FILE    (a season.toml: events, windows, rules files)\n"
-    "       quelbix-server ... --embed-ancestors 'SOURCES'   (who may frame the standings: 'self' (default),\n"
-    "                                                     'none', * or origins like https://league.example)\n"
     "       quelbix-server --data DIR --backup FILE           (a copy of the database, safe while it serves)\n";
 
 Options parse(int argc, char** argv) {
