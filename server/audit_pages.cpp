@@ -41,10 +41,19 @@ std::string shown_value(const std::string& text) {
     return lines;
 }
 
+// Values longer than this (a final event's frozen results, a rules file)
+// stay folded until opened.
+constexpr std::size_t folded_above = 400;
+
 std::string value_cell(std::string_view label, const std::string& text) {
     const std::string shown = shown_value(text);
-    return "<td data-label=\"" + std::string(label) + "\">" +
-           (shown.empty() ? std::string() : "<pre class=\"value\">" + html_escaped(shown) + "</pre>") + "</td>";
+    std::string cell = "<td data-label=\"" + std::string(label) + "\">";
+    if (shown.size() > folded_above)
+        cell += "<details><summary>" + std::to_string(shown.size()) + " characters</summary><pre class=\"value\">" +
+                html_escaped(shown) + "</pre></details>";
+    else if (!shown.empty())
+        cell += "<pre class=\"value\">" + html_escaped(shown) + "</pre>";
+    return cell + "</td>";
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <map>
 #include <stdexcept>
 
+#include "access.h"
 #include "judging.h"
+#include "standings_settings_json.h"
+#include "stewarding.h"
 #include "secrets.h"
 
 namespace quelbix::server {
@@ -45,23 +48,37 @@ DemoLeague seed_demo_league(LeagueService& league, const std::string& examples) 
     const std::optional<std::string> hash = password_hash(demo.password);
     if (!hash) throw std::runtime_error("could not hash the demo password");
     db.add_organiser(demo.organiser, *hash);
-    const int64_t season = db.add_season("Demo season");
+    const Session organiser{0, demo.organiser, "organiser", ""};
+
     constexpr long long day = 24 * 3600;
-    Event open{0, season, "Round 3: A1-Ring", "A1-Ring", utc_in(-day), utc_in(7 * day), rules, true};
-    demo.open_event = db.add_event(open);
-    open.id = demo.open_event;
-    Event coming{0, season, "Round 4: Monza", "Monza", utc_in(7 * day), utc_in(14 * day), rules, true};
-    demo.coming_event = db.add_event(coming);
+    // Any car's power is allowed in the open class.
+    const std::string open_rules = "title = \"Open\"\n[[rule]]\nkey = \"car_power\"\nmax = 5000\n";
+    std::vector<Event> events = {
+        {0, 0, "Round 1: Melbourne", "Melbourne", utc_in(-15 * day), utc_in(-8 * day), rules, true},
+        {0, 0, "Round 2: Imola", "Imola", utc_in(-8 * day), utc_in(-day), rules, true},
+        {0, 0, "Round 3: A1-Ring", "A1-Ring", utc_in(-day), utc_in(7 * day), rules, true},
+        {0, 0, "Round 4: Monza", "Monza", utc_in(7 * day), utc_in(14 * day), rules, true},
+    };
+    const std::vector<std::vector<EventClass>> classes(events.size(), {EventClass{0, 0, "open", open_rules}});
+    demo.season = db.add_season_with_events("Demo season", standings_settings_json(default_standings_settings()).dump(),
+                                            events, classes, audit_by(organiser, "import season", ""));
+    events = db.season_events(demo.season);
+    demo.final_event = events[0].id;
+    demo.provisional_event = events[1].id;
+    demo.open_event = events[2].id;
+    demo.coming_event = events[3].id;
 
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder / "round"))
         if (entry.path().extension() == ".hlf") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    // Each driver of the round is an entrant, named as in their files.
+    // Each driver of the round is an entrant, named as in their files; the
+    // first event has every file, the second all but the first two.
     std::map<std::string, Entrant> entrants;
-    for (const fs::path& path : files) {
-        const std::string bytes = file_text(path);
-        const Judgement j = judge_upload(bytes, path.filename().string(), *reading.rules);
+    std::vector<int64_t> second_round;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string bytes = file_text(files[i]);
+        const Judgement j = judge_upload(bytes, files[i].filename().string(), *reading.rules);
         if (!j.entry.loaded) continue;
         auto it = entrants.find(j.entry.driver);
         if (it == entrants.end()) {
@@ -72,7 +89,15 @@ DemoLeague seed_demo_league(LeagueService& league, const std::string& examples) 
             demo.entrants.push_back({e.id, e.name, token});
             it = entrants.emplace(e.name, e).first;
         }
-        league.accept(open, it->second, {path.filename().string(), bytes});
+        const UploadedFile file{files[i].filename().string(), bytes};
+        for (const Event& e : {events[0], events[2]}) league.accept(e, it->second, file);
+        if (i >= 2) second_round.push_back(league.accept(events[1], it->second, file).submission_id);
+    }
+    declare_final(league, organiser, events[0]);
+    if (!second_round.empty()) {
+        DecisionForm penalty{"time_added", second_round.front(), {}, {}, "", "5", "cut the chicane on the fast lap"};
+        int64_t id = 0;
+        give_decision(league, organiser, penalty, id);
     }
     return demo;
 }

@@ -1,5 +1,8 @@
-// A throw-away league to look at: one season, an open event whose files (the
-// shipped league round) are already judged, and an event still to come.
+// A throw-away league to look at: one season of four events, each with the
+// class "open" beside its own rules. The shipped league round's files are
+// judged into the first three: the first event closed with final results,
+// the second closed and provisional with a steward's time penalty, the third
+// open. The fourth is still to come.
 #pragma once
 
 #include <string>
@@ -16,7 +19,8 @@ struct DemoEntrant {
 };
 
 struct DemoLeague {
-    int64_t open_event = 0, coming_event = 0;
+    int64_t season = 0;
+    int64_t final_event = 0, provisional_event = 0, open_event = 0, coming_event = 0;
     std::vector<DemoEntrant> entrants;
     std::string organiser, password;  // a login for the organiser's pages, shown once
 };

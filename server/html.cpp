@@ -28,9 +28,9 @@ std::string page_head(std::string_view title) {
         ".dropped{color:#777;text-decoration:line-through}td details{white-space:normal}"
         ".provisional{background:#fff4e0;border-left:4px solid #e08a00;padding:.3em .6em}"
         "body.embedded{max-width:none;padding:.3em .5em}table.compact th,table.compact td{padding:.2em .4em}"
-        "pre.value{margin:0;white-space:pre-wrap;overflow-wrap:break-word;min-width:12em;max-width:28em;font-size:.85em;"
+        "pre.value{margin:0;white-space:pre-wrap;overflow-wrap:anywhere;min-width:12em;max-width:28em;font-size:.85em;"
         "font-family:ui-monospace,Menlo,Consolas,monospace}"
-        "@media (max-width:40em){body{padding:0 .5em 1em}th,td{padding:.3em .4em}.wide{display:none}"
+        "@media (max-width:40em){body{padding:0 .5em 1em}nav{gap:.8em}th,td{padding:.3em .4em}.wide{display:none}"
         ".sub{display:block}table.cards thead{display:none}table.cards tr,table.cards td{display:block}"
         "table.cards tr{border-bottom:2px solid #ccc;padding:.3em 0}table.cards td{border:0;padding:.15em .4em;white-space:normal;"
         "overflow-wrap:anywhere}table.cards td:empty{display:none}"
@@ -51,7 +51,7 @@ std::string html_escaped(std::string_view text) { return html_text(text, HtmlWhi
 std::string html_page(std::string_view title, std::string_view body) {
     std::string page = page_head(title);
     page += "<body>\n<nav><a href=\"/\">Quelbix league</a><a href=\"/\">Events</a>"
-            "<a href=\"/organise\">Organise</a></nav>\n";
+            "<a href=\"/seasons\">Standings</a><a href=\"/organise\">Organise</a></nav>\n";
     page += body;
     page += "</body>\n</html>\n";
     return page;

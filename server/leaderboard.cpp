@@ -47,14 +47,13 @@ LeaderboardRow row_of(const Json& j) {
 
 std::vector<LeaderboardRow> live_board(LeagueDb& db, const Event& event, const std::string& class_name) {
     std::vector<LeaderboardRow> rows;
-    for (const Submission& s : db.best_laps(event.id, class_name)) {
+    for (const BoardLap& lap : db.best_laps(event.id, class_name)) {
+        const Submission& s = lap.submission;
         LeaderboardRow row;
         row.position = static_cast<int>(rows.size()) + 1;
         row.entrant_id = s.entrant_id;
-        if (const auto entrant = db.entrant(s.entrant_id)) {
-            row.driver = entrant->name;
-            row.team = entrant->team;
-        }
+        row.driver = lap.driver;
+        row.team = lap.team;
         row.car_nr = s.car_nr;
         row.gpx_version = s.gpx_version;
         row.aids = s.aids;

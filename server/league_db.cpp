@@ -98,6 +98,7 @@ constexpr const char* migrations[] = {
          given_at TEXT NOT NULL,
          withdrawn_by TEXT NOT NULL DEFAULT '',
          withdrawn_at TEXT NOT NULL DEFAULT '');
+       CREATE INDEX submissions_board ON submissions (event_id, id, entrant_id, allowed, lap_ms);
        CREATE INDEX decisions_by_event ON decisions (event_id, id);
        CREATE INDEX decisions_by_season ON decisions (season_id, id);
        CREATE TABLE audit (

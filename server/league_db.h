@@ -105,6 +105,12 @@ struct Submission {
     std::string analysis;     // JSON: the file's analysis members
 };
 
+// A submission on a leaderboard, with the entrant's name and team.
+struct BoardLap {
+    Submission submission;
+    std::string driver, team;
+};
+
 class LeagueDb {
 public:
     // Opens (creating when missing) the SQLite league at `path` and brings
@@ -178,7 +184,7 @@ public:
     // event's own rules), decisions applied: disqualified files and refused
     // verdicts left out, allowed verdicts let in, time added; fastest first,
     // equal laps in arrival order; without verdicts and analyses.
-    std::vector<Submission> best_laps(int64_t event_id, const std::string& class_name);
+    std::vector<BoardLap> best_laps(int64_t event_id, const std::string& class_name);
     int64_t add_decision(const Decision& decision, const AuditRecord& audit);
     // False when there is no such decision in force.
     bool withdraw_decision(int64_t id, const std::string& by, const AuditRecord& audit);

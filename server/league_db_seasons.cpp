@@ -40,16 +40,21 @@ std::vector<Decision> decisions_of(const std::vector<sql::Row>& rows) {
     return out;
 }
 
-// Each entrant's best counting lap of an event in a class. The verdicts are
-// the event's own (class "") or the class's; decisions in force apply:
+// Each entrant's best counting lap of an event in a class, ranked on the
+// board index; the rest of a file's row is read for the laps that made the
+// board only. The verdicts are the event's own (class "") or the class's;
+// decisions in force apply:
 // time added, disqualification, and the latest verdict override of that
 // class (its id times two, plus one when it allowed the file). Equal laps
 // go to the file that arrived first.
 constexpr const char* best_laps_sql = R"(
 WITH verdicts AS (
-    SELECT id AS submission_id, allowed, lap_ms FROM submissions WHERE event_id = $1 AND $2 = ''
+    SELECT id, entrant_id, allowed, lap_ms FROM submissions WHERE event_id = $1 AND $2 = ''
     UNION ALL
-    SELECT v.submission_id, v.allowed, v.lap_ms FROM class_verdicts v JOIN event_classes c ON c.id = v.class_id
+    SELECT v.submission_id, s.entrant_id, v.allowed, v.lap_ms
+      FROM event_classes c
+      JOIN class_verdicts v ON v.class_id = c.id
+      JOIN submissions s ON s.id = v.submission_id
      WHERE c.event_id = $1 AND c.name = $2 AND $2 <> ''),
 decided AS (
     SELECT submission_id,
@@ -61,17 +66,17 @@ decided AS (
      WHERE event_id = $1 AND submission_id IS NOT NULL AND withdrawn_at = ''
      GROUP BY submission_id),
 counting AS (
-    SELECT s.id, s.entrant_id, s.received_at, s.car_nr, s.gpx_version, s.aids,
-           v.lap_ms + COALESCE(d.added, 0) AS ranked_ms
-      FROM submissions s
-      JOIN verdicts v ON v.submission_id = s.id
-      LEFT JOIN decided d ON d.submission_id = s.id
+    SELECT v.id, v.entrant_id, v.lap_ms + COALESCE(d.added, 0) AS ranked_ms
+      FROM verdicts v LEFT JOIN decided d ON d.submission_id = v.id
      WHERE COALESCE(d.out, 0) = 0 AND v.lap_ms > 0
        AND (CASE WHEN d.override IS NULL THEN v.allowed ELSE d.override % 2 END) = 1),
 ranked AS (
     SELECT counting.*, ROW_NUMBER() OVER (PARTITION BY entrant_id ORDER BY ranked_ms, id) AS nth FROM counting)
-SELECT id, entrant_id, received_at, ranked_ms, car_nr, gpx_version, aids FROM ranked
- WHERE nth = 1 ORDER BY ranked_ms, id)";
+SELECT s.id, s.entrant_id, s.received_at, r.ranked_ms, s.car_nr, s.gpx_version, s.aids, e.name, e.team
+  FROM ranked r
+  JOIN submissions s ON s.id = r.id
+  JOIN entrants e ON e.id = r.entrant_id
+ WHERE r.nth = 1 ORDER BY r.ranked_ms, r.id)";
 
 }  // namespace
 
@@ -181,11 +186,12 @@ std::pair<int64_t, bool> LeagueDb::add_submission(const Submission& s, const std
     });
 }
 
-std::vector<Submission> LeagueDb::best_laps(int64_t event_id, const std::string& class_name) {
+std::vector<BoardLap> LeagueDb::best_laps(int64_t event_id, const std::string& class_name) {
     return db_->read([&](sql::Connection& c) {
-        std::vector<Submission> out;
+        std::vector<BoardLap> out;
         for (const sql::Row& r : c.query(best_laps_sql, {event_id, class_name})) {
-            Submission s;
+            BoardLap lap;
+            Submission& s = lap.submission;
             s.id = r.integer(0);
             s.event_id = event_id;
             s.entrant_id = r.integer(1);
@@ -195,7 +201,9 @@ std::vector<Submission> LeagueDb::best_laps(int64_t event_id, const std::string&
             s.car_nr = r.optional_integer(4);
             s.gpx_version = r.text(5);
             s.aids = r.text(6);
-            out.push_back(std::move(s));
+            lap.driver = r.text(7);
+            lap.team = r.text(8);
+            out.push_back(std::move(lap));
         }
         return out;
     });

@@ -50,14 +50,12 @@ struct Options {
 };
 
 constexpr const char* usage =
-    "Usage: quelbix-server --data DIR [--listen HOST:PORT]\n"
+    "Usage: quelbix-server --data DIR [--listen HOST:PORT] [--embed-ancestors SOURCES]\n"
     "       quelbix-server --db postgresql://USER@HOST/DB (--data DIR | --files database) [--listen HOST:PORT]\n"
     "       quelbix-server --demo [--listen HOST:PORT] [--examples DIR]\n"
     "       quelbix-server --data DIR --add-organiser NAME   (the password is read from standard input)\n"
     "       quelbix-server --data DIR --add-steward NAME     (a steward: decisions and final results only)\n"
     "       quelbix-server --data DIR --import-season FILE    (a season.toml: events, windows, rules files)\n"
-    "       quelbix-server ... --embed-ancestors 'SOURCES'   (who may frame the standings: 'self' (default),\n"
-    "                                                     'none', * or origins like https://league.example)\n"
     "       quelbix-server --data DIR --backup FILE           (a copy of the database, safe while it serves)\n";
 
 Options parse(int argc, char** argv) {
@@ -224,6 +222,7 @@ int main(int argc, char** argv) {
         std::cout << "Serving the league in " << where << " at " << address << "/\n";
         if (options.demo) {
             std::cout << "Leaderboard: " << address << "/events/" << demo.open_event << "\n"
+                      << "Standings: " << address << "/seasons/" << demo.season << "/standings\n"
                       << "Organiser login: " << address << "/login as " << demo.organiser << ", password "
                       << demo.password << "\n"
                       << "Upload links of the demo entrants (each shown only now):\n";

@@ -369,6 +369,7 @@ std::span<const ApiRoute> api_routes() {
         {"GET", "/api/v1/events"},
         {"GET", "/api/v1/events/{id}/leaderboard"},
         {"POST", "/api/v1/events/{id}/submissions"},
+        {"GET", "/api/v1/seasons/{id}/standings"},
     };
     return routes;
 }

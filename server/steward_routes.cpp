@@ -267,8 +267,9 @@ public:
     void audit_page(const httplib::Request& req, httplib::Response& res) {
         if (!access_.logged_in(req, res)) return;
         html_answer(res, 200, "Audit trail",
-                    "<p class=\"meta\">Also as <a href=\"/organise/audit.json\">JSON</a>.</p>\n" +
-                        audit_html(league_.db().audit_trail(audit_page_entries), utc_now()));
+                    audit_html(league_.db().audit_trail(audit_page_entries), utc_now()) +
+                        "<p class=\"meta\">The newest " + std::to_string(audit_page_entries) +
+                        " entries at most; all of them as <a href=\"/organise/audit.json\">JSON</a>.</p>\n");
     }
 
     void audit_export(const httplib::Request& req, httplib::Response& res) {

@@ -60,8 +60,9 @@ bool is_season_class(LeagueDb& db, int64_t season_id, const std::string& name) {
 }  // namespace
 
 Json decision_json(const Decision& d) {
-    Json j = Json{{"id", d.id}, {"kind", d.kind}, {"entrant_id", d.entrant_id}, {"class", d.class_name},
+    Json j = Json{{"kind", d.kind}, {"entrant_id", d.entrant_id}, {"class", d.class_name},
                   {"reason", d.reason}, {"given_by", d.given_by}, {"given_at", d.given_at}};
+    if (d.id) j["id"] = d.id;  // a decision being given has none yet: the trail's subject names it
     if (d.submission_id) j["submission_id"] = *d.submission_id;
     if (d.event_id) j["event_id"] = *d.event_id;
     if (d.season_id) j["season_id"] = *d.season_id;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the league server's demo on a free loopback port and has headless
-# Chromium draw the leaderboard, a driver's upload page and the organiser's
-# submissions page at a phone's and at a desktop's width, into PNG files in
+# Chromium draw the leaderboard, a driver's upload page, the season's
+# standings (of the events' own rules, of the open class, and the page for
+# other sites' frames), and the organiser's submissions, stewarding, season
+# and audit pages at a phone's and at a desktop's width, into PNG files in
 # build/server-pages/ (or the folder given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,8 +29,10 @@ curl -s -c "$cookie_jar" -o /dev/null -d 'name=screenshots&password=screenshot-p
 session=$(awk '$6 == "qbx_session" { print $7 }' "$cookie_jar")
 rm -f "$cookie_jar"
 
-shoot() {  # name url
-  for size in 390,1100 1280,900; do
+shoot() {  # name url [tall]
+  sizes="390,1100 1280,900"
+  [ "${3:-}" = tall ] && sizes="390,2600 1280,1800"
+  for size in $sizes; do
     png="$out/$1_${size%,*}px.png"
     # Without these switches Chromium tries to reach Google's servers at start.
     chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
@@ -37,11 +41,22 @@ shoot() {  # name url
     echo "$png"
   done
 }
-shoot leaderboard "$address/events/1"
+event=$(grep -o '/events/[0-9]*' "$log" | head -1)
+standings=$(grep -o '/seasons/[0-9]*/standings' "$log" | head -1)
+shoot leaderboard "$address$event"
 shoot upload "$upload"
-# Chromium takes no cookie on its command line: the submissions page is
-# saved with curl and drawn from the file.
-page=$(mktemp --suffix=.html)
-curl -s -H "Cookie: qbx_session=$session" "$address/organise/events/1" >"$page"
-shoot submissions "file://$page"
-rm -f "$page"
+shoot standings "$address$standings"
+shoot standings_open "$address$standings?class=open"
+shoot standings_embed "$address$standings/embed"
+# Chromium takes no cookie on its command line: the organiser's pages are
+# saved with curl and drawn from the files.
+organised() {  # name path
+  page=$(mktemp --suffix=.html)
+  curl -s -H "Cookie: qbx_session=$session" "$address$2" >"$page"
+  shoot "$1" "file://$page" tall
+  rm -f "$page"
+}
+organised submissions "/organise$event"
+organised stewarding "/organise/events/2"
+organised season "/organise${standings%/standings}"
+organised audit "/organise/audit"

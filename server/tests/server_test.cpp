@@ -497,8 +497,10 @@ TEST_F(ServerTest, TheDemoLeagueHoldsTheShippedRound) {
     LeagueService league(*db_, files);
     const DemoLeague demo = seed_demo_league(league, QUELBIX_EXAMPLES_DIR);
     EXPECT_EQ(demo.entrants.size(), 10u);  // eleven files, one driver sent two
-    EXPECT_EQ(db_->events().size(), 2u);
+    EXPECT_EQ(db_->events().size(), 4u);
     EXPECT_EQ(db_->submissions(demo.open_event).size(), 11u);
+    EXPECT_FALSE(db_->event(demo.final_event)->final_at.empty());
+    EXPECT_EQ(db_->event_decisions(demo.provisional_event).size(), 1u);
     std::vector<std::string> drivers;
     const json board = leaderboard(demo.open_event);
     for (const json& row : board["leaderboard"]) drivers.push_back(row["driver"]);

@@ -152,12 +152,13 @@ TEST_P(Storage, BestLapsRankEachEntrantOnceEqualTimesByArrival) {
     db->add_submission(submission(e, a, "a2", 70500), {});  // equal to B's, later
     db->add_submission(submission(e, c, "c1", 69000, false), {});  // not allowed
     db->add_submission(submission(e, c, "c2", std::nullopt), {});  // no lap
-    const std::vector<Submission> best = db->best_laps(e, "");
+    const std::vector<BoardLap> best = db->best_laps(e, "");
     ASSERT_EQ(best.size(), 2u);
-    EXPECT_EQ(best[0].entrant_id, b);
-    EXPECT_EQ(best[1].entrant_id, a);
-    EXPECT_EQ(best[1].sha256, "");  // the board needs no more than it shows
-    EXPECT_EQ(*best[1].lap_ms, 70500);
+    EXPECT_EQ(best[0].submission.entrant_id, b);
+    EXPECT_EQ(best[0].driver, "B");
+    EXPECT_EQ(best[1].submission.entrant_id, a);
+    EXPECT_EQ(best[1].submission.sha256, "");  // the board needs no more than it shows
+    EXPECT_EQ(*best[1].submission.lap_ms, 70500);
 }
 
 TEST_P(Storage, AUnitOfWorkIsOneTransaction) {
@@ -269,7 +270,8 @@ TEST_P(Storage, ClassesDecisionsFinalResultsAndTheAuditTrail) {
                            .first;
     auto order = [&](const std::string& class_name) {
         std::vector<std::pair<int64_t, int64_t>> out;  // entrant, ranked lap
-        for (const Submission& s : db->best_laps(e, class_name)) out.emplace_back(s.entrant_id, *s.lap_ms);
+        for (const BoardLap& lap : db->best_laps(e, class_name))
+            out.emplace_back(lap.submission.entrant_id, *lap.submission.lap_ms);
         return out;
     };
     using Order = std::vector<std::pair<int64_t, int64_t>>;
