@@ -54,10 +54,10 @@ DemoLeague seed_demo_league(LeagueService& league, const std::string& examples) 
     // Any car's power is allowed in the open class.
     const std::string open_rules = "title = \"Open\"\n[[rule]]\nkey = \"car_power\"\nmax = 5000\n";
     std::vector<Event> events = {
-        {0, 0, "Round 1: Melbourne", "Melbourne", utc_in(-15 * day), utc_in(-8 * day), rules, true},
-        {0, 0, "Round 2: Imola", "Imola", utc_in(-8 * day), utc_in(-day), rules, true},
-        {0, 0, "Round 3: A1-Ring", "A1-Ring", utc_in(-day), utc_in(7 * day), rules, true},
-        {0, 0, "Round 4: Monza", "Monza", utc_in(7 * day), utc_in(14 * day), rules, true},
+        {0, 0, "Round 1: Melbourne", "Melbourne", utc_in(-15 * day), utc_in(-8 * day), rules, true, ""},
+        {0, 0, "Round 2: Imola", "Imola", utc_in(-8 * day), utc_in(-day), rules, true, ""},
+        {0, 0, "Round 3: A1-Ring", "A1-Ring", utc_in(-day), utc_in(7 * day), rules, true, ""},
+        {0, 0, "Round 4: Monza", "Monza", utc_in(7 * day), utc_in(14 * day), rules, true, ""},
     };
     const std::vector<std::vector<EventClass>> classes(events.size(), {EventClass{0, 0, "open", open_rules}});
     demo.season = db.add_season_with_events("Demo season", standings_settings_json(default_standings_settings()).dump(),

@@ -152,7 +152,7 @@ std::string LeagueService::add_planned_season(const Season& season,
         const RulesReading rules = rules_of(planned.rules_path);
         if (!rules.rules) return "event '" + planned.name + "': " + rules.error;
         events.push_back(Event{0, 0, planned.name, planned.track, planned.opens_at, planned.closes_at, rules.text,
-                               planned.match_driver_name});
+                               planned.match_driver_name, ""});
         classes.emplace_back();
         for (const SeasonClass& c : planned.classes) {
             const RulesReading class_rules = rules_of(c.rules_path);

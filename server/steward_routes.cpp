@@ -19,11 +19,10 @@ namespace {
 constexpr int64_t audit_page_entries = 500;
 
 std::string kind_text(const Decision& d) {
-    if (d.kind == "time_added") return "+" + std::to_string(d.amount / 1000) + "." + [&] {
-        char ms[4];
-        std::snprintf(ms, sizeof ms, "%03d", static_cast<int>(d.amount % 1000));
-        return std::string(ms);
-    }() + " s";
+    if (d.kind == "time_added") {
+        const std::string ms = std::to_string(1000 + d.amount % 1000);  // "1005": the thousandths with their zeros
+        return "+" + std::to_string(d.amount / 1000) + "." + ms.substr(1) + " s";
+    }
     if (d.kind == "disqualified") return "disqualified";
     if (d.kind == "verdict_allowed") return "allowed by the stewards";
     if (d.kind == "verdict_refused") return "refused by the stewards";

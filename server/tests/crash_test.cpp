@@ -91,7 +91,7 @@ TEST(ServerCrash, AcknowledgedUploadsSurviveSigkill) {
     {
         LeagueDb db((data / "league.sqlite").string());
         event = db.add_event(Event{0, db.add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(3600),
-                                   "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true});
+                                   "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, ""});
         for (int car = 1; car <= 20; ++car) {
             builder::HotlapSubmission s;
             s.car_id = car;

@@ -83,7 +83,7 @@ protected:
 
     int64_t open_event(bool match_driver_name = true) {
         Event e{0, db_->add_season("Season"), "Round 1", "A1-Ring", utc_in(-3600), utc_in(3600), rules_text,
-                match_driver_name};
+                match_driver_name, ""};
         return db_->add_event(e);
     }
     // An entrant and a new token of theirs.
@@ -161,7 +161,7 @@ TEST_F(ServerTest, AnUploadIsJudgedStoredOnceAndRanked) {
 TEST_F(ServerTest, UploadsAreRefusedWithAStatusThatSaysWhy) {
     start();
     const int64_t event = open_event();
-    Event closed{0, db_->add_season("Old"), "Round 0", "A1-Ring", utc_in(-7200), utc_in(-3600), rules_text, true};
+    Event closed{0, db_->add_season("Old"), "Round 0", "A1-Ring", utc_in(-7200), utc_in(-3600), rules_text, true, ""};
     const int64_t closed_event = db_->add_event(closed);
     int64_t revoked_id = 0;
     const std::string revoked = entrant("Lio Marchetti", &revoked_id);
@@ -243,7 +243,7 @@ TEST_F(ServerTest, TheLeaderboardAnswersNotModifiedUntilItChanges) {
 // that keep browsers from reading them any other way.
 TEST_F(ServerTest, HostileNamesAreEscapedAndPagesCarryTheirSecurityHeaders) {
     start();
-    Event e{0, db_->add_season("S"), "<b>Round</b>", "A1-Ring", utc_in(-60), utc_in(3600), rules_text, false};
+    Event e{0, db_->add_season("S"), "<b>Round</b>", "A1-Ring", utc_in(-60), utc_in(3600), rules_text, false, ""};
     const int64_t event = db_->add_event(e);
     const std::string token = entrant("<script>alert(1)</script>=HYPERLINK(\"x\")");
     EXPECT_EQ(upload(event, token, {{"<img src=x>.hlf", hotlap(1)}})->status, 201);
