@@ -287,12 +287,20 @@ std::vector<std::pair<int64_t, std::string>> LeagueDb::seasons() {
     });
 }
 
-int64_t LeagueDb::add_season(const std::string& name) {
-    return change([&](sql::Connection& c) { return insert_season(c, name); });
+int64_t LeagueDb::add_season(const std::string& name, const AuditRecord* audit) {
+    return change([&](sql::Connection& c) {
+        const int64_t id = insert_season(c, name);
+        write_new_audit(c, audit, id);
+        return id;
+    });
 }
 
-int64_t LeagueDb::add_event(const Event& e) {
-    return change([&](sql::Connection& c) { return insert_event(c, e, e.season_id); });
+int64_t LeagueDb::add_event(const Event& e, const AuditRecord* audit) {
+    return change([&](sql::Connection& c) {
+        const int64_t id = insert_event(c, e, e.season_id);
+        write_new_audit(c, audit, id);
+        return id;
+    });
 }
 
 std::optional<Event> LeagueDb::event(int64_t id) {
@@ -313,9 +321,12 @@ std::vector<Event> LeagueDb::events() {
     });
 }
 
-int64_t LeagueDb::add_entrant(const std::string& name, const std::string& team) {
+int64_t LeagueDb::add_entrant(const std::string& name, const std::string& team, const AuditRecord* audit) {
     return change([&](sql::Connection& c) {
-        return c.query("INSERT INTO entrants (name, team) VALUES ($1, $2) RETURNING id", {name, team}).at(0).integer(0);
+        const int64_t id =
+            c.query("INSERT INTO entrants (name, team) VALUES ($1, $2) RETURNING id", {name, team}).at(0).integer(0);
+        write_new_audit(c, audit, id);
+        return id;
     });
 }
 
@@ -336,15 +347,17 @@ std::vector<Entrant> LeagueDb::entrants() {
     });
 }
 
-void LeagueDb::add_token(int64_t entrant_id, const std::string& token_hash) {
+void LeagueDb::add_token(int64_t entrant_id, const std::string& token_hash, const AuditRecord* audit) {
     db_->write([&](sql::Connection& c) {
         c.exec("INSERT INTO upload_tokens (entrant_id, token_hash) VALUES ($1, $2)", {entrant_id, token_hash});
+        if (audit) write_audit(c, *audit);
     });
 }
 
-void LeagueDb::revoke_tokens(int64_t entrant_id) {
+void LeagueDb::revoke_tokens(int64_t entrant_id, const AuditRecord* audit) {
     db_->write([&](sql::Connection& c) {
         c.exec("UPDATE upload_tokens SET revoked = 1 WHERE entrant_id = $1", {entrant_id});
+        if (audit) write_audit(c, *audit);
     });
 }
 
@@ -377,8 +390,10 @@ std::vector<Submission> LeagueDb::submissions(int64_t event_id) {
     });
 }
 
-void LeagueDb::change_rules(int64_t event_id, const std::string& rules, const std::vector<Submission>& judged_again) {
+void LeagueDb::change_rules(int64_t event_id, const std::string& rules, const std::vector<Submission>& judged_again,
+                            const AuditRecord* audit) {
     change([&](sql::Connection& c) {
+        if (audit) write_audit(c, *audit);
         c.exec("UPDATE events SET rules = $1 WHERE id = $2", {rules, event_id});
         for (const Submission& s : judged_again)
             c.exec("UPDATE submissions SET allowed = $1, lap_ms = $2, verdict = $3 WHERE id = $4 AND event_id = $5",

@@ -134,25 +134,29 @@ public:
     std::optional<Session> session(const std::string& id_hash);
     void remove_session(const std::string& id_hash);
 
-    int64_t add_season(const std::string& name);
+    // The organisers' changes below write `audit`, when given, in the same
+    // transaction; for a new row its subject text is followed by the row's
+    // id ("entrant " becomes "entrant 12").
+    int64_t add_season(const std::string& name, const AuditRecord* audit = nullptr);
     std::vector<std::pair<int64_t, std::string>> seasons();
-    int64_t add_event(const Event& event);
+    int64_t add_event(const Event& event, const AuditRecord* audit = nullptr);
     std::optional<Event> event(int64_t id);
     std::vector<Event> events();
 
-    int64_t add_entrant(const std::string& name, const std::string& team);
+    int64_t add_entrant(const std::string& name, const std::string& team, const AuditRecord* audit = nullptr);
     std::optional<Entrant> entrant(int64_t id);
     std::vector<Entrant> entrants();
     // Stores the hash of a new token for the entrant.
-    void add_token(int64_t entrant_id, const std::string& token_hash);
-    void revoke_tokens(int64_t entrant_id);
+    void add_token(int64_t entrant_id, const std::string& token_hash, const AuditRecord* audit = nullptr);
+    void revoke_tokens(int64_t entrant_id, const AuditRecord* audit = nullptr);
     // The entrant a (not revoked) token hash belongs to.
     std::optional<int64_t> entrant_of_token(const std::string& token_hash);
 
     std::optional<Submission> submission(int64_t id);
     // Changes the event's rules and, in the same transaction, the verdicts
     // of its stored submissions judged again by them.
-    void change_rules(int64_t event_id, const std::string& rules, const std::vector<Submission>& judged_again);
+    void change_rules(int64_t event_id, const std::string& rules, const std::vector<Submission>& judged_again,
+                      const AuditRecord* audit = nullptr);
     // The event's submissions in arrival order.
     std::vector<Submission> submissions(int64_t event_id);
     // Copies the whole database to `path` with SQLite's online backup, safe
@@ -224,6 +228,10 @@ public:
     sql::Database& database() { return *db_; }
 
 private:
+    // Writes an audit record inside the unit of work `c` belongs to.
+    static void write_audit(sql::Connection& c, const AuditRecord& audit);
+    // The same for a new row: the subject text followed by its id.
+    static void write_new_audit(sql::Connection& c, const AuditRecord* audit, int64_t id);
     // A write that changes what the league shows (boards, results, pages):
     // one transaction that also counts the change (changes()). Writes that
     // do not (sessions, tokens, upload counts, stored files) use db_->write

@@ -7,10 +7,6 @@
 namespace quelbix::server {
 namespace {
 
-void insert_audit(sql::Connection& c, const AuditRecord& r) {
-    c.exec("INSERT INTO audit (at, actor, role, action, subject, before, after) VALUES ($1, $2, $3, $4, $5, $6, $7)",
-           {r.at.empty() ? utc_now() : r.at, r.actor, r.role, r.action, r.subject, r.before, r.after});
-}
 
 constexpr const char* decision_columns =
     "id, kind, submission_id, event_id, season_id, entrant_id, class, amount, reason, given_by, given_at, "
@@ -80,6 +76,18 @@ SELECT s.id, s.entrant_id, s.received_at, r.ranked_ms, s.car_nr, s.gpx_version, 
 
 }  // namespace
 
+void LeagueDb::write_audit(sql::Connection& c, const AuditRecord& r) {
+    c.exec("INSERT INTO audit (at, actor, role, action, subject, before, after) VALUES ($1, $2, $3, $4, $5, $6, $7)",
+           {r.at.empty() ? utc_now() : r.at, r.actor, r.role, r.action, r.subject, r.before, r.after});
+}
+
+void LeagueDb::write_new_audit(sql::Connection& c, const AuditRecord* audit, int64_t id) {
+    if (!audit) return;
+    AuditRecord named = *audit;
+    named.subject += std::to_string(id);
+    write_audit(c, named);
+}
+
 std::optional<SeasonRecord> LeagueDb::season(int64_t id) {
     return db_->read([&](sql::Connection& c) -> std::optional<SeasonRecord> {
         const std::optional<sql::Row> r =
@@ -90,7 +98,7 @@ std::optional<SeasonRecord> LeagueDb::season(int64_t id) {
 }
 
 void LeagueDb::add_audit(const AuditRecord& record) {
-    db_->write([&](sql::Connection& c) { insert_audit(c, record); });
+    db_->write([&](sql::Connection& c) { write_audit(c, record); });
 }
 
 void LeagueDb::set_standings(int64_t season_id, const std::string& standings, bool points_reopened,
@@ -98,7 +106,7 @@ void LeagueDb::set_standings(int64_t season_id, const std::string& standings, bo
     change([&](sql::Connection& c) {
         c.exec("UPDATE seasons SET standings = $1, points_reopened = $2 WHERE id = $3",
                {standings, int64_t{points_reopened ? 1 : 0}, season_id});
-        insert_audit(c, audit);
+        write_audit(c, audit);
     });
 }
 
@@ -126,7 +134,7 @@ int64_t LeagueDb::add_season_with_events(const std::string& name, const std::str
         }
         AuditRecord record = audit;
         record.subject = "season " + std::to_string(season_id);
-        insert_audit(c, record);
+        write_audit(c, record);
         return season_id;
     });
 }
@@ -220,7 +228,7 @@ int64_t LeagueDb::add_decision(const Decision& d, const AuditRecord& audit) {
                 .integer(0);
         AuditRecord record = audit;
         record.subject = "decision " + std::to_string(id);
-        insert_audit(c, record);
+        write_audit(c, record);
         return id;
     });
 }
@@ -230,7 +238,7 @@ bool LeagueDb::withdraw_decision(int64_t id, const std::string& by, const AuditR
         if (c.exec("UPDATE decisions SET withdrawn_by = $1, withdrawn_at = $2 WHERE id = $3 AND withdrawn_at = ''",
                    {by, audit.at.empty() ? utc_now() : audit.at, id}) == 0)
             return false;
-        insert_audit(c, audit);
+        write_audit(c, audit);
         return true;
     });
 }
@@ -273,7 +281,7 @@ bool LeagueDb::set_final(int64_t event_id, const std::string& final_at, const st
                 : c.exec("UPDATE events SET final_at = $2, final_results = $3 WHERE id = $1 AND final_at IS NULL",
                          {event_id, final_at, final_results});
         if (changed == 0) return false;
-        insert_audit(c, audit);
+        write_audit(c, audit);
         return true;
     });
 }

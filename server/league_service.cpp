@@ -124,7 +124,8 @@ std::vector<ClassVerdict> LeagueService::class_verdicts(const Event& event, cons
 }
 
 std::string LeagueService::change_rules(const Event& event, const std::string& rules_text,
-                                       std::vector<std::string>& changes) {
+                                       std::vector<std::string>& changes, const AuditRecord* audit) {
+    if (!event.final_at.empty()) return "the event's results are final; re-open it before changing its rules";
     const RulesReading rules = parse_rules(rules_text, "rules");
     if (!rules.rules) return rules.error;
     std::vector<Submission> judged_again;
@@ -139,7 +140,14 @@ std::string LeagueService::change_rules(const Event& event, const std::string& r
             changes.push_back(s.file_name + (s.allowed ? ": now allowed" : ": no longer allowed"));
         judged_again.push_back(std::move(s));
     }
-    db_.change_rules(event.id, rules_text, judged_again);
+    std::optional<AuditRecord> record;
+    if (audit) {
+        record = *audit;
+        record->before = Json{{"rules", event.rules}}.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+        record->after = Json{{"rules", rules_text}, {"verdicts_changed", changes}}
+                            .dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    }
+    db_.change_rules(event.id, rules_text, judged_again, record ? &*record : nullptr);
     return {};
 }
 

@@ -44,7 +44,10 @@ public:
     // Gives the event new rules and judges every stored file again by them;
     // returns the reason the rules were refused, or an empty text, and in
     // `changes` one line per file whose verdict changed.
-    std::string change_rules(const Event& event, const std::string& rules, std::vector<std::string>& changes);
+    // `audit`, when given, is written with the change, its values before and
+    // after filled in.
+    std::string change_rules(const Event& event, const std::string& rules, std::vector<std::string>& changes,
+                             const AuditRecord* audit = nullptr);
     // Adds the season a season file plans, with every event's rules read
     // from its rules file (beside the season file); all or nothing. Returns
     // the reason it was refused, or an empty text.

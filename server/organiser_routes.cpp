@@ -114,10 +114,9 @@ public:
         const std::string name = req.get_param_value("name");
         if (name.empty()) return html_answer(res, 400, "Organise", "<p>An entrant needs a name.</p>\n");
         const std::string team = req.get_param_value("team");
-        const int64_t id = league_.db().add_entrant(name, team);
-        AuditRecord audit = audit_by(*session, "add entrant", "entrant " + std::to_string(id));
+        AuditRecord audit = audit_by(*session, "add entrant", "entrant ");
         audit.after = Json{{"name", name}, {"team", team}}.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
-        league_.db().add_audit(audit);
+        const int64_t id = league_.db().add_entrant(name, team, &audit);
         show_new_link(*session, id, res);
     }
 
@@ -134,8 +133,8 @@ public:
         if (!session) return;
         const std::optional<int64_t> id = whole_number(req.matches[1].str());
         if (!id || !league_.db().entrant(*id)) return html_answer(res, 404, "Organise", "<p>No such entrant.</p>\n");
-        league_.db().revoke_tokens(*id);
-        league_.db().add_audit(audit_by(*session, "revoke upload links", "entrant " + std::to_string(*id)));
+        const AuditRecord audit = audit_by(*session, "revoke upload links", "entrant " + std::to_string(*id));
+        league_.db().revoke_tokens(*id, &audit);
         redirect(res, "/organise");
     }
 
@@ -144,10 +143,9 @@ public:
         if (!session) return;
         const std::string name = req.get_param_value("name");
         if (name.empty()) return html_answer(res, 400, "Organise", "<p>A season needs a name.</p>\n");
-        const int64_t id = league_.db().add_season(name);
-        AuditRecord audit = audit_by(*session, "add season", "season " + std::to_string(id));
+        AuditRecord audit = audit_by(*session, "add season", "season ");
         audit.after = Json{{"name", name}}.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
-        league_.db().add_audit(audit);
+        league_.db().add_season(name, &audit);
         redirect(res, "/organise");
     }
 
@@ -193,12 +191,11 @@ public:
         else if (!rules.rules) problem = rules.error;
         if (!problem.empty()) return html_answer(res, 400, "Organise", "<p class=\"failed\">" + html_escaped(problem) + "</p>\n");
         try {
-            const int64_t id = league_.db().add_event(e);
-            AuditRecord audit = audit_by(*session, "add event", "event " + std::to_string(id));
+            AuditRecord audit = audit_by(*session, "add event", "event ");
             audit.after = Json{{"season", e.season_id}, {"name", e.name}, {"track", e.track}, {"opens_at", e.opens_at},
                                {"closes_at", e.closes_at}, {"rules", e.rules}, {"match_driver_name", e.match_driver_name}}
                               .dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
-            league_.db().add_audit(audit);
+            const int64_t id = league_.db().add_event(e, &audit);
             redirect(res, "/organise/events/" + std::to_string(id));
         } catch (const std::exception&) {
             html_answer(res, 400, "Organise", "<p class=\"failed\">No such season.</p>\n");
@@ -263,13 +260,9 @@ public:
                                               "changing its rules.</p>\n");
         std::vector<std::string> changes;
         const std::string rules = req.get_param_value("rules");
-        const std::string error = league_.change_rules(*event, rules, changes);
+        const AuditRecord audit = audit_by(*session, "change rules", "event " + std::to_string(event->id));
+        const std::string error = league_.change_rules(*event, rules, changes, &audit);
         if (!error.empty()) return html_answer(res, 400, "Organise", "<p class=\"failed\">" + html_escaped(error) + "</p>\n");
-        AuditRecord audit = audit_by(*session, "change rules", "event " + std::to_string(event->id));
-        audit.before = Json{{"rules", event->rules}}.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
-        audit.after = Json{{"rules", rules}, {"verdicts_changed", changes}}
-                          .dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
-        league_.db().add_audit(audit);
         std::string body = "<h1>Rules changed</h1>\n<p>Every stored file was judged again.</p>\n<ul>\n";
         for (const std::string& c : changes) body += "<li>" + html_escaped(c) + "</li>\n";
         if (changes.empty()) body += "<li>No verdict changed.</li>\n";
@@ -312,9 +305,9 @@ private:
     // A new upload token for the entrant, shown once as their personal link.
     void show_new_link(const Session& session, int64_t entrant_id, httplib::Response& res) {
         const std::string token = new_token();
-        league_.db().add_token(entrant_id, token_hash(token));
         // The token itself is never kept: the trail says only that a link was made.
-        league_.db().add_audit(audit_by(session, "new upload link", "entrant " + std::to_string(entrant_id)));
+        const AuditRecord audit = audit_by(session, "new upload link", "entrant " + std::to_string(entrant_id));
+        league_.db().add_token(entrant_id, token_hash(token), &audit);
         std::string body = "<h1>Upload link</h1>\n<p>Send each entrant their link for the event. It is shown only "
                            "now.</p>\n<ul>\n";
         for (const Event& e : league_.db().events())

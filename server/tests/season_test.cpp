@@ -384,12 +384,26 @@ TEST_F(SeasonTest, StewardsDecideAndThePublicReadsTheStandings) {
     EXPECT_EQ(post(steward, "/organise/events/1/final", {{"csrf", steward_csrf}})->status, 303);
     EXPECT_EQ(json::parse(client_->Get(("/api/v1" + standings).c_str())->body)["provisional"], false);
 
+    // An organiser's changes are recorded too; the link's token never is.
+    const auto added = post(organiser, "/organise/entrants", {{"csrf", organiser_csrf}, {"name", "Eve"}, {"team", "T"}});
+    ASSERT_EQ(added->status, 200);
+    const std::string mark = "upload?token=";
+    const std::size_t at = added->body.find(mark) + mark.size();
+    const std::string token = added->body.substr(at, added->body.find('<', at) - at);
+    ASSERT_GT(token.size(), 20u);
+
     // The trail is for the league's people only.
     EXPECT_EQ(client_->Get("/organise/audit.json")->status, 303);
-    const json trail = json::parse(client_->Get("/organise/audit.json", organiser)->body);
-    ASSERT_GE(trail["entries"].size(), 3u);
-    EXPECT_EQ(trail["entries"][0]["action"], "declare final");
-    EXPECT_EQ(trail["entries"][1]["after"]["reason"], "track limits");
+    const std::string trail_text = client_->Get("/organise/audit.json", organiser)->body;
+    EXPECT_EQ(trail_text.find(token), std::string::npos);
+    const json trail = json::parse(trail_text);
+    ASSERT_GE(trail["entries"].size(), 5u);
+    EXPECT_EQ(trail["entries"][0]["action"], "new upload link");
+    EXPECT_EQ(trail["entries"][1]["action"], "add entrant");
+    EXPECT_EQ(trail["entries"][1]["subject"], "entrant 2");
+    EXPECT_EQ(trail["entries"][1]["after"]["name"], "Eve");
+    EXPECT_EQ(trail["entries"][2]["action"], "declare final");
+    EXPECT_EQ(trail["entries"][3]["after"]["reason"], "track limits");
     EXPECT_EQ(client_->Get("/organise/audit", steward)->status, 200);
 }
 
