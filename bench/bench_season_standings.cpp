@@ -8,12 +8,13 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <cstdlib>
 #include <unistd.h>
 
+#include "bench_postgres.h"
 #include "demo.h"
 #include "league_db.h"
 #include "season_standings.h"
+#include "storage/postgres_database.h"
 
 namespace {
 
@@ -51,24 +52,40 @@ int64_t fill(LeagueDb& db) {
     return season;
 }
 
-void BM_SeasonStandings_Sqlite(benchmark::State& state) {
-    const fs::path folder = fs::temp_directory_path() / ("quelbix_bench_standings_" + std::to_string(::getpid()));
+void measure(benchmark::State& state, LeagueDb& db) {
+    const int64_t season = fill(db);
+    const std::string now = utc_in(0);
+    for (auto _ : state) {
+        StandingsLookup lookup = compute_standings(db, season, "", now);
+        if (!lookup.standings || lookup.standings->standings.drivers.size() != entrant_count)
+            state.SkipWithError("the standings are not whole");
+        benchmark::DoNotOptimize(lookup);
+    }
+}
+
+void BM_SeasonStandings(benchmark::State& state) {
+    const bool postgres = state.range(0) != 0;
+    const fs::path folder = fs::temp_directory_path() /
+                            ("quelbix_bench_standings_" + std::string(postgres ? "pg_" : "") + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    {
-        LeagueDb db((folder / "league.sqlite").string());
-        const int64_t season = fill(db);
-        const std::string now = utc_in(0);
-        for (auto _ : state) {
-            StandingsLookup lookup = compute_standings(db, season, "", now);
-            if (!lookup.standings || lookup.standings->standings.drivers.size() != entrant_count)
-                state.SkipWithError("the standings are not whole");
-            benchmark::DoNotOptimize(lookup);
+    if (postgres) {
+        quelbix::bench::Cluster cluster(folder.string() + "-cluster");
+        if (!cluster.error().empty()) {
+            state.SkipWithError(cluster.error().c_str());
+            for (auto _ : state) {
+            }
+        } else {
+            LeagueDb db(std::make_unique<sql::PostgresDatabase>(cluster.url()));
+            measure(state, db);
         }
+    } else {
+        LeagueDb db((folder / "league.sqlite").string());
+        measure(state, db);
     }
-    if (!std::getenv("KEEP")) fs::remove_all(folder);
+    fs::remove_all(folder);
 }
-BENCHMARK(BM_SeasonStandings_Sqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeasonStandings)->Arg(0)->Arg(1)->ArgNames({"postgresql"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include "routes.h"
 #include "serve_loop.h"
 #include "secrets.h"
+#include "bench_postgres.h"
 #include "storage/postgres_database.h"
 
 namespace {
@@ -39,36 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int clients = 32;
 constexpr int uploads_per_run = 2000;
-
-// A throw-away PostgreSQL cluster for as long as the bench runs.
-class Cluster {
-public:
-    explicit Cluster(fs::path folder) : folder_(std::move(folder)) {
-        const std::string command =
-            "bash " QUELBIX_PG_CLUSTER_SCRIPT " start " + folder_.string() + " > " + (folder_.string() + ".log") + " 2>&1";
-        if (std::system(command.c_str()) != 0) {
-            error_ = "no PostgreSQL cluster could be started (tools/pg_test_cluster.sh; see " + folder_.string() +
-                     ".log): the PostgreSQL rows are skipped";
-            return;
-        }
-        std::ifstream in(folder_ / "url");
-        std::getline(in, url_);
-        started_ = true;
-    }
-    ~Cluster() {
-        if (started_)
-            std::system(("bash " QUELBIX_PG_CLUSTER_SCRIPT " stop " + folder_.string() + " > /dev/null 2>&1").c_str());
-        fs::remove_all(folder_);
-        fs::remove(folder_.string() + ".log");
-    }
-    const std::string& url() const { return url_; }
-    const std::string& error() const { return error_; }
-
-private:
-    fs::path folder_;
-    bool started_ = false;
-    std::string url_, error_;
-};
 
 // A league with one open event and 22 entrants, served on a free port; in
 // SQLite or in PostgreSQL.
@@ -81,7 +52,7 @@ public:
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         if (postgres) {
-            cluster_ = std::make_unique<Cluster>(folder_.string() + "-cluster");
+            cluster_ = std::make_unique<quelbix::bench::Cluster>(folder_.string() + "-cluster");
             if (!cluster_->error().empty()) {
                 error = cluster_->error();
                 return;
@@ -124,7 +95,7 @@ public:
 
 private:
     fs::path folder_;
-    std::unique_ptr<Cluster> cluster_;  // destroyed after everything that uses it
+    std::unique_ptr<quelbix::bench::Cluster> cluster_;  // destroyed after everything that uses it
     std::unique_ptr<LeagueDb> db_;
     std::unique_ptr<FileStore> files_;
     std::unique_ptr<LeagueService> league_;

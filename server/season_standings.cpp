@@ -1,6 +1,7 @@
 #include "season_standings.h"
 
 #include <algorithm>
+#include <future>
 
 #include "leaderboard.h"
 #include "standings_settings_json.h"
@@ -24,16 +25,24 @@ StandingsLookup compute_standings(LeagueDb& db, int64_t season_id, const std::st
     out.settings = std::move(*settings.settings);
 
     std::vector<EventResults> results;
-    for (Event& e : db.season_events(season_id)) {
-        if (e.closes_at > now) continue;
+    for (Event& e : db.season_events(season_id))
+        if (e.closes_at <= now) out.events.push_back(std::move(e));
+    // A league kept in PostgreSQL answers the events' boards on several
+    // connections at once; SQLite's one reader takes them in turn.
+    const std::launch side_by_side =
+        db.database().backend() == sql::Backend::postgresql ? std::launch::async : std::launch::deferred;
+    std::vector<std::future<std::vector<LeaderboardRow>>> boards;
+    for (const Event& e : out.events)
+        boards.push_back(std::async(side_by_side, [&db, &e, &class_name] { return leaderboard(db, e, class_name); }));
+    for (std::size_t i = 0; i < out.events.size(); ++i) {
+        const Event& e = out.events[i];
         EventResults r;
         r.name = e.name;
         r.closed_at = e.closes_at;
-        for (const LeaderboardRow& row : leaderboard(db, e, class_name))
+        for (const LeaderboardRow& row : boards[i].get())
             r.results.push_back({row.entrant_id, row.driver, row.team, row.position});
         if (e.final_at.empty()) out.provisional = true;
         results.push_back(std::move(r));
-        out.events.push_back(std::move(e));
     }
     std::vector<PointsDeduction> deductions;
     for (Decision& d : db.season_deductions(season_id, class_name)) {
