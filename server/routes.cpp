@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "access.h"
 #include "answers.h"
 #include "html.h"
 #include "leaderboard.h"
@@ -17,11 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::optional<int64_t> id_in(const httplib::Request& req, int group = 1) {
-    try {
-        return std::stoll(req.matches[group].str());
-    } catch (...) {
-        return std::nullopt;
-    }
+    return whole_number(req.matches[group].str());
 }
 
 // The bearer token of the request, or empty.

@@ -43,6 +43,13 @@ std::optional<int64_t> decimal_units(const std::string& text, int decimals, int6
 
 Refusal refused(int status, std::string reason) { return {status, std::move(reason)}; }
 
+// A reason is required, blanks are not one, and it is kept short.
+Refusal reason_refusal(const std::string& reason, const char* missing) {
+    if (reason.find_first_not_of(" \t\r\n") == std::string::npos) return refused(400, missing);
+    if (reason.size() > max_reason) return refused(400, "a reason has at most 1000 bytes");
+    return {};
+}
+
 bool is_class_of(LeagueDb& db, int64_t event_id, const std::string& name) {
     if (name.empty()) return true;
     for (const EventClass& c : db.classes(event_id))
@@ -83,9 +90,7 @@ Refusal give_decision(LeagueService& league, const Session& by, const DecisionFo
     d.reason = form.reason;
     d.given_by = by.organiser;
     d.given_at = utc_now();
-    if (form.reason.find_first_not_of(" \t\r\n") == std::string::npos)
-        return refused(400, "a decision needs its reason");
-    if (form.reason.size() > max_reason) return refused(400, "a reason has at most 1000 bytes");
+    if (Refusal refusal = reason_refusal(form.reason, "a decision needs its reason")) return refusal;
 
     if (d.kind == "points_deducted") {
         if (!form.season_id || !db.season(*form.season_id)) return refused(404, "no such season");
@@ -160,8 +165,7 @@ Refusal declare_final(LeagueService& league, const Session& by, const Event& eve
 
 Refusal reopen_event(LeagueService& league, const Session& by, const Event& event, const std::string& reason) {
     if (event.final_at.empty()) return refused(409, "the event is not final");
-    if (reason.find_first_not_of(" \t\r\n") == std::string::npos) return refused(400, "re-opening needs its reason");
-    if (reason.size() > max_reason) return refused(400, "a reason has at most 1000 bytes");
+    if (Refusal refusal = reason_refusal(reason, "re-opening needs its reason")) return refusal;
     AuditRecord audit = audit_by(by, "re-open event", "event " + std::to_string(event.id));
     audit.before = Json{{"final_at", event.final_at}, {"results", Json::parse(league.db().final_results(event.id),
                                                                               nullptr, false)}}
@@ -203,8 +207,7 @@ Refusal reopen_points(LeagueService& league, const Session& by, int64_t season_i
     const std::optional<SeasonRecord> season = db.season(season_id);
     if (!season) return refused(404, "no such season");
     if (!points_frozen(db, *season, utc_now())) return refused(409, "the standings settings are not frozen");
-    if (reason.find_first_not_of(" \t\r\n") == std::string::npos) return refused(400, "re-opening needs its reason");
-    if (reason.size() > max_reason) return refused(400, "a reason has at most 1000 bytes");
+    if (Refusal refusal = reason_refusal(reason, "re-opening needs its reason")) return refusal;
     AuditRecord audit = audit_by(by, "re-open standings settings", "season " + std::to_string(season_id));
     audit.after = dumped(Json{{"reason", reason}});
     db.set_standings(season_id, season->standings, true, audit);

@@ -31,24 +31,13 @@
 #include "league_round.h"
 #include "output/json_report.h"
 #include "secrets.h"
+#include "test_fixtures.h"
 #include "demo.h"
 
 namespace quelbix::server {
 namespace {
 
 namespace fs = std::filesystem;
-
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t size = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 pid_t start_server(const fs::path& data, int port) {
     const pid_t pid = ::fork();

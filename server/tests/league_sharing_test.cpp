@@ -32,6 +32,7 @@
 #include "league_db.h"
 #include "league_round.h"
 #include "secrets.h"
+#include "test_fixtures.h"
 #include "test_postgres.h"
 
 namespace quelbix::server {
@@ -40,18 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
-
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t size = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 std::string file_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

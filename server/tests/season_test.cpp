@@ -21,11 +21,11 @@
 #include "secrets.h"
 #include "serve_loop.h"
 #include "stewarding.h"
+#include "test_fixtures.h"
 
 namespace quelbix::server {
 namespace {
 
-namespace b = builder;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -36,13 +36,8 @@ const std::string open_rules = "title = \"Open\"\n[[rule]]\nkey = \"car_power\"\
 const std::string tight_rules = "title = \"Tight\"\n[[rule]]\nkey = \"car_power\"\nmax = 1\n";
 
 UploadedFile lap_file(int car_id, uint32_t lap_ms, uint16_t power_units = 16020) {
-    b::HotlapSubmission s;
-    s.file = "lap.hlf";
-    s.car_id = car_id;
-    s.lap_ms = lap_ms;
-    s.power_units = power_units;
-    const std::vector<uint8_t> bytes = b::hotlap_submission_file(s);
-    return {"car" + std::to_string(car_id) + "_" + std::to_string(lap_ms) + ".hlf", std::string(bytes.begin(), bytes.end())};
+    return {"car" + std::to_string(car_id) + "_" + std::to_string(lap_ms) + ".hlf",
+            built_hotlap(car_id, lap_ms, power_units)};
 }
 
 std::string season_file(const std::string& standings, const std::vector<std::pair<std::string, std::string>>& windows) {

@@ -24,26 +24,19 @@
 #include "routes.h"
 #include "secrets.h"
 #include "serve_loop.h"
+#include "test_fixtures.h"
 
 namespace quelbix::server {
 namespace {
 
-namespace b = builder;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 const std::string rules_text = "title = \"Round\"\n[[rule]]\nkey = \"car_power\"\nmax = 855\n";
 
-// A submission of the shipped round's kind by car `car_id` (its driver's
-// name is the standard field's).
+// A submission of the shipped round's kind by car `car_id`.
 std::string hotlap(int car_id, uint32_t lap_ms = 71299, uint16_t power_units = 16020) {
-    b::HotlapSubmission s;
-    s.file = "lap.hlf";
-    s.car_id = car_id;
-    s.lap_ms = lap_ms;
-    s.power_units = power_units;
-    const std::vector<uint8_t> bytes = b::hotlap_submission_file(s);
-    return std::string(bytes.begin(), bytes.end());
+    return built_hotlap(car_id, lap_ms, power_units);
 }
 
 class ServerTest : public ::testing::Test {
