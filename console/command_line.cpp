@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "league/results.h"
+#include "round/results.h"
 
 namespace quelbix::console {
 namespace {

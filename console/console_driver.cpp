@@ -10,8 +10,8 @@
 #include "container/system_error.h"
 #include "file_report.h"
 #include "keyed_framing.h"
-#include "league/results.h"
-#include "league/rules.h"
+#include "round/results.h"
+#include "round/rules.h"
 #include "option_help.h"
 #include "values/shown_text.h"
 #include "ordered_pool.h"
@@ -69,8 +69,8 @@ constexpr int status_not_written = 3;  // the results or standard output could n
 // standard error) when they could not be written.
 bool write_results(const ConsoleOptions& options, const Rules& rules, const std::vector<RoundEntry>& round,
                    std::FILE* err) {
-    const Standings standings = rank_round(rules, round);
-    const std::string text = results_in(*results_format_of(options.results_path), standings);
+    const RoundRanking ranking = rank_round(rules, round);
+    const std::string text = results_in(*results_format_of(options.results_path), ranking);
     const std::string error = write_file_atomically(options.results_path, text);
     if (error.empty()) return true;
     write(err, "quelbix: " + error + "\n");

@@ -2,8 +2,8 @@
 
 #include "console_sink.h"
 #include "container/game_file.h"
-#include "league/check.h"
-#include "league/round.h"
+#include "round/check.h"
+#include "round/round.h"
 #include "output/json_report.h"
 #include "values/shown_text.h"
 #include "report/report.h"

@@ -8,8 +8,8 @@
 
 #include "command_line.h"
 #include "keyed_framing.h"
-#include "league/round.h"
-#include "league/rules.h"
+#include "round/round.h"
+#include "round/rules.h"
 
 namespace quelbix::console {
 

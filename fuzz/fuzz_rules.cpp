@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "container/game_file.h"
-#include "league/check.h"
-#include "league/results.h"
-#include "league/round.h"
-#include "league/rules.h"
+#include "round/check.h"
+#include "round/results.h"
+#include "round/round.h"
+#include "round/rules.h"
 #include "output/json_report.h"
 #include "sample_files.h"
 
@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [name, members] : analyses())
         round.push_back(quelbix::round_entry(name, rules, members, quelbix::check_file(rules, members)));
     round.push_back(quelbix::failed_round_entry("missing", "could not open file"));
-    const quelbix::Standings standings = quelbix::rank_round(rules, round);
+    const quelbix::RoundRanking ranking = quelbix::rank_round(rules, round);
     size_t written = 0;
     for (const auto format : {quelbix::ResultsFormat::csv, quelbix::ResultsFormat::html, quelbix::ResultsFormat::json})
-        written += quelbix::results_in(format, standings).size();
+        written += quelbix::results_in(format, ranking).size();
     return written == 0;
 }

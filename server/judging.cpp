@@ -5,7 +5,7 @@
 #include <span>
 
 #include "container/game_file.h"
-#include "league/check.h"
+#include "round/check.h"
 #include "output/json_report.h"
 
 namespace quelbix::server {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "league/round.h"
-#include "league/rules.h"
+#include "round/round.h"
+#include "round/rules.h"
 #include "output/json_values.h"
 
 namespace quelbix::server {

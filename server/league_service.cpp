@@ -8,8 +8,8 @@
 
 #include "demo.h"
 #include "judging.h"
-#include "league/check.h"
-#include "league/season.h"
+#include "round/check.h"
+#include "season/season.h"
 #include "secrets.h"
 #include "standings_settings_json.h"
 #include "state/time_text.h"

@@ -14,9 +14,9 @@
 
 #include "fifo_slots.h"
 #include "file_store.h"
-#include "league/results.h"
-#include "league/rules.h"
-#include "league/season.h"
+#include "round/results.h"
+#include "round/rules.h"
+#include "season/season.h"
 #include "league_db.h"
 
 namespace quelbix::server {

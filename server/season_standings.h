@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "league/standings_settings.h"
+#include "season/standings_settings.h"
 #include "league_db.h"
 
 namespace quelbix::server {

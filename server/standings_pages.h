@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "league/points_system.h"
-#include "league/standings.h"
+#include "season/points_system.h"
+#include "season/standings.h"
 #include "output/json_values.h"
 
 namespace quelbix::server {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "league/standings_settings.h"
+#include "season/standings_settings.h"
 #include "output/json_values.h"
 
 namespace quelbix::server {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "league/standings_settings.h"
+#include "season/standings_settings.h"
 #include "league_service.h"
 
 namespace quelbix::server {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "container/game_file.h"
-#include "league/rules.h"
+#include "round/rules.h"
 #include "output/json_report.h"
 #include "values/key_types.h"
 

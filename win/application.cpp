@@ -14,7 +14,7 @@
 #include "main_window.h"
 #include "open_failures.h"
 #include "open_filters.h"
-#include "league/rules.h"
+#include "round/rules.h"
 #include "document/report_document.h"
 #include "quelbix_version.h"
 #include "round/round_window.h"

@@ -18,8 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "demo.h"
-#include "league/results.h"
-#include "league/round.h"
+#include "round/results.h"
+#include "round/round.h"
 #include "league_round.h"
 #include "routes.h"
 #include "secrets.h"
@@ -276,7 +276,7 @@ TEST_F(ServerTest, ResultsAreTheConsolesForTheSameFiles) {
         entries.push_back(judge_file((folder / name).string(), *rules.rules));
         entries.back().file = name;  // the console names the file as given
     }
-    const Standings standings = rank_round(*rules.rules, entries);
+    const RoundRanking standings = rank_round(*rules.rules, entries);
     for (const auto& [kind, format] : {std::pair{"csv", ResultsFormat::csv}, std::pair{"html", ResultsFormat::html},
                                         std::pair{"json", ResultsFormat::json}}) {
         SCOPED_TRACE(kind);

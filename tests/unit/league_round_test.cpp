@@ -15,10 +15,10 @@
 
 #include "container/game_file.h"
 #include "gamefile_builder.h"
-#include "league/check.h"
-#include "league/results.h"
-#include "league/round.h"
-#include "league/rules.h"
+#include "round/check.h"
+#include "round/results.h"
+#include "round/round.h"
+#include "round/rules.h"
 #include "league_round.h"
 #include "output/json_report.h"
 #include "sample_files.h"
@@ -105,7 +105,7 @@ RoundEntry entry(std::string file, std::string track, std::string driver, std::o
     return e;
 }
 
-std::vector<std::string> ranked_files(const TrackStanding& t) {
+std::vector<std::string> ranked_files(const TrackRanking& t) {
     std::vector<std::string> files;
     for (const RankedEntry& r : t.ranked) files.push_back(r.entry->file);
     return files;
@@ -124,7 +124,7 @@ TEST(LeagueRound, RankingGroupsByTrackBreaksTiesByFileAndKeepsEachDriversBest) {
     round.push_back(failed_round_entry("g.hlf", "not a GPx data file\n"));
 
     Rules rules;
-    const Standings best = rank_round(rules, round);
+    const RoundRanking best = rank_round(rules, round);
     // Tracks come in the order of their first ranked file: z.hlf is Ann's
     // slower lap and not ranked, so Imola (b.hlf) comes before Monza (a.hlf).
     ASSERT_EQ(best.tracks.size(), 2u);
@@ -138,7 +138,7 @@ TEST(LeagueRound, RankingGroupsByTrackBreaksTiesByFileAndKeepsEachDriversBest) {
     ASSERT_EQ(best.unranked.size(), 1u);
 
     rules.best_per_driver = false;
-    const Standings all = rank_round(rules, round);
+    const RoundRanking all = rank_round(rules, round);
     EXPECT_EQ(all.tracks[0].track, "Monza");
     EXPECT_EQ(ranked_files(all.tracks[0]), (std::vector<std::string>{"c.hlf", "a.hlf", "z.hlf"}));
     EXPECT_EQ(all.tracks[0].ranked[2].position, 3);

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "league/check.h"
-#include "league/rules.h"
+#include "round/check.h"
+#include "round/rules.h"
 
 namespace quelbix {
 namespace {

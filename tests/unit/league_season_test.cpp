@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "league/season.h"
+#include "season/season.h"
 
 namespace quelbix {
 namespace {

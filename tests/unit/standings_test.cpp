@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "league/points_system.h"
-#include "league/standings.h"
+#include "season/points_system.h"
+#include "season/standings.h"
 
 namespace quelbix {
 

@@ -38,7 +38,7 @@ QString broken_text(const quelbix::RoundEntry& e) {
 RoundResultsModel::RoundResultsModel(std::shared_ptr<const quelbix::Rules> rules, QObject* parent)
     : QAbstractTableModel(parent), m_rules(std::move(rules)) {}
 
-quelbix::Standings RoundResultsModel::standings() const { return quelbix::rank_round(*m_rules, m_entries); }
+quelbix::RoundRanking RoundResultsModel::ranking() const { return quelbix::rank_round(*m_rules, m_entries); }
 
 void RoundResultsModel::append(std::vector<quelbix::RoundEntry> entries) {
     if (entries.empty()) return;
@@ -50,7 +50,7 @@ void RoundResultsModel::append(std::vector<quelbix::RoundEntry> entries) {
 
     // Every new file may change the positions and gaps of the others.
     std::map<const quelbix::RoundEntry*, Rank> ranked;
-    for (const quelbix::TrackStanding& t : standings().tracks)
+    for (const quelbix::TrackRanking& t : ranking().tracks)
         for (const quelbix::RankedEntry& r : t.ranked) ranked[r.entry] = {r.position, r.gap};
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const auto it = ranked.find(&m_entries[i]);

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "league/round.h"
-#include "league/rules.h"
+#include "round/round.h"
+#include "round/rules.h"
 
 namespace quelbixw {
 
@@ -23,8 +23,8 @@ public:
     // Adds judged files at the end and ranks the round again.
     void append(std::vector<quelbix::RoundEntry> entries);
     const std::vector<quelbix::RoundEntry>& entries() const { return m_entries; }
-    // The round's standings over every file judged so far.
-    quelbix::Standings standings() const;
+    // The round's ranking over every file judged so far.
+    quelbix::RoundRanking ranking() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "league/round.h"
-#include "league/rules.h"
+#include "round/round.h"
+#include "round/rules.h"
 
 namespace quelbixw {
 

@@ -18,7 +18,7 @@
 
 #include "artwork.h"
 #include "container/game_file.h"
-#include "league/results.h"
+#include "round/results.h"
 #include "round/round_results_model.h"
 #include "round/round_runner.h"
 #include "user_dialogs.h"
@@ -199,7 +199,7 @@ QString RoundWindow::writeResults(const QString& path) const {
     const std::string target = QFile::encodeName(path).toStdString();
     const std::optional<quelbix::ResultsFormat> format = quelbix::results_format_of(target);
     if (!format) return QStringLiteral("Results are written as .csv, .html or .json files.");
-    const std::string text = quelbix::results_in(*format, m_model->standings());
+    const std::string text = quelbix::results_in(*format, m_model->ranking());
     return QString::fromStdString(quelbix::write_file_atomically(target, text));
 }
 

@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <memory>
 
-#include "league/round.h"
-#include "league/rules.h"
+#include "round/round.h"
+#include "round/rules.h"
 
 class QLabel;
 class QSettings;

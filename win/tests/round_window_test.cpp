@@ -19,7 +19,7 @@
 
 #include "document/document_window.h"
 #include "app_texts.h"
-#include "league/results.h"
+#include "round/results.h"
 #include "league_round.h"
 #include "main_window.h"
 #include "application.h"
@@ -165,7 +165,7 @@ private slots:
         m_dialogs->save_answer = csv;
         window->exportResults();
         QVERIFY(m_dialogs->errors.isEmpty());
-        QCOMPARE(read_file(csv), QByteArray::fromStdString(quelbix::results_csv(window->model()->standings())));
+        QCOMPARE(read_file(csv), QByteArray::fromStdString(quelbix::results_csv(window->model()->ranking())));
         QVERIFY(read_file(csv).startsWith("track,position,driver,"));
 
         const QString html = dir() + "/results.html";

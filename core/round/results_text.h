@@ -1,9 +1,9 @@
-// What the three results writers share. Private to league/.
+// What the three results writers share. Private to round/.
 #pragma once
 
 #include <string>
 
-#include "league/round.h"
+#include "round/round.h"
 
 namespace quelbix {
 

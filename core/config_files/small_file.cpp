@@ -1,4 +1,4 @@
-#include "league/small_file.h"
+#include "config_files/small_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

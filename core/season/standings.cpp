@@ -1,10 +1,10 @@
-#include "league/standings.h"
+#include "season/standings.h"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 
-#include "league/standings_order.h"
+#include "season/standings_order.h"
 
 namespace quelbix {
 namespace {

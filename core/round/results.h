@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "league/round.h"
+#include "round/round.h"
 
 namespace quelbix {
 
@@ -22,12 +22,12 @@ std::optional<ResultsFormat> results_format_of(const std::string& path);
 // A text cell that a spreadsheet would take for a formula (it begins with
 // '=', '+', '-', '@', a tab or a carriage return) is written with a leading
 // apostrophe, which spreadsheets show as text.
-std::string results_csv(const Standings& standings);
+std::string results_csv(const RoundRanking& ranking);
 // One self-contained HTML5 page: no scripts, no external files.
-std::string results_html(const Standings& standings);
+std::string results_html(const RoundRanking& ranking);
 // The same as one JSON document.
-std::string results_json(const Standings& standings);
-std::string results_in(ResultsFormat format, const Standings& standings);
+std::string results_json(const RoundRanking& ranking);
+std::string results_in(ResultsFormat format, const RoundRanking& ranking);
 
 // Writes `bytes` to `path` through a temporary file beside it, renamed over
 // `path` only when everything was written: a failed write never leaves a

@@ -1,4 +1,4 @@
-#include "league/season.h"
+#include "season/season.h"
 
 #include <algorithm>
 #include <ctime>
@@ -6,8 +6,8 @@
 
 #include <toml++/toml.h>
 
-#include "league/small_file.h"
-#include "league/toml_guard.h"
+#include "config_files/small_file.h"
+#include "config_files/toml_guard.h"
 #include "values/shown_text.h"
 
 namespace quelbix {

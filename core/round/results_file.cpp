@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "container/system_error.h"
-#include "league/results.h"
+#include "round/results.h"
 
 namespace quelbix {
 namespace {
@@ -38,11 +38,11 @@ std::optional<ResultsFormat> results_format_of(const std::string& path) {
     return std::nullopt;
 }
 
-std::string results_in(ResultsFormat format, const Standings& standings) {
+std::string results_in(ResultsFormat format, const RoundRanking& ranking) {
     switch (format) {
-        case ResultsFormat::csv: return results_csv(standings);
-        case ResultsFormat::html: return results_html(standings);
-        case ResultsFormat::json: return results_json(standings);
+        case ResultsFormat::csv: return results_csv(ranking);
+        case ResultsFormat::html: return results_html(ranking);
+        case ResultsFormat::json: return results_json(ranking);
     }
     return {};
 }

@@ -1,4 +1,4 @@
-#include "league/standings_settings.h"
+#include "season/standings_settings.h"
 
 #include <vector>
 

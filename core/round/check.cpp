@@ -1,4 +1,4 @@
-#include "league/check.h"
+#include "round/check.h"
 
 namespace quelbix {
 namespace {

@@ -1,4 +1,4 @@
-#include "league/points_system.h"
+#include "season/points_system.h"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,6 @@
 // What the drivers' and the teams' standings share: a competitor's record
 // as the tie-breaks read it, and the ordering of such records. Private to
-// league/.
+// season/.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "league/standings.h"
+#include "season/standings.h"
 
 namespace quelbix {
 

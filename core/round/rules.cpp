@@ -1,11 +1,11 @@
-#include "league/rules.h"
+#include "round/rules.h"
 
 #include <cmath>
 
 #include <toml++/toml.h>
 
-#include "league/small_file.h"
-#include "league/toml_guard.h"
+#include "config_files/small_file.h"
+#include "config_files/toml_guard.h"
 
 namespace quelbix {
 namespace {

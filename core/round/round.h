@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "league/check.h"
-#include "league/rules.h"
+#include "round/check.h"
+#include "round/rules.h"
 #include "output/json_report.h"
 
 namespace quelbix {
@@ -43,23 +43,23 @@ struct RankedEntry {
     double gap = 0;     // rank value less the track leader's
 };
 
-struct TrackStanding {
+struct TrackRanking {
     std::string track;
     std::vector<RankedEntry> ranked;
 };
 
-struct Standings {
+struct RoundRanking {
     std::string title;
     std::string rank_by;
     // Tracks in the order in which each track's first ranked file appears
     // in `entries`; within a track by rank value ascending, ties by file name.
-    std::vector<TrackStanding> tracks;
+    std::vector<TrackRanking> tracks;
     std::vector<const RoundEntry*> not_allowed;  // in `entries` order
     std::vector<const RoundEntry*> unranked;     // allowed but without a rank value
 };
 
 // Ranks the allowed entries. With best_per_driver only each driver's best
-// file per track is ranked. The standings point into `entries`.
-Standings rank_round(const Rules& rules, const std::vector<RoundEntry>& entries);
+// file per track is ranked. The ranking point into `entries`.
+RoundRanking rank_round(const Rules& rules, const std::vector<RoundEntry>& entries);
 
 }  // namespace quelbix

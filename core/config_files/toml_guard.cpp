@@ -1,4 +1,4 @@
-#include "league/toml_guard.h"
+#include "config_files/toml_guard.h"
 
 namespace quelbix {
 namespace {

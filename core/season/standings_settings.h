@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "league/standings.h"
+#include "season/standings.h"
 
 namespace quelbix {
 

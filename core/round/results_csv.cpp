@@ -1,12 +1,12 @@
-#include "league/results.h"
-#include "league/results_text.h"
+#include "round/results.h"
+#include "round/results_text.h"
 #include "output/csv_cells.h"
 
 namespace quelbix {
 
-std::string results_csv(const Standings& standings) {
+std::string results_csv(const RoundRanking& ranking) {
     std::string csv = "track,position,driver,team,engine,car_nr,laptime,laptime_ms,gap_ms,gpx_version,file\r\n";
-    for (const TrackStanding& track : standings.tracks) {
+    for (const TrackRanking& track : ranking.tracks) {
         for (const RankedEntry& r : track.ranked) {
             const RoundEntry& e = *r.entry;
             csv += csv_text_cell(track.track) + "," + std::to_string(r.position) + "," + csv_text_cell(e.driver) + "," +

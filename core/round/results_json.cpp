@@ -1,14 +1,14 @@
-#include "league/results.h"
-#include "league/results_text.h"
+#include "round/results.h"
+#include "round/results_text.h"
 
 namespace quelbix {
 
-std::string results_json(const Standings& standings) {
+std::string results_json(const RoundRanking& ranking) {
     Json document = Json::object();
-    document["title"] = standings.title;
-    document["rank_by"] = standings.rank_by;
+    document["title"] = ranking.title;
+    document["rank_by"] = ranking.rank_by;
     Json tracks = Json::array();
-    for (const TrackStanding& track : standings.tracks) {
+    for (const TrackRanking& track : ranking.tracks) {
         Json results = Json::array();
         for (const RankedEntry& r : track.ranked) {
             const RoundEntry& e = *r.entry;
@@ -32,7 +32,7 @@ std::string results_json(const Standings& standings) {
     }
     document["tracks"] = std::move(tracks);
     Json not_allowed = Json::array();
-    for (const RoundEntry* e : standings.not_allowed) {
+    for (const RoundEntry* e : ranking.not_allowed) {
         Json entry = Json::object();
         entry["file"] = e->file;
         if (!e->loaded) entry["error"] = e->error;
@@ -41,7 +41,7 @@ std::string results_json(const Standings& standings) {
     }
     document["not_allowed"] = std::move(not_allowed);
     Json unranked = Json::array();
-    for (const RoundEntry* e : standings.unranked) unranked.push_back(e->file);
+    for (const RoundEntry* e : ranking.unranked) unranked.push_back(e->file);
     document["unranked"] = std::move(unranked);
     return document.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace) + "\n";
 }

@@ -48,7 +48,7 @@
 #include <string_view>
 #include <vector>
 
-#include "league/points_system.h"
+#include "season/points_system.h"
 
 namespace quelbix {
 

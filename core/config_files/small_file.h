@@ -1,6 +1,6 @@
 // Reading the small text files a league is configured with (rules, seasons):
 // a regular file only, of at most 1 MiB, opened without blocking so that a
-// FIFO or device is refused instead of waited on. Private to league/.
+// FIFO or device is refused instead of waited on. Read by round/ and season/.
 #pragma once
 
 #include <cstddef>

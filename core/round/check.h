@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "league/rules.h"
+#include "round/rules.h"
 #include "output/json_values.h"
 
 namespace quelbix {

@@ -1,4 +1,4 @@
-#include "league/round.h"
+#include "round/round.h"
 
 #include <algorithm>
 #include <map>
@@ -61,26 +61,26 @@ RoundEntry judge_file(const std::string& path, const Rules& rules, JsonAnalysis*
     return round_entry(path, rules, a.members, check_file(rules, a.members));
 }
 
-Standings rank_round(const Rules& rules, const std::vector<RoundEntry>& entries) {
-    Standings standings;
-    standings.title = rules.title;
-    standings.rank_by = rules.rank_by;
+RoundRanking rank_round(const Rules& rules, const std::vector<RoundEntry>& entries) {
+    RoundRanking ranking;
+    ranking.title = rules.title;
+    ranking.rank_by = rules.rank_by;
 
     // Candidates per track, with the index of each file on the command line.
     std::map<std::string, std::vector<std::size_t>> by_track;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const RoundEntry& e = entries[i];
         if (!e.allowed())
-            standings.not_allowed.push_back(&e);
+            ranking.not_allowed.push_back(&e);
         else if (!e.rank_value)
-            standings.unranked.push_back(&e);
+            ranking.unranked.push_back(&e);
         else
             by_track[e.track].push_back(i);
     }
 
     struct Ordered {
         std::size_t first_index;
-        TrackStanding standing;
+        TrackRanking ranking;
     };
     std::vector<Ordered> tracks;
     for (auto& [track, indices] : by_track) {
@@ -95,9 +95,9 @@ Standings rank_round(const Rules& rules, const std::vector<RoundEntry>& entries)
         for (const std::size_t i : indices) {
             const RoundEntry& e = entries[i];
             if (rules.best_per_driver && !drivers_ranked.insert(e.driver).second) continue;
-            const double leader = ordered.standing.ranked.empty() ? *e.rank_value
-                                                                  : *ordered.standing.ranked.front().entry->rank_value;
-            ordered.standing.ranked.push_back({&e, static_cast<int>(ordered.standing.ranked.size()) + 1,
+            const double leader = ordered.ranking.ranked.empty() ? *e.rank_value
+                                                                  : *ordered.ranking.ranked.front().entry->rank_value;
+            ordered.ranking.ranked.push_back({&e, static_cast<int>(ordered.ranking.ranked.size()) + 1,
                                                *e.rank_value - leader});
             ordered.first_index = std::min(ordered.first_index, i);
         }
@@ -105,8 +105,8 @@ Standings rank_round(const Rules& rules, const std::vector<RoundEntry>& entries)
     }
     std::sort(tracks.begin(), tracks.end(),
               [](const Ordered& a, const Ordered& b) { return a.first_index < b.first_index; });
-    for (Ordered& t : tracks) standings.tracks.push_back(std::move(t.standing));
-    return standings;
+    for (Ordered& t : tracks) ranking.tracks.push_back(std::move(t.ranking));
+    return ranking;
 }
 
 }  // namespace quelbix

@@ -33,7 +33,7 @@
 #include <string_view>
 #include <vector>
 
-#include "league/standings_settings.h"
+#include "season/standings_settings.h"
 
 namespace quelbix {
 

@@ -1,4 +1,4 @@
-#include "league/standings_order.h"
+#include "season/standings_order.h"
 
 #include <algorithm>
 

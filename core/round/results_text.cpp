@@ -1,4 +1,4 @@
-#include "league/results_text.h"
+#include "round/results_text.h"
 
 #include <cmath>
 #include <cstdio>
