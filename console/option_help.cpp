@@ -28,7 +28,7 @@ constexpr OptionHelp options[] = {
     {"--version",
      "Version and licence, on standard output."},
     {"--",
-     "End of the options: every later argument is a file, also one that begins with '-' (a file named -kai.hlf that *.hlf expands to). An argument read as an option that also names a file is warned of."},
+     "End of the options: every later argument is a file, taken as it is (no option, no pattern), also one that begins with '-' (a file named -kai.hlf that *.hlf expands to). An argument read as an option that also names a file is warned of."},
 };
 // clang-format on
 
