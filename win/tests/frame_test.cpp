@@ -93,7 +93,7 @@ public:
 QString menu_layout(MainWindow& frame, QMenu* menu) {
     const MainWindow::Commands& c = frame.commands();
     const std::pair<QAction*, const char*> named[] = {
-        {c.open, "open"}, {c.checkRound, "checkRound"}, {c.close, "close"}, {c.saveCarSetupAs, "saveCarSetupAs"},
+        {c.open, "open"}, {c.checkRound, "checkRound"}, {c.compare, "compare"}, {c.close, "close"}, {c.saveCarSetupAs, "saveCarSetupAs"},
         {c.print, "print"}, {c.printPreview, "printPreview"}, {c.printSetup, "printSetup"}, {c.exit, "exit"},
         {c.undo, "undo"}, {c.cut, "cut"}, {c.copy, "copy"}, {c.paste, "paste"}, {c.toolbar, "toolbar"},
         {c.statusBar, "statusBar"}, {c.setFont, "setFont"}, {c.cascade, "cascade"}, {c.tile, "tile"},
@@ -161,14 +161,14 @@ private slots:
         };
         const QString recent = "Recent File [none grayed]";
         QCOMPARE(layouts(), (QStringList{
-            "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | - | P&rint Setup... [printSetup] | - | " + recent +
+            "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | Co&mpare Laps... [compare] | - | P&rint Setup... [printSetup] | - | " + recent +
                 " | - | E&xit [exit]",
             "&View: &Toolbar [toolbar] | &Status Bar [statusBar] | - | Set &Font... [setFont]",
             "&Help: &About quelbixw... [about]"}));
 
         QVERIFY(s.app->openDocument(hotlap("mylap.hla")));
         QCOMPARE(layouts(), (QStringList{
-            "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | &Close [close] | - | "
+            "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | Co&mpare Laps... [compare] | &Close [close] | - | "
             "Save Car Setup &As...\tCtrl+S [saveCarSetupAs] | - | "
             "&Print...\tCtrl+P [print] | Print Pre&view [printPreview] | P&rint Setup... [printSetup] | - | "
             "&1 " + QDir::toNativeSeparators(dir()) + "/mylap.hla [none] | - | E&xit [exit]",
