@@ -115,7 +115,9 @@ MainWindow::MainWindow(Application& app) : m_app(app) {
     const QByteArray kept = m_app.settings().value(QString::fromLatin1(geometry_key)).toByteArray();
     if (kept.isEmpty() || !restoreGeometry(kept)) {
         const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-        const QSize size = (area.size() * 0.85).expandedTo(QSize(1024, 768)).boundedTo(area.size());
+        // Room for the title bar and borders the window manager adds.
+        const QSize room = area.size() - QSize(16, 48);
+        const QSize size = (area.size() * 0.85).expandedTo(QSize(1024, 768)).boundedTo(room);
         resize(size);
         move(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2));
     }
@@ -126,15 +128,14 @@ MainWindow::MainWindow(Application& app) : m_app(app) {
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
-    // Close the document windows (and so free their files) and the round
-    // windows (and so stop their checks) while the frame is still whole;
+    // Close every window (and so free the documents' files and stop the
+    // rounds' checks) while the frame is still whole;
     // no window's activation reaches the frame being taken apart.
     disconnect(m_mdiArea, nullptr, this, nullptr);
-    for (DocumentWindow* frame : documentWindows()) {
-        disconnect(frame, nullptr, this, nullptr);
-        delete frame;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList()) {
+        disconnect(window, nullptr, this, nullptr);
+        delete window;
     }
-    qDeleteAll(roundWindows());
 }
 
 // ---------------------------------------------------------------- commands

@@ -3,6 +3,7 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -431,7 +432,9 @@ QString CompareWindow::writeChart(const QString& path) const {
 void CompareWindow::exportChart() {
     const QString name = m_pages->currentIndex() == splits_page ? QStringLiteral("compare_splits.png")
                                                                 : QStringLiteral("compare_laps.png");
-    const QString chosen = m_dialogs.save_file(this, name, QStringLiteral("png"),
+    const QString folder = m_dialogs.export_folder();
+    const QString chosen = m_dialogs.save_file(this, QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(name),
+                                               QStringLiteral("png"),
                                                QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
     if (chosen.isEmpty()) return;
     const QString error = writeChart(chosen);

@@ -230,21 +230,25 @@ QString LapsPage::writeTable(const QString& path) const {
     return {};
 }
 
-void LapsPage::exportChart() {
+QString LapsPage::proposedExport(const QString& suffix) const {
+    // Where the last export went, else beside the game file.
     const QFileInfo document(m_documentPath);
-    const QString chosen = m_dialogs.save_file(
-        this, document.dir().filePath(document.completeBaseName() + QStringLiteral("_laps.png")), QStringLiteral("png"),
-        QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
+    const QString folder = m_dialogs.export_folder();
+    return QDir(folder.isEmpty() ? document.absolutePath() : folder)
+        .filePath(document.completeBaseName() + QStringLiteral("_laps.") + suffix);
+}
+
+void LapsPage::exportChart() {
+    const QString chosen = m_dialogs.save_file(this, proposedExport(QStringLiteral("png")), QStringLiteral("png"),
+                                               QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
     if (chosen.isEmpty()) return;
     const QString error = writeChart(chosen);
     if (!error.isEmpty()) m_dialogs.error_box(this, error);
 }
 
 void LapsPage::exportTable() {
-    const QFileInfo document(m_documentPath);
-    const QString chosen =
-        m_dialogs.save_file(this, document.dir().filePath(document.completeBaseName() + QStringLiteral("_laps.csv")),
-                            QStringLiteral("csv"), QStringLiteral("CSV table (*.csv)"));
+    const QString chosen = m_dialogs.save_file(this, proposedExport(QStringLiteral("csv")), QStringLiteral("csv"),
+                                               QStringLiteral("CSV table (*.csv)"));
     if (chosen.isEmpty()) return;
     const QString error = writeTable(chosen);
     if (!error.isEmpty()) m_dialogs.error_box(this, error);

@@ -67,6 +67,7 @@ signals:
 
 private:
     void pickCar(int car_id, int lap);
+    QString proposedExport(const QString& suffix) const;
     void rowChosen();
 
     UserDialogs& m_dialogs;

@@ -55,12 +55,11 @@ void RoundResultsModel::append(std::vector<quelbix::RoundEntry> entries) {
     int standing = 0;
     for (const quelbix::TrackRanking& t : round.tracks)
         for (const quelbix::RankedEntry& r : t.ranked) ranked[r.entry] = {r.position, r.gap, standing++};
-    for (const quelbix::RoundEntry* e : round.unranked) ranked[e].standing = standing++;
-    for (const quelbix::RoundEntry* e : round.not_allowed) ranked[e].standing = standing++;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const auto it = ranked.find(&m_entries[i]);
-        m_ranks[i] = it != ranked.end() ? it->second : Rank{0, 0, standing++};
-    }
+    // Then the allowed files left out of the ranking, then the failed ones.
+    for (const bool allowed : {true, false})
+        for (const quelbix::RoundEntry& e : m_entries)
+            if (e.allowed() == allowed && !ranked.count(&e)) ranked[&e].standing = standing++;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) m_ranks[i] = ranked[&m_entries[i]];
     if (first > 0) emit dataChanged(index(0, lap_time), index(first - 1, gap));
 }
 

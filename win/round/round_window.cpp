@@ -282,6 +282,7 @@ void RoundWindow::exportResults() {
         return m_settings ? m_settings->value(QString::fromLatin1(key)).toString() : QString();
     };
     QString folder = setting(export_folder_key);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = m_dialogs.export_folder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = setting(last_folder_key);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
     QString format = setting(export_format_key);

@@ -792,6 +792,10 @@ private slots:
         QVERIFY(app.mainWindow()->commands().saveCarSetupAs->isEnabled());
         QVERIFY(app.mainWindow()->commands().print->isEnabled());
         QCOMPARE(settings.value(DocumentWindow::page_key).toString(), QStringLiteral("Laps"));
+        // Edit > Copy takes the laps table's rows while the page shows.
+        QVERIFY(app.mainWindow()->commands().copy->isEnabled());
+        app.mainWindow()->commands().copy->trigger();
+        QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("Kind\tCar\tNr\tDriver\t")));
         QVERIFY(app.openDocument(write_file(dir(), "again.cha", race_sample())));
         QCOMPARE(app.mainWindow()->activeDocumentWindow()->pages()->currentIndex(), 1);
     }
