@@ -99,7 +99,6 @@ bool compare(Application& app, bool splits) {
         window = main.openCompare(frame, leaders);
     }
     if (!window) return false;
-    window->showMaximized();
     if (splits) window->pages()->setCurrentIndex(1);
     return true;
 }

@@ -537,12 +537,16 @@ CompareWindow* MainWindow::openCompare(const QStringList& paths) {
     return window;
 }
 
-QList<CompareWindow*> MainWindow::compareWindows() const {
-    QList<CompareWindow*> windows;
+template <typename Window>
+QList<Window*> MainWindow::windowsOf() const {
+    QList<Window*> windows;
+    if (!m_mdiArea) return windows;
     for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
-        if (auto* compare = qobject_cast<CompareWindow*>(window)) windows << compare;
+        if (auto* kind = qobject_cast<Window*>(window)) windows << kind;
     return windows;
 }
+
+QList<CompareWindow*> MainWindow::compareWindows() const { return windowsOf<CompareWindow>(); }
 
 void MainWindow::fitWindow(QMdiSubWindow* window) {
     if (window->isMaximized() || window->isMinimized()) return;
@@ -565,12 +569,7 @@ void MainWindow::refitWindows() {
     for (QMdiSubWindow* window : m_mdiArea->subWindowList()) fitWindow(window);
 }
 
-QList<RoundWindow*> MainWindow::roundWindows() const {
-    QList<RoundWindow*> windows;
-    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
-        if (auto* round = qobject_cast<RoundWindow*>(window)) windows << round;
-    return windows;
-}
+QList<RoundWindow*> MainWindow::roundWindows() const { return windowsOf<RoundWindow>(); }
 
 void MainWindow::placeNewWindow(QMdiSubWindow* frame) {
     // Each new window one title bar lower and further right than the one
@@ -596,13 +595,7 @@ void MainWindow::activateDocumentWindow(DocumentWindow* frame) {
     frame->reportView()->setFocus();
 }
 
-QList<DocumentWindow*> MainWindow::documentWindows() const {
-    QList<DocumentWindow*> frames;
-    if (!m_mdiArea) return frames;
-    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
-        if (auto* frame = qobject_cast<DocumentWindow*>(window)) frames << frame;
-    return frames;
-}
+QList<DocumentWindow*> MainWindow::documentWindows() const { return windowsOf<DocumentWindow>(); }
 
 DocumentWindow* MainWindow::activeDocumentWindow() const { return qobject_cast<DocumentWindow*>(m_mdiArea->currentSubWindow()); }
 
@@ -625,46 +618,30 @@ void MainWindow::activeWindowChanged() {
 void MainWindow::printActive(bool preview) {
     DocumentWindow* frame = activeDocumentWindow();
     if (frame && frame->lapsPageShown()) {
-        printLaps(frame, preview);
-        return;
-    }
-    if (ReportView* view = activeReportView()) {
+        LapsPage* page = frame->lapsPage();
+        const QString title = frame->document()->title();
+        printJob(title, preview, [page, title](QPrinter& printer) { page->print(printer, title); });
+    } else if (ReportView* view = activeReportView()) {
         preview ? view->printPreview(m_app.printer()) : view->print(m_app.printer());
-        return;
+    } else if (auto* round = qobject_cast<RoundWindow*>(m_mdiArea->currentSubWindow())) {
+        printJob(round->title(), preview, [round](QPrinter& printer) { round->print(printer); });
     }
-    auto* round = qobject_cast<RoundWindow*>(m_mdiArea->currentSubWindow());
-    if (!round) return;
-    QPrinter& printer = m_app.printer();
-    printer.setPrintRange(QPrinter::AllPages);
-    name_print_job(printer, round->title());
-    if (preview) {
-        QPrintPreviewDialog dialog(&printer, this);
-        dialog.setWindowTitle(QStringLiteral("Print Preview"));
-        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [round](QPrinter* p) { round->print(*p); });
-        dialog.exec();
-        return;
-    }
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Print"));
-    if (dialog.exec() == QDialog::Accepted) round->print(printer);
 }
 
-void MainWindow::printLaps(DocumentWindow* frame, bool preview) {
+void MainWindow::printJob(const QString& title, bool preview, const std::function<void(QPrinter&)>& print) {
     QPrinter& printer = m_app.printer();
     printer.setPrintRange(QPrinter::AllPages);
-    const QString title = frame->document()->title();
     name_print_job(printer, title);
-    LapsPage* page = frame->lapsPage();
     if (preview) {
         QPrintPreviewDialog dialog(&printer, this);
         dialog.setWindowTitle(QStringLiteral("Print Preview"));
-        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [page, title](QPrinter* p) { page->print(*p, title); });
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&print](QPrinter* p) { print(*p); });
         dialog.exec();
         return;
     }
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Print"));
-    if (dialog.exec() == QDialog::Accepted) page->print(printer, title);
+    if (dialog.exec() == QDialog::Accepted) print(printer);
 }
 
 void MainWindow::arrangeIcons() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 #include <QMainWindow>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "view_font.h"
 
 class QAction;
+class QPrinter;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -123,7 +125,11 @@ private:
     void updateWindowMenu();
     void updateLockKeyIndicators();
     void arrangeIcons();
-    void printLaps(DocumentWindow* frame, bool preview);
+    // Print or Print Preview of a job named `title`.
+    void printJob(const QString& title, bool preview, const std::function<void(QPrinter&)>& print);
+    // The windows of one kind, in the order they were opened.
+    template <typename Window>
+    QList<Window*> windowsOf() const;
     void openDroppedFiles(const QStringList& files);
     void updateEmptyHint();
     QString emptyHintText() const;

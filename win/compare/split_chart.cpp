@@ -30,17 +30,11 @@ QString lap_name(const CompareModel& model, int key, int lap) {
 }
 
 void SplitChartScene::build(QChart& chart, const CompareModel& model, const ChartColours& colours) {
-    chart.removeAllSeries();
-    for (QAbstractAxis* axis : chart.axes()) {
-        chart.removeAxis(axis);
-        delete axis;
-    }
+    clear_chart(chart);
     m_lines.clear();
     m_targets.clear();
     m_legend.clear();
-    chart.setBackgroundBrush(colours.background);
-    chart.setPlotAreaBackgroundBrush(colours.background);
-    chart.setPlotAreaBackgroundVisible(true);
+    colour_chart(chart, colours);
 
     const QList<CompareModel::LapRow> rows = model.lapRows();
     const CompareModel::LapRow* reference = nullptr;
@@ -104,12 +98,8 @@ void SplitChartScene::build(QChart& chart, const CompareModel& model, const Char
     y->applyNiceNumbers();
     y->setLabelFormat(QStringLiteral("%+.2f"));
     y->setTitleText(QStringLiteral("Gap to the reference lap (s), slower above"));
-    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(x), static_cast<QAbstractAxis*>(y)}) {
-        axis->setLabelsBrush(colours.text);
-        axis->setTitleBrush(colours.text);
-        axis->setGridLineColor(colours.grid);
-        axis->setLinePenColor(colours.grid);
-    }
+    colour_axis(*x, colours);
+    colour_axis(*y, colours);
     chart.addAxis(x, Qt::AlignBottom);
     chart.addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries* s : chart.series()) {

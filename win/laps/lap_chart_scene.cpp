@@ -59,6 +59,28 @@ double mark_size(MarkKind kind) {
     return 12;
 }
 
+void clear_chart(QChart& chart) {
+    chart.removeAllSeries();
+    for (QAbstractAxis* axis : chart.axes()) {
+        chart.removeAxis(axis);
+        delete axis;
+    }
+}
+
+void colour_chart(QChart& chart, const ChartColours& colours) {
+    chart.setBackgroundBrush(colours.background);
+    chart.setPlotAreaBackgroundBrush(colours.background);
+    chart.setPlotAreaBackgroundVisible(true);
+    chart.setTitleBrush(colours.text);
+}
+
+void colour_axis(QAbstractAxis& axis, const ChartColours& colours) {
+    axis.setLabelsBrush(colours.text);
+    axis.setTitleBrush(colours.text);
+    axis.setGridLineColor(colours.grid);
+    axis.setLinePenColor(colours.grid);
+}
+
 QPen car_pen(const CarLine& line) {
     QPen pen(car_colour(line.colour), line.car.marked() ? marked_width : plain_width, car_dash(line.colour));
     pen.setCapStyle(Qt::FlatCap);
@@ -109,11 +131,7 @@ QImage mark_image(MarkKind kind, int size, const QColor& fill, const QColor& bor
 }
 
 void LapChartScene::build(QChart& chart, const LapChartContent& content, const ChartColours& colours) {
-    chart.removeAllSeries();
-    for (QAbstractAxis* axis : chart.axes()) {
-        chart.removeAxis(axis);
-        delete axis;
-    }
+    clear_chart(chart);
     m_lines.clear();
     m_content = content;
     m_shown = shown_lines(content.data, content.hidden);
@@ -134,10 +152,7 @@ void LapChartScene::build(QChart& chart, const LapChartContent& content, const C
         all_marks << mark;
     }
 
-    chart.setBackgroundBrush(colours.background);
-    chart.setPlotAreaBackgroundBrush(colours.background);
-    chart.setPlotAreaBackgroundVisible(true);
-    chart.setTitleBrush(colours.text);
+    colour_chart(chart, colours);
     const bool any_highlight = content.highlighted >= 0 && line_of(m_shown, content.highlighted);
 
     for (const CarLine& line : m_shown.cars) {
@@ -249,12 +264,8 @@ void LapChartScene::build(QChart& chart, const LapChartContent& content, const C
     for (const AxisTick& tick : m_scale.ticks) m_y->append(tick.label, tick.value);
     m_y->setTitleText(content.data.axis_title);
     m_y->setReverse(m_scale.reversed);
-    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_x), static_cast<QAbstractAxis*>(m_y)}) {
-        axis->setLabelsBrush(colours.text);
-        axis->setTitleBrush(colours.text);
-        axis->setGridLineColor(colours.grid);
-        axis->setLinePenColor(colours.grid);
-    }
+    colour_axis(*m_x, colours);
+    colour_axis(*m_y, colours);
     chart.addAxis(m_x, Qt::AlignBottom);
     chart.addAxis(m_y, Qt::AlignLeft);
     for (QAbstractSeries* s : chart.series()) {

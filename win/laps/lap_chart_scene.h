@@ -17,6 +17,7 @@
 #include "laps/chart_view.h"
 #include "laps/laps_chart_data.h"
 
+class QAbstractAxis;
 class QCategoryAxis;
 class QChart;
 class QLineSeries;
@@ -74,6 +75,13 @@ private:
     QCategoryAxis* m_y = nullptr;
     bool m_relabelling = false;
 };
+
+// Takes every series and axis off `chart`.
+void clear_chart(QChart& chart);
+// The chart's background, and an axis's labels, title, grid and line, in
+// `colours`.
+void colour_chart(QChart& chart, const ChartColours& colours);
+void colour_axis(QAbstractAxis& axis, const ChartColours& colours);
 
 // The pen of a car's line: its colour and dash, thick for a car with the
 // player's flag.

@@ -258,19 +258,10 @@ bool LapsPage::print(QPrinter& printer, const QString& title) const {
     const TablePageLayout table = lay_out_table(print_table_of(*m_table, 4), printer.pageLayout(), printer);
     const int chart_pages = m_chart ? 1 : 0;
     const int count = chart_pages + table.page_count();
-    const std::vector<int> sheets = printed_sheets(printer, count);
-    if (sheets.empty()) return true;
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        if (i > 0 && !printer.newPage()) {
-            painter.end();
-            return false;
-        }
-        const int page = sheets[i];
+    return print_pages(printer, count, [&](QPainter& painter, int page) {
         if (page >= chart_pages) {
             paint_table_page(painter, table, page - chart_pages, title, page + 1, count);
-            continue;
+            return;
         }
         // The chart fills the page under its header.
         paint_page_header(painter, table.frame, table.header_font, table.header_baseline, table.rule_y, title, 1, count);
@@ -282,8 +273,7 @@ bool LapsPage::print(QPrinter& printer, const QString& title) const {
         paint_chart_picture(painter, QRectF(0, 0, area.width() / scale, area.height() / scale),
                             m_chart->picture(m_title));
         painter.restore();
-    }
-    return painter.end();
+    });
 }
 
 }  // namespace quelbixw

@@ -272,12 +272,9 @@ void paint_report_page(QPainter& painter, const ReportPageLayout& layout, int pa
     painter.restore();
 }
 
-bool print_report(const ReportPrintJob& job, QPrinter& printer) {
-    const ReportPageLayout layout = lay_out_report(job, printer.pageLayout(), printer);
-
-    const std::vector<int> sheets = printed_sheets(printer, layout.page_count());
+bool print_pages(QPrinter& printer, int page_count, const std::function<void(QPainter&, int)>& paint) {
+    const std::vector<int> sheets = printed_sheets(printer, page_count);
     if (sheets.empty()) return true;
-
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -285,9 +282,15 @@ bool print_report(const ReportPrintJob& job, QPrinter& printer) {
             painter.end();
             return false;
         }
-        paint_report_page(painter, layout, sheets[i], job.title);
+        paint(painter, sheets[i]);
     }
     return painter.end();
+}
+
+bool print_report(const ReportPrintJob& job, QPrinter& printer) {
+    const ReportPageLayout layout = lay_out_report(job, printer.pageLayout(), printer);
+    return print_pages(printer, layout.page_count(),
+                       [&](QPainter& painter, int page) { paint_report_page(painter, layout, page, job.title); });
 }
 
 }  // namespace quelbixw

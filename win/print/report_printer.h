@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QPageLayout;
@@ -87,6 +88,10 @@ void paint_page_header(QPainter& painter, const QRectF& frame, const QFont& font
 // printer's page range and page order, and as many copies as it asks for
 // when it cannot make them itself.
 std::vector<int> printed_sheets(const QPrinter& printer, int page_count);
+// Paints those sheets of a print of `page_count` pages on `printer`, each
+// through `paint` (a painter and a 0-based page). False when the printer
+// could not be started or a new sheet begun.
+bool print_pages(QPrinter& printer, int page_count, const std::function<void(QPainter&, int)>& paint);
 
 // Prints `job` on `printer`: the pages of its page range, in its page order,
 // as many copies as it asks for when it cannot make them itself. False when

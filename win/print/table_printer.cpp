@@ -201,18 +201,9 @@ void paint_table_page(QPainter& painter, const TablePageLayout& layout, int page
 
 bool print_table(const PrintTable& table, QPrinter& printer, const QString& title) {
     const TablePageLayout layout = lay_out_table(table, printer.pageLayout(), printer);
-    const std::vector<int> sheets = printed_sheets(printer, layout.page_count());
-    if (sheets.empty()) return true;
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        if (i > 0 && !printer.newPage()) {
-            painter.end();
-            return false;
-        }
-        paint_table_page(painter, layout, sheets[i], title, sheets[i] + 1, layout.page_count());
-    }
-    return painter.end();
+    return print_pages(printer, layout.page_count(), [&](QPainter& painter, int page) {
+        paint_table_page(painter, layout, page, title, page + 1, layout.page_count());
+    });
 }
 
 }  // namespace quelbixw
