@@ -272,6 +272,7 @@ void LapChartScene::build(QChart& chart, const LapChartContent& content, const C
         s->attachAxis(m_x);
         s->attachAxis(m_y);
     }
+    collectTargets();
 }
 
 QList<MarkKind> LapChartScene::kindsPresent() const {
@@ -282,8 +283,9 @@ QList<MarkKind> LapChartScene::kindsPresent() const {
     return kinds;
 }
 
-QList<ChartTarget> LapChartScene::targets() const {
-    QList<ChartTarget> targets;
+void LapChartScene::collectTargets() {
+    QList<ChartTarget>& targets = m_targets;
+    targets.clear();
     const ChartQuantity quantity = m_shown.quantity;
     for (const CarLine& line : m_shown.cars)
         for (QLineSeries* series : m_lines.value(line.key))
@@ -296,7 +298,6 @@ QList<ChartTarget> LapChartScene::targets() const {
             targets << ChartTarget{m_places[k].value(i), m_marks[k], mark_tool_tip(mark, quantity, line_of(m_shown, mark.key)),
                                    mark.key, mark.lap, true};
         }
-    return targets;
 }
 
 void LapChartScene::relabel() {

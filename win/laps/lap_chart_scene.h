@@ -57,8 +57,8 @@ public:
     QList<MarkKind> kindsPresent() const;
     QValueAxis* lapAxis() const { return m_x; }
     QCategoryAxis* valueAxis() const { return m_y; }
-    // Every point and shown mark with its tool tip.
-    QList<ChartTarget> targets() const;
+    // Every point and shown mark with its tool tip, made when built.
+    const QList<ChartTarget>& targets() const { return m_targets; }
     // Labels the value axis for its present range (after a zoom).
     void relabel();
 
@@ -74,6 +74,8 @@ private:
     QValueAxis* m_x = nullptr;
     QCategoryAxis* m_y = nullptr;
     bool m_relabelling = false;
+    QList<ChartTarget> m_targets;
+    void collectTargets();
 };
 
 // Takes every series and axis off `chart`.

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QFutureWatcher>
 #include <QVBoxLayout>
@@ -31,6 +32,19 @@
 
 namespace quelbixw {
 namespace {
+
+// The broken rules are cut at their end (the file's path in its middle):
+// their beginning names the rule, and the details show them whole.
+class EndElidingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideRight;
+    }
+};
 
 std::vector<std::string> loader_paths(const QStringList& files) {
     std::vector<std::string> paths;
@@ -108,6 +122,7 @@ RoundWindow::RoundWindow(std::shared_ptr<const quelbix::Rules> rules, const QStr
     // Two files of one driver differ at the end of their paths: the middle
     // gives way, and the tool tip holds the whole path.
     m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->setItemDelegateForColumn(RoundResultsModel::broken, new EndElidingDelegate(m_table));
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
@@ -152,6 +167,7 @@ RoundWindow::RoundWindow(std::shared_ptr<const quelbix::Rules> rules, const QStr
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
+    splitter->setSizes({400, 90});
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(title);
