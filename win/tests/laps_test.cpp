@@ -110,6 +110,16 @@ private:
         return doc;
     }
 
+    // The built race's lap chart on the screen; `doc` keeps its file.
+    std::unique_ptr<LapsChart> shown_race_chart(ScriptedDialogs& dialogs, std::unique_ptr<ReportDocument>& doc) {
+        doc = open("race22.cha", builder::built_race_file(), dialogs);
+        if (!doc) return nullptr;
+        auto chart = std::make_unique<LapsChart>(doc->lapLog());
+        chart->resize(1100, 700);
+        chart->show();
+        return QTest::qWaitForWindowExposed(chart.get()) ? std::move(chart) : nullptr;
+    }
+
 private slots:
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
 
@@ -456,12 +466,10 @@ private slots:
     // and the points of the lines answer with a tool tip.
     void every_mark_and_point_answers_a_hover() {
         ScriptedDialogs dialogs;
-        const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
-        QVERIFY(doc);
-        LapsChart chart(doc->lapLog());
-        chart.resize(1100, 700);
-        chart.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        std::unique_ptr<ReportDocument> doc;
+        const auto shown = shown_race_chart(dialogs, doc);
+        QVERIFY(shown);
+        LapsChart& chart = *shown;
         ChartView& view = *chart.view();
         const QList<std::pair<MarkKind, QString>> kinds = {{MarkKind::pit_in, "pit in at the end of lap"},
                                                            {MarkKind::pit_out, "pit out, starting lap"},
@@ -541,12 +549,10 @@ private slots:
 
     void the_chart_zooms_pans_and_resets_and_fits_the_cars_shown() {
         ScriptedDialogs dialogs;
-        const auto doc = open("race22.cha", builder::built_race_file(), dialogs);
-        QVERIFY(doc);
-        LapsChart chart(doc->lapLog());
-        chart.resize(1100, 700);
-        chart.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        std::unique_ptr<ReportDocument> doc;
+        const auto shown = shown_race_chart(dialogs, doc);
+        QVERIFY(shown);
+        LapsChart& chart = *shown;
         ChartView& view = *chart.view();
         const ChartRanges whole = view.ranges();
         QVERIFY(!view.isZoomed());
