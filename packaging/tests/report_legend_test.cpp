@@ -92,7 +92,7 @@ TEST(ReportLegend, EveryAbbreviationOfTheSamplesReportsIsExplained) {
     ASSERT_FALSE(section.empty()) << "docs/console.md has no \"## Reading a report\"";
     const std::set<std::string> explained = explained_words(section);
     std::set<std::string> shown;
-    for (const fs::path folder : {fs::path(QUELBIX_EXAMPLES_DIR), fs::path(QUELBIX_EXAMPLES_DIR) / "round"})
+    for (const fs::path& folder : {fs::path(QUELBIX_EXAMPLES_DIR), fs::path(QUELBIX_EXAMPLES_DIR) / "round"})
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             static const std::regex game_file(R"(\.(hl|up|ra|qr|ch).)", std::regex::icase);
             if (!entry.is_regular_file() || !std::regex_match(entry.path().extension().string(), game_file)) continue;
