@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <version>
 
 #include "state/time_text.h"
 #include "values/cp1252.h"
@@ -54,10 +56,20 @@ Json json_advanced_setup(std::span<const double> list) {
 double shown_decimal(double value, int decimals) {
     if (!std::isfinite(value)) return value;
     char text[400];
+#if defined(__cpp_lib_to_chars)
+    // Whatever the locale of the program around it (a comma-decimal one in
+    // the windowed program).
     const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     double shown = value;
     if (written.ec == std::errc()) std::from_chars(text, written.ptr, shown);
     return shown;
+#else
+    // A C++ library without floating-point to_chars (the WebAssembly
+    // build's, whose C library knows only the "C" locale): printf's own
+    // form, read back as exactly.
+    const int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return n > 0 && static_cast<std::size_t>(n) < sizeof text ? std::strtod(text, nullptr) : value;
+#endif
 }
 
 Json json_time(uint32_t ms) { return is_time(ms) ? Json(ms) : Json(nullptr); }

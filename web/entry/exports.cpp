@@ -1,0 +1,62 @@
+// The module's exports, called by web/module_api.js: each takes its texts
+// and bytes as pointer and length in the module's memory and answers a
+// NUL-terminated JSON text (see web_entry.h) that the caller frees with
+// quelbix_free. A null answer: memory ran out for the answer itself.
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "web_entry.h"
+
+namespace {
+
+char* handed_over(const std::string& text) {
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+std::string_view text(const char* data, std::size_t length) { return {data ? data : "", data ? length : 0}; }
+
+// Bytes of a file; `held` 0: the page could not hold the file.
+quelbix::web::FileBytes file_bytes(const uint8_t* data, std::size_t length, int held) {
+    if (!held) return std::nullopt;
+    return std::span<const uint8_t>(data, data ? length : 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* quelbix_analyse(const char* name, std::size_t name_length, const uint8_t* bytes,
+                                           std::size_t length, int held, const char* options,
+                                           std::size_t options_length) {
+    try {
+        return handed_over(quelbix::web::analyse(text(name, name_length), file_bytes(bytes, length, held),
+                                                 text(options, options_length)));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE char* quelbix_check(const char* name, std::size_t name_length, const uint8_t* bytes,
+                                         std::size_t length, int held, const char* rules, std::size_t rules_length,
+                                         const char* rules_name, std::size_t rules_name_length, const char* options,
+                                         std::size_t options_length) {
+    try {
+        return handed_over(quelbix::web::check(text(name, name_length), file_bytes(bytes, length, held),
+                                               text(rules, rules_length), text(rules_name, rules_name_length),
+                                               text(options, options_length)));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE char* quelbix_version() { return handed_over(quelbix::web::version()); }
+
+EMSCRIPTEN_KEEPALIVE void quelbix_free(char* answer) { std::free(answer); }
+
+}  // extern "C"

@@ -1,0 +1,120 @@
+#include "web_entry.h"
+
+#include <exception>
+#include <optional>
+
+#include "command_line.h"
+#include "container/game_file.h"
+#include "file_report.h"
+#include "keyed_framing.h"
+#include "output/json_values.h"
+#include "quelbix_version.h"
+#include "round/check.h"
+#include "round/rules.h"
+#include "values/shown_text.h"
+
+namespace quelbix::web {
+namespace {
+
+using console::ConsoleOptions;
+using console::FileOutput;
+using console::KeyedFraming;
+using console::RunSettings;
+
+std::string answer(const Json& object) {
+    return object.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+std::string refused(const std::string& why) { return answer(Json{{"error", why}}); }
+
+// The console's options for a form named by the page; empty `why` when
+// the options were read.
+struct PageOptions {
+    ConsoleOptions console;
+    std::string why;
+};
+
+PageOptions read_options(std::string_view text, bool verdicts) {
+    PageOptions read;
+    if (text.empty()) return read;
+    const Json options = Json::parse(text, nullptr, false);
+    if (!options.is_object()) {
+        read.why = "options: not a JSON object";
+        return read;
+    }
+    if (const auto form = options.find("form"); form != options.end()) {
+        const std::string name = form->is_string() ? form->get<std::string>() : std::string();
+        if (name == "json")
+            read.console.json = true;
+        else if (name == "keyed" && !verdicts)
+            read.console.keyed = 1;
+        else if (name != "text")
+            read.why = verdicts ? "options: form must be \"text\" or \"json\""
+                                : "options: form must be \"text\", \"keyed\" or \"json\"";
+    }
+    if (const auto verbosity = options.find("verbosity"); verbosity != options.end()) {
+        if (verbosity->is_number_integer() && verbosity->get<int64_t>() >= -1000000 &&
+            verbosity->get<int64_t>() <= 1000000)
+            read.console.verbosity = verbosity->get<int>();
+        else
+            read.why = "options: verbosity must be a whole number";
+    }
+    return read;
+}
+
+// One file's output as the console writes it, a failure the core does
+// not report answered as the console answers it.
+FileOutput file_output(const std::string& name, FileBytes bytes, const RunSettings& run) {
+    try {
+        const LoadedFile loaded = bytes ? load_game_file_from_memory(*bytes) : LoadedFile{nullptr, "out of memory"};
+        return console::report_loaded_file(name, loaded, run);
+    } catch (const std::exception& e) {
+        return console::failed_file_output(name, run, e.what());
+    }
+}
+
+}  // namespace
+
+std::string analyse(std::string_view name, FileBytes bytes, std::string_view options) {
+    const PageOptions read = read_options(options, false);
+    if (!read.why.empty()) return refused(read.why);
+    const KeyedFraming framing;  // built-in: the page reads no configuration file
+    const RunSettings run{read.console, framing, nullptr};
+    const std::string file(name);
+    const FileOutput output = file_output(file, bytes, run);
+    return answer(Json{{"file", shown_file_name(file)},
+                       {"loaded", output.loaded},
+                       {"out", framing.output_start + output.out + framing.output_end},
+                       {"err", output.err}});
+}
+
+std::string check(std::string_view name, FileBytes bytes, std::string_view rules_text,
+                  std::string_view rules_name, std::string_view options) {
+    const PageOptions read = read_options(options, true);
+    if (!read.why.empty()) return refused(read.why);
+    const RulesReading reading = read_rules_text(rules_text, std::string(rules_name));
+    if (!reading.rules) {
+        // Refused before any file is judged, on standard error.
+        return answer(Json{{"rules_error", shown_file_name(reading.error)},
+                           {"err", shown_file_name(reading.error) + "\n"}});
+    }
+    ConsoleOptions console = read.console;
+    console.rules_path = std::string(rules_name);
+    const KeyedFraming framing;
+    const RunSettings run{console, framing, &*reading.rules};
+    const std::string file(name);
+    const FileOutput output = file_output(file, bytes, run);
+    Json object{{"file", shown_file_name(file)}, {"loaded", output.loaded}};
+    if (output.round) {
+        object["passed"] = output.round->allowed();
+        if (!output.round->error.empty()) object["error"] = output.round->error;
+        object["check"] = verdict_json(output.round->verdict);
+    }
+    object["out"] = output.out;
+    object["err"] = output.err;
+    return answer(object);
+}
+
+std::string version() { return answer(Json{{"version", program_version}}); }
+
+}  // namespace quelbix::web

@@ -1,0 +1,73 @@
+// Appended to the module's loader (--post-js): the analyser's calls in
+// JavaScript terms, the same in the page and in Node.js.
+//
+//   const quelbix = await createQuelbix();
+//   quelbix.analyse("lap.hlf", bytes, {form: "text", verbosity: 3})
+//     -> {file, loaded, out, err}            what `quelbix -v3 lap.hlf` writes
+//   quelbix.check("lap.hlf", bytes, rulesText, "league.toml", {form: "text"})
+//     -> {file, loaded, passed, check: {passed, broken}, out, err}, or
+//        {rules_error, err} for rules the console would refuse
+//   quelbix.version() -> "3.15"
+//
+// `bytes` is a Uint8Array, or null for a file the page could not hold.
+// Nothing leaves the page: the module has no network and no file system.
+
+var quelbixEncoder = new TextEncoder();
+var quelbixDecoder = new TextDecoder();
+
+// A string as UTF-8 bytes; a Uint8Array as it is.
+function quelbixBytes(value) {
+  return typeof value === 'string' ? quelbixEncoder.encode(value) : value;
+}
+
+// Calls an export with `parts` in the module's memory and reads its answer.
+// Each part is ['text', string or Uint8Array], passed as pointer and
+// length, or ['file', Uint8Array or null], passed as pointer, length and
+// whether the page holds the file's bytes.
+function quelbixCall(exported, parts) {
+  var pointers = [];
+  var args = [];
+  try {
+    parts.forEach(function (part) {
+      var bytes = part[1] === null ? null : quelbixBytes(part[1]);
+      if (bytes === null) {
+        args.push(0, 0, 0);
+        return;
+      }
+      var pointer = _malloc(bytes.length || 1);
+      if (!pointer) throw new Error('out of memory');
+      pointers.push(pointer);
+      HEAPU8.set(bytes, pointer);
+      args.push(pointer, bytes.length);
+      if (part[0] === 'file') args.push(1);
+    });
+    return quelbixAnswer(exported.apply(null, args));
+  } finally {
+    pointers.forEach(function (pointer) { _free(pointer); });
+  }
+}
+
+// The JSON answer at `pointer`, freed. The memory may have grown during
+// the call: HEAPU8 is read anew.
+function quelbixAnswer(pointer) {
+  if (!pointer) throw new Error('out of memory');
+  var end = HEAPU8.indexOf(0, pointer);
+  var text = quelbixDecoder.decode(HEAPU8.subarray(pointer, end));
+  _quelbix_free(pointer);
+  return JSON.parse(text);
+}
+
+Module['analyse'] = function (name, bytes, options) {
+  return quelbixCall(_quelbix_analyse,
+                     [['text', String(name)], ['file', bytes], ['text', JSON.stringify(options || {})]]);
+};
+
+// `rules` is the rules file's text, as a string or its bytes.
+Module['check'] = function (name, bytes, rules, rulesName, options) {
+  return quelbixCall(_quelbix_check, [['text', String(name)], ['file', bytes], ['text', rules],
+                                      ['text', String(rulesName)], ['text', JSON.stringify(options || {})]]);
+};
+
+Module['version'] = function () {
+  return quelbixAnswer(_quelbix_version()).version;
+};
