@@ -1,0 +1,108 @@
+// The page's module entry, natively (and so under the sanitizers): it
+// answers what the console writes for the same file, refuses options and
+// rules it cannot read, and answers a file the page could not hold with
+// the loader's message. The WebAssembly build itself is compared with the
+// console program by tests/web/same_as_console.js.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "config_files/small_file.h"
+#include "file_report.h"
+#include "output/json_values.h"
+#include "round/rules.h"
+#include "web_entry.h"
+
+namespace quelbix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Json answer(const std::string& text) { return Json::parse(text); }
+
+TEST(WebEntry, AnswersWhatTheConsoleWritesForEverySampleInEveryForm) {
+    const std::string rules_path = std::string(QUELBIX_EXAMPLES_DIR) + "/rules/gp4_simulation.toml";
+    const RulesReading rules = read_rules_file(rules_path);
+    ASSERT_TRUE(rules.rules) << rules.error;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(QUELBIX_EXAMPLES_DIR))
+        if (entry.is_regular_file() && entry.path().extension() != ".txt") files.push_back(entry.path());
+    ASSERT_GE(files.size(), 8u);
+    const console::KeyedFraming framing;
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.string());
+        const std::vector<uint8_t> bytes = file_bytes(path);
+        const struct {
+            const char* options;
+            int verbosity, keyed;
+            bool json;
+        } forms[] = {{R"({"verbosity": 0})", 0, 0, false},
+                     {"", 3, 0, false},
+                     {R"({"form": "text", "verbosity": 5})", 5, 0, false},
+                     {R"({"form": "keyed"})", 3, 1, false},
+                     {R"({"form": "json"})", 3, 0, true}};
+        for (const auto& form : forms) {
+            console::ConsoleOptions options;
+            options.verbosity = form.verbosity;
+            options.keyed = form.keyed;
+            options.json = form.json;
+            const console::FileOutput expected = console::report_file(path.string(), {options, framing, nullptr});
+            const Json got = answer(web::analyse(path.string(), bytes, form.options));
+            EXPECT_EQ(got["out"], expected.out) << form.options;
+            EXPECT_EQ(got["err"], expected.err) << form.options;
+            EXPECT_EQ(got["loaded"], expected.loaded);
+        }
+        console::ConsoleOptions options;
+        const console::FileOutput verdict = console::report_file(path.string(), {options, framing, &*rules.rules});
+        const Json got = answer(web::check(path.string(), bytes, rules.text, rules_path, ""));
+        EXPECT_EQ(got["out"], verdict.out);
+        EXPECT_EQ(got["passed"], verdict.round->allowed());
+        EXPECT_EQ(got["check"], verdict_json(verdict.round->verdict));
+    }
+}
+
+TEST(WebEntry, RefusesOptionsItCannotRead) {
+    const std::vector<uint8_t> none;
+    for (const char* options : {"[", "[1]", R"({"form": "html"})", R"({"verbosity": "4"})", R"({"verbosity": 1e300})"}) {
+        const Json got = answer(web::analyse("a.hlf", none, options));
+        EXPECT_TRUE(got.contains("error")) << options;
+        EXPECT_FALSE(got.contains("out")) << options;
+    }
+    // Verdicts are text or JSON, as --check does not take -a.
+    EXPECT_EQ(answer(web::check("a.hlf", none, "", "r.toml", R"({"form": "keyed"})"))["error"],
+              "options: form must be \"text\" or \"json\"");
+}
+
+TEST(WebEntry, RefusesRulesAsTheConsoleDoes) {
+    const std::vector<uint8_t> none;
+    const Json broken = answer(web::check("a.hlf", none, "title = [", "my rules.toml", ""));
+    EXPECT_EQ(broken["rules_error"].get<std::string>().rfind("rules my rules.toml:1:", 0), 0u) << broken.dump();
+    EXPECT_EQ(broken["err"], broken["rules_error"].get<std::string>() + "\n");
+    const std::string huge(league_file_limit + 1, '#');
+    EXPECT_EQ(answer(web::check("a.hlf", none, huge, "big.toml", ""))["rules_error"],
+              "rules big.toml: larger than 1 MiB: not a rules file");
+}
+
+TEST(WebEntry, AFileThePageCouldNotHoldGetsTheLoadersMessage) {
+    const Json text = answer(web::analyse("huge.hlf", std::nullopt, ""));
+    EXPECT_EQ(text["out"], "\n*** huge.hlf:\n");
+    EXPECT_EQ(text["err"], "*** out of memory\n");
+    const Json json = answer(web::analyse("huge.hlf", std::nullopt, R"({"form": "json"})"));
+    EXPECT_EQ(json["out"], "{\"file\":\"huge.hlf\",\"error\":\"out of memory\"}\n");
+    const Json verdict = answer(web::check("huge.hlf", std::nullopt, "[[rule]]\nkey = \"car_power\"\nmax = 855\n",
+                                           "r.toml", ""));
+    EXPECT_EQ(verdict["passed"], false);
+    EXPECT_EQ(verdict["out"], "huge.hlf: FAILED\n  out of memory\n");
+}
+
+}  // namespace
+}  // namespace quelbix
