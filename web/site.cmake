@@ -44,10 +44,11 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
   COMMAND ${CMAKE_COMMAND} -E copy ${QUELBIX_CHART_JS} ${QUELBIX_SITE}/chart.min.js
   COMMAND ${CMAKE_COMMAND} -E copy ${QUELBIX_CHART_JS_LICENCE} ${QUELBIX_SITE}/chart.js-LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${QUELBIX_SITE}/LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/quelbixw.svg ${QUELBIX_SITE}/quelbix.svg
   # Precompressed beside each file, for servers that send a .gz as it is.
   COMMAND ${QUELBIX_GZIP} -9 -n -k ${QUELBIX_SITE}/quelbix.wasm ${QUELBIX_SITE}/quelbix.js
           ${QUELBIX_SITE}/chart.min.js ${QUELBIX_SITE}/app.js ${QUELBIX_SITE}/style.css ${QUELBIX_SITE}/index.html
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/site.stamp
-  DEPENDS quelbix_module ${page_sources}
+  DEPENDS quelbix_module ${page_sources} ${PROJECT_SOURCE_DIR}/packaging/quelbixw.svg
   COMMENT "Writing the static site into ${QUELBIX_SITE}")
 add_custom_target(web_site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)

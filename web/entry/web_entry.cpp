@@ -104,7 +104,9 @@ std::string check(std::string_view name, FileBytes bytes, std::string_view rules
     const RunSettings run{console, framing, &*reading.rules};
     const std::string file(name);
     const FileOutput output = file_output(file, bytes, run);
-    Json object{{"file", shown_file_name(file)}, {"loaded", output.loaded}};
+    Json object{{"file", shown_file_name(file)},
+                {"loaded", output.loaded},
+                {"rules", {{"title", valid_utf8(reading.rules->title)}, {"count", reading.rules->rules.size()}}}};
     if (output.round) {
         object["passed"] = output.round->allowed();
         if (!output.round->error.empty()) object["error"] = output.round->error;

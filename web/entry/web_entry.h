@@ -26,7 +26,8 @@ std::string analyse(std::string_view name, FileBytes bytes, std::string_view opt
 
 // `rules_text` is a league's rules file (TOML) named `rules_name`;
 // `options`: {"form": "text" | "json"}. Answers
-//   {"file": NAME, "loaded": BOOL, "passed": BOOL, "error": LOADER MESSAGE,
+//   {"file": NAME, "loaded": BOOL, "rules": {"title": TITLE, "count": RULES},
+//    "passed": BOOL, "error": LOADER MESSAGE,
 //    "check": {"passed": BOOL, "broken": [{"key", "value", "test", "message"}]},
 //    "out": STDOUT, "err": STDERR}
 // with STDOUT "NAME: passed" or "NAME: FAILED" and a line per broken rule
