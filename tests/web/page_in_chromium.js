@@ -123,6 +123,9 @@ async function main() {
       asked.join(', '));
     check('no error and no breach of the Content-Security-Policy', problems.length === 0, problems.join('; '));
 
+    check('sections opened stay open when the list is drawn again',
+      await race.locator('details.lap-chart').getAttribute('open') !== null);
+
     // Pictures for a person to look at: a phone and a desk.
     await race.locator('details.lap-table > summary').click();
     await page.evaluate(() => window.scrollTo(0, 0));
@@ -131,7 +134,7 @@ async function main() {
     await page.setViewportSize({ width: 390, height: 844 });
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: path.join(named.out, 'page_390.png'), fullPage: false });
-    await failed.scrollIntoViewIfNeeded();
+    await failed.evaluate((e) => e.scrollIntoView({ block: 'start' }));
     await page.screenshot({ path: path.join(named.out, 'page_390_verdict.png'), fullPage: false });
   } finally {
     await browser.close();

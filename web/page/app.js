@@ -285,6 +285,10 @@
     // Racing laps: up to 107 % of the fastest, unless all laps are asked for.
     const top = allLaps ? slowest : Math.min(slowest, fastest * 1.07);
     const room = Math.max(0.5, (top - fastest) * 0.05);
+    // Ticks a stopwatch reads: whole seconds and more, tenths for short spans.
+    const span = top - fastest + 2 * room;
+    const step = [0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300].find((s) => span / s <= 8) || 600;
+    const decimals = step < 1 ? 1 : 0;
     entry.chart = new window.Chart(canvas, {
       type: 'line',
       data: { datasets },
@@ -296,9 +300,14 @@
         scales: {
           x: { type: 'linear', title: { display: true, text: 'Lap' }, ticks: { precision: 0 } },
           y: {
-            min: fastest - room, max: top + room,
+            // On whole steps, so that the ends are ticks like the rest.
+            min: Math.floor((fastest - room) / step) * step,
+            max: Math.ceil((top + room) / step) * step,
             title: { display: true, text: 'Lap time (m:ss)' },
-            ticks: { callback: (value) => lapTime(value * 1000).replace(/\.\d+$/, '') },
+            ticks: {
+              stepSize: step,
+              callback: (value) => lapTime(Math.round(value * 1000)).slice(0, decimals ? -2 : -4),
+            },
           },
         },
         plugins: {
@@ -313,15 +322,21 @@
     if (!timedLaps(entry.data).length || !window.Chart) return null;
     const canvas = element('canvas', { 'aria-label': 'Lap times by lap, one line per car', role: 'img' });
     const allLaps = element('input', { type: 'checkbox' });
-    const details = element('details', { class: 'lap-chart' },
+    allLaps.checked = Boolean(entry.allLaps);
+    const details = remembered(entry, 'lap-chart', element('details', { class: 'lap-chart' },
       element('summary', { text: 'Lap chart' }),
       element('label', { class: 'inline' }, allLaps, ' all laps (else laps up to 107 % of the fastest)'),
-      element('div', { class: 'chart-box' }, canvas));
-    // Drawn when first opened: a closed section has no size to draw in.
-    details.addEventListener('toggle', () => {
+      element('div', { class: 'chart-box' }, canvas)));
+    // Drawn when open: a closed section has no size to draw in.
+    const draw = () => {
       if (details.open && !entry.chart) drawChart(entry, canvas, allLaps.checked);
+    };
+    details.addEventListener('toggle', draw);
+    afterRender.push(draw);
+    allLaps.addEventListener('change', () => {
+      entry.allLaps = allLaps.checked;
+      drawChart(entry, canvas, allLaps.checked);
     });
-    allLaps.addEventListener('change', () => drawChart(entry, canvas, allLaps.checked));
     return details;
   }
 
@@ -360,28 +375,31 @@
     const records = entry.data.laps;
     if (!Array.isArray(records) || !records.length) return null;
     const markedOnly = element('input', { type: 'checkbox' });
-    const wrap = element('div', { class: 'table-wrap' }, lapTable(records));
+    markedOnly.checked = Boolean(entry.markedOnly);
+    const rows = () => (markedOnly.checked ? records.filter((r) => r.marked) : records);
+    const wrap = element('div', { class: 'table-wrap' }, lapTable(rows()));
     markedOnly.addEventListener('change', () => {
-      wrap.replaceChildren(lapTable(markedOnly.checked ? records.filter((r) => r.marked) : records));
+      entry.markedOnly = markedOnly.checked;
+      wrap.replaceChildren(lapTable(rows()));
     });
-    return element('details', { class: 'lap-table' },
+    return remembered(entry, 'lap-table', element('details', { class: 'lap-table' },
       element('summary', { text: `Lap table (${plural(records.length, 'record', 'records')})` }),
       element('label', { class: 'inline' }, markedOnly, ' marked cars only (★: the player\'s flag)'),
-      wrap);
+      wrap));
   }
 
   // ------------------------------------------------- report and JSON text
 
-  function textSection(title, className, text, fileName, type, open) {
+  function textSection(entry, title, className, text, fileName, type) {
     const feedback = element('span', { class: 'feedback', role: 'status' });
     const pre = element('pre', { class: 'console', text });
-    const details = element('details', { class: className, open },
+    const details = remembered(entry, className, element('details', { class: className },
       element('summary', { text: title }),
       element('div', { class: 'actions' },
         button('Copy', () => copyText(pre.textContent, feedback)),
         button('Save', () => saveText(pre.textContent, fileName, type)),
         feedback),
-      pre);
+      pre));
     return { details, pre };
   }
 
@@ -390,6 +408,18 @@
   }
 
   // ----------------------------------------------------------- file card
+
+  // Sections a racer opened stay open when the list is drawn again (new
+  // files, rules, another verbosity); the report starts open.
+  function remembered(entry, name, details) {
+    entry.open = entry.open || { report: true };
+    details.open = Boolean(entry.open[name]);
+    details.addEventListener('toggle', () => { entry.open[name] = details.open; });
+    return details;
+  }
+
+  // Work that needs the cards in the page (charts need a size to draw in).
+  let afterRender = [];
 
   function card(entry) {
     const article = element('article', { class: 'file-card', id: `file-${entry.id}` });
@@ -409,15 +439,15 @@
     if (verdict) article.append(verdict);
     article.append(summary(entry));
     const extension = page.form === 'keyed' ? '.keyed.txt' : '.txt';
-    entry.reportView = textSection('Report', 'report', reportText(entry), baseName(entry.name) + extension,
-      'text/plain', true);
+    entry.reportView = textSection(entry, 'Report', 'report', reportText(entry), baseName(entry.name) + extension,
+      'text/plain');
     article.append(entry.reportView.details);
     const chart = chartSection(entry);
     if (chart) article.append(chart);
     const table = lapTableSection(entry);
     if (table) article.append(table);
     const pretty = JSON.stringify(entry.data, null, 2);
-    article.append(textSection('JSON', 'json', pretty, baseName(entry.name) + '.json', 'application/json', false)
+    article.append(textSection(entry, 'JSON', 'json', pretty, baseName(entry.name) + '.json', 'application/json')
       .details);
     return article;
   }
@@ -444,7 +474,9 @@
         entry.chart = null;
       }
     }
+    afterRender = [];
     list.replaceChildren(...page.files.map(card));
+    for (const work of afterRender) work();
     $('overview').hidden = page.files.length < 2;
     $('overview-table').tBodies[0].replaceChildren(...page.files.map(overviewRow));
     $('clear-files').disabled = page.files.length === 0;
