@@ -49,7 +49,9 @@ function serveSite(site, prefix = '/analyse/') {
       'Content-Security-Policy': contentSecurityPolicy,
       'X-Content-Type-Options': 'nosniff',
       'Referrer-Policy': 'no-referrer',
-      'Cache-Control': name === 'index.html' ? 'no-cache' : 'public, max-age=3600',
+      // The page, its script and the module must match: each load asks
+      // whether they changed (names carry no version).
+      'Cache-Control': 'no-cache',
       Vary: 'Accept-Encoding',
     };
     let body = file;
