@@ -4,9 +4,10 @@
 //   const quelbix = await createQuelbix();
 //   quelbix.analyse("lap.hlf", bytes, {form: "text", verbosity: 3})
 //     -> {file, loaded, out, err}            what `quelbix -v3 lap.hlf` writes
-//   quelbix.check("lap.hlf", bytes, rulesText, "league.toml", {form: "text"})
-//     -> {file, loaded, passed, check: {passed, broken}, out, err}, or
-//        {rules_error, err} for rules the console would refuse
+//   quelbix.check("lap.hlf", bytes, rules, "league.toml", {form: "text"})
+//     -> {file, loaded, rules: {title, count}, passed, error, check: {passed, broken}, out, err}
+//        as `quelbix --check=league.toml lap.hlf` writes it, or {rules_error, err} for
+//        rules the console would refuse (`rules` is the rules file's text or bytes)
 //   quelbix.version() -> "3.15"
 //
 // `bytes` is a Uint8Array, or null for a file the page could not hold.

@@ -19,6 +19,7 @@
     form: 'text',
     verbosity: 3,
     nextId: 1,
+    loading: Promise.resolve(false),  // the module's loading: true once ready
   };
 
   const $ = (id) => document.getElementById(id);
@@ -491,7 +492,9 @@
 
   async function addFiles(fileList) {
     const files = [...fileList];
-    if (!files.length || !page.quelbix) return;
+    if (!files.length) return;
+    // Files given while the analyser still loads wait for it.
+    if (!page.quelbix && !(await page.loading)) return;
     const added = [];
     for (const file of files) {
       const entry = { id: page.nextId++, name: file.name, bytes: await readFile(file) };
@@ -567,8 +570,10 @@
     });
 
     const rulesInput = $('rules-input');
-    rulesInput.addEventListener('change', () => {
-      if (rulesInput.files.length) setRules(rulesInput.files[0]).finally(() => { rulesInput.value = ''; });
+    rulesInput.addEventListener('change', async () => {
+      const file = rulesInput.files[0];
+      rulesInput.value = '';
+      if (file && (page.quelbix || (await page.loading))) await setRules(file);
     });
     $('rules-clear').addEventListener('click', () => {
       page.rules = null;
@@ -597,14 +602,16 @@
       state.classList.add('error');
       return;
     }
-    window.createQuelbix().then((quelbix) => {
+    page.loading = window.createQuelbix().then((quelbix) => {
       page.quelbix = quelbix;
       $('version').textContent = quelbix.version();
       state.textContent = 'Ready: files are analysed as soon as they are given.';
       document.body.classList.add('ready');
+      return true;
     }, (reason) => {
       state.textContent = `The analyser could not be loaded: ${reason}`;
       state.classList.add('error');
+      return false;
     });
   }
 
