@@ -48,14 +48,22 @@ function quelbixCall(exported, parts) {
   }
 }
 
-// The JSON answer at `pointer`, freed. The memory may have grown during
-// the call: HEAPU8 is read anew.
+// The answer at `pointer` (three 32-bit lengths, then the fields as JSON,
+// standard output and standard error), freed. The memory may have grown
+// during the call: HEAPU8 is read anew.
 function quelbixAnswer(pointer) {
   if (!pointer) throw new Error('out of memory');
-  var end = HEAPU8.indexOf(0, pointer);
-  var text = quelbixDecoder.decode(HEAPU8.subarray(pointer, end));
+  var lengths = new DataView(HEAPU8.buffer, pointer, 12);
+  var fieldsLength = lengths.getUint32(0, true);
+  var outLength = lengths.getUint32(4, true);
+  var errLength = lengths.getUint32(8, true);
+  var at = pointer + 12;
+  var answer = JSON.parse(quelbixDecoder.decode(HEAPU8.subarray(at, at + fieldsLength)));
+  at += fieldsLength;
+  answer.out = quelbixDecoder.decode(HEAPU8.subarray(at, at + outLength));
+  answer.err = quelbixDecoder.decode(HEAPU8.subarray(at + outLength, at + outLength + errLength));
   _quelbix_free(pointer);
-  return JSON.parse(text);
+  return answer;
 }
 
 Module['analyse'] = function (name, bytes, options) {

@@ -27,8 +27,6 @@ std::vector<uint8_t> file_bytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Json answer(const std::string& text) { return Json::parse(text); }
-
 TEST(WebEntry, AnswersWhatTheConsoleWritesForEverySampleInEveryForm) {
     const std::string rules_path = std::string(QUELBIX_EXAMPLES_DIR) + "/rules/gp4_simulation.toml";
     const RulesReading rules = read_rules_file(rules_path);
@@ -56,52 +54,63 @@ TEST(WebEntry, AnswersWhatTheConsoleWritesForEverySampleInEveryForm) {
             options.keyed = form.keyed;
             options.json = form.json;
             const console::FileOutput expected = console::report_file(path.string(), {options, framing, nullptr});
-            const Json got = answer(web::analyse(path.string(), bytes, form.options));
-            EXPECT_EQ(got["out"], expected.out) << form.options;
-            EXPECT_EQ(got["err"], expected.err) << form.options;
-            EXPECT_EQ(got["loaded"], expected.loaded);
+            const web::Answer got = web::analyse(path.string(), bytes, form.options);
+            EXPECT_EQ(got.out, expected.out) << form.options;
+            EXPECT_EQ(got.err, expected.err) << form.options;
+            EXPECT_EQ(got.fields["loaded"], expected.loaded);
         }
         console::ConsoleOptions options;
         const console::FileOutput verdict = console::report_file(path.string(), {options, framing, &*rules.rules});
-        const Json got = answer(web::check(path.string(), bytes, rules.text, rules_path, ""));
-        EXPECT_EQ(got["out"], verdict.out);
-        EXPECT_EQ(got["passed"], verdict.round->allowed());
-        EXPECT_EQ(got["check"], verdict_json(verdict.round->verdict));
+        const web::Answer got = web::check(path.string(), bytes, rules.text, rules_path, "");
+        EXPECT_EQ(got.out, verdict.out);
+        EXPECT_EQ(got.fields["passed"], verdict.round->allowed());
+        EXPECT_EQ(got.fields["check"], verdict_json(verdict.round->verdict));
     }
 }
 
 TEST(WebEntry, RefusesOptionsItCannotRead) {
     const std::vector<uint8_t> none;
     for (const char* options : {"[", "[1]", R"({"form": "html"})", R"({"verbosity": "4"})", R"({"verbosity": 1e300})"}) {
-        const Json got = answer(web::analyse("a.hlf", none, options));
-        EXPECT_TRUE(got.contains("error")) << options;
-        EXPECT_FALSE(got.contains("out")) << options;
+        const web::Answer got = web::analyse("a.hlf", none, options);
+        EXPECT_TRUE(got.fields.contains("error")) << options;
+        EXPECT_FALSE(got.fields.contains("file")) << options;
     }
     // Verdicts are text or JSON, as --check does not take -a.
-    EXPECT_EQ(answer(web::check("a.hlf", none, "", "r.toml", R"({"form": "keyed"})"))["error"],
+    EXPECT_EQ(web::check("a.hlf", none, "", "r.toml", R"({"form": "keyed"})").fields["error"],
               "options: form must be \"text\" or \"json\"");
 }
 
 TEST(WebEntry, RefusesRulesAsTheConsoleDoes) {
     const std::vector<uint8_t> none;
-    const Json broken = answer(web::check("a.hlf", none, "title = [", "my rules.toml", ""));
-    EXPECT_EQ(broken["rules_error"].get<std::string>().rfind("rules my rules.toml:1:", 0), 0u) << broken.dump();
-    EXPECT_EQ(broken["err"], broken["rules_error"].get<std::string>() + "\n");
+    const web::Answer broken = web::check("a.hlf", none, "title = [", "my rules.toml", "");
+    const std::string error = broken.fields["rules_error"].get<std::string>();
+    EXPECT_EQ(error.rfind("rules my rules.toml:1:", 0), 0u) << error;
+    EXPECT_EQ(broken.err, error + "\n");
+    EXPECT_EQ(broken.out, "");
     const std::string huge(league_file_limit + 1, '#');
-    EXPECT_EQ(answer(web::check("a.hlf", none, huge, "big.toml", ""))["rules_error"],
+    EXPECT_EQ(web::check("a.hlf", none, huge, "big.toml", "").fields["rules_error"],
               "rules big.toml: larger than 1 MiB: not a rules file");
 }
 
 TEST(WebEntry, AFileThePageCouldNotHoldGetsTheLoadersMessage) {
-    const Json text = answer(web::analyse("huge.hlf", std::nullopt, ""));
-    EXPECT_EQ(text["out"], "\n*** huge.hlf:\n");
-    EXPECT_EQ(text["err"], "*** out of memory\n");
-    const Json json = answer(web::analyse("huge.hlf", std::nullopt, R"({"form": "json"})"));
-    EXPECT_EQ(json["out"], "{\"file\":\"huge.hlf\",\"error\":\"out of memory\"}\n");
-    const Json verdict = answer(web::check("huge.hlf", std::nullopt, "[[rule]]\nkey = \"car_power\"\nmax = 855\n",
-                                           "r.toml", ""));
-    EXPECT_EQ(verdict["passed"], false);
-    EXPECT_EQ(verdict["out"], "huge.hlf: FAILED\n  out of memory\n");
+    const web::Answer text = web::analyse("huge.hlf", std::nullopt, "");
+    EXPECT_EQ(text.out, "\n*** huge.hlf:\n");
+    EXPECT_EQ(text.err, "*** out of memory\n");
+    EXPECT_EQ(web::analyse("huge.hlf", std::nullopt, R"({"form": "json"})").out,
+              "{\"file\":\"huge.hlf\",\"error\":\"out of memory\"}\n");
+    const web::Answer verdict =
+        web::check("huge.hlf", std::nullopt, "[[rule]]\nkey = \"car_power\"\nmax = 855\n", "r.toml", "");
+    EXPECT_EQ(verdict.fields["passed"], false);
+    EXPECT_EQ(verdict.out, "huge.hlf: FAILED\n  out of memory\n");
+}
+
+TEST(WebEntry, PackedAnswersGiveTheLengthsOfTheirThreeParts) {
+    const web::Answer answer{Json{{"file", "\xFF.hlf"}}, "report\n", std::string("*** x\0y\n", 8)};
+    const std::string packed = web::packed(answer);
+    const std::string fields = "{\"file\":\"\xEF\xBF\xBD.hlf\"}";  // bytes not UTF-8 replaced
+    ASSERT_EQ(packed.size(), 12 + fields.size() + 7 + 8);
+    EXPECT_EQ(packed.substr(0, 12), std::string({char(fields.size()), 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0}));
+    EXPECT_EQ(packed.substr(12), fields + "report\n" + std::string("*** x\0y\n", 8));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The module's exports, called by web/module_api.js: each takes its texts
-// and bytes as pointer and length in the module's memory and answers a
-// NUL-terminated JSON text (see web_entry.h) that the caller frees with
-// quelbix_free. A null answer: memory ran out for the answer itself.
+// and bytes as pointer and length in the module's memory and answers with
+// a block the caller frees with quelbix_free: the packed answer of
+// web_entry.h (three lengths, the fields as JSON, standard output, standard
+// error). A null answer: memory ran out for the answer itself.
 #include <emscripten/emscripten.h>
 
 #include <cstdlib>
@@ -13,9 +14,10 @@
 
 namespace {
 
-char* handed_over(const std::string& text) {
-    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
+char* handed_over(const quelbix::web::Answer& answer) {
+    const std::string text = quelbix::web::packed(answer);
+    char* copy = static_cast<char*>(std::malloc(text.size()));
+    if (copy) std::memcpy(copy, text.data(), text.size());
     return copy;
 }
 

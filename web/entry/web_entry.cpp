@@ -21,11 +21,7 @@ using console::FileOutput;
 using console::KeyedFraming;
 using console::RunSettings;
 
-std::string answer(const Json& object) {
-    return object.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
-}
-
-std::string refused(const std::string& why) { return answer(Json{{"error", why}}); }
+Answer refused(const std::string& why) { return {Json{{"error", why}}, {}, {}}; }
 
 // The console's options for a form named by the page; empty `why` when
 // the options were read.
@@ -75,35 +71,32 @@ FileOutput file_output(const std::string& name, FileBytes bytes, const RunSettin
 
 }  // namespace
 
-std::string analyse(std::string_view name, FileBytes bytes, std::string_view options) {
+Answer analyse(std::string_view name, FileBytes bytes, std::string_view options) {
     const PageOptions read = read_options(options, false);
     if (!read.why.empty()) return refused(read.why);
     const KeyedFraming framing;  // built-in: the page reads no configuration file
     const RunSettings run{read.console, framing, nullptr};
     const std::string file(name);
-    const FileOutput output = file_output(file, bytes, run);
-    return answer(Json{{"file", shown_file_name(file)},
-                       {"loaded", output.loaded},
-                       {"out", framing.output_start + output.out + framing.output_end},
-                       {"err", output.err}});
+    FileOutput output = file_output(file, bytes, run);
+    return {Json{{"file", shown_file_name(file)}, {"loaded", output.loaded}},
+            framing.output_start + output.out + framing.output_end, std::move(output.err)};
 }
 
-std::string check(std::string_view name, FileBytes bytes, std::string_view rules_text,
-                  std::string_view rules_name, std::string_view options) {
+Answer check(std::string_view name, FileBytes bytes, std::string_view rules_text, std::string_view rules_name,
+             std::string_view options) {
     const PageOptions read = read_options(options, true);
     if (!read.why.empty()) return refused(read.why);
     const RulesReading reading = read_rules_text(rules_text, std::string(rules_name));
     if (!reading.rules) {
         // Refused before any file is judged, on standard error.
-        return answer(Json{{"rules_error", shown_file_name(reading.error)},
-                           {"err", shown_file_name(reading.error) + "\n"}});
+        return {Json{{"rules_error", shown_file_name(reading.error)}}, {}, shown_file_name(reading.error) + "\n"};
     }
     ConsoleOptions console = read.console;
     console.rules_path = std::string(rules_name);
     const KeyedFraming framing;
     const RunSettings run{console, framing, &*reading.rules};
     const std::string file(name);
-    const FileOutput output = file_output(file, bytes, run);
+    FileOutput output = file_output(file, bytes, run);
     Json object{{"file", shown_file_name(file)},
                 {"loaded", output.loaded},
                 {"rules", {{"title", valid_utf8(reading.rules->title)}, {"count", reading.rules->rules.size()}}}};
@@ -112,11 +105,21 @@ std::string check(std::string_view name, FileBytes bytes, std::string_view rules
         if (!output.round->error.empty()) object["error"] = output.round->error;
         object["check"] = verdict_json(output.round->verdict);
     }
-    object["out"] = output.out;
-    object["err"] = output.err;
-    return answer(object);
+    return {std::move(object), std::move(output.out), std::move(output.err)};
 }
 
-std::string version() { return answer(Json{{"version", program_version}}); }
+Answer version() { return {Json{{"version", program_version}}, {}, {}}; }
+
+std::string packed(const Answer& answer) {
+    const std::string fields = answer.fields.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    std::string text;
+    text.reserve(12 + fields.size() + answer.out.size() + answer.err.size());
+    for (const std::size_t length : {fields.size(), answer.out.size(), answer.err.size()})
+        for (int shift = 0; shift < 32; shift += 8) text += static_cast<char>((length >> shift) & 0xFF);
+    text += fields;
+    text += answer.out;
+    text += answer.err;
+    return text;
+}
 
 }  // namespace quelbix::web

@@ -1,8 +1,8 @@
 // What the page's WebAssembly module answers: one file given as its name
 // and bytes, reported in one of the console's forms, or judged by a
-// league's rules given as text. Every answer is a JSON object (as text)
-// carrying what `quelbix` would write on standard output and standard error
-// for the same file, byte for byte.
+// league's rules given as text. Every answer carries what `quelbix` would
+// write on standard output and standard error for the same file, byte for
+// byte, and a few fields (a JSON object) about it.
 #pragma once
 
 #include <cstdint>
@@ -11,33 +11,46 @@
 #include <string>
 #include <string_view>
 
+#include "output/json_values.h"
+
 namespace quelbix::web {
 
+struct Answer {
+    Json fields = Json::object();
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
 // `options`: {"form": "text" | "keyed" | "json", "verbosity": N}, both
-// optional (text at verbosity 3, as the console). Answers
-//   {"file": NAME, "loaded": BOOL, "out": STDOUT, "err": STDERR}
-// with STDOUT the console's text or keyed report (its "*** NAME:" header
-// or "file" value first) or its JSON line, and STDERR the loader's
-// "*** reason" line when the file could not be read. Options that are not
-// JSON or name an unknown form answer {"error": WHY}. No bytes: the page
-// could not hold the file (the loader's "out of memory").
+// optional (text at verbosity 3, as the console). Answers the fields
+//   {"file": NAME, "loaded": BOOL}
+// with standard output the console's text or keyed report (its "*** NAME:"
+// header or "file" value first) or its JSON line, and standard error the
+// loader's "*** reason" line when the file could not be read. Options that
+// are not JSON or name an unknown form answer {"error": WHY} alone. No
+// bytes: the page could not hold the file (the loader's "out of memory").
 using FileBytes = std::optional<std::span<const uint8_t>>;
-std::string analyse(std::string_view name, FileBytes bytes, std::string_view options);
+Answer analyse(std::string_view name, FileBytes bytes, std::string_view options);
 
 // `rules_text` is a league's rules file (TOML) named `rules_name`;
-// `options`: {"form": "text" | "json"}. Answers
+// `options`: {"form": "text" | "json"}. Answers the fields
 //   {"file": NAME, "loaded": BOOL, "rules": {"title": TITLE, "count": RULES},
 //    "passed": BOOL, "error": LOADER MESSAGE,
-//    "check": {"passed": BOOL, "broken": [{"key", "value", "test", "message"}]},
-//    "out": STDOUT, "err": STDERR}
-// with STDOUT "NAME: passed" or "NAME: FAILED" and a line per broken rule
-// (or the JSON line with its "check"), as `quelbix --check=RULES NAME`
-// writes them. Rules the console would refuse answer
-//   {"rules_error": "rules NAME:LINE:COLUMN: reason", "err": STDERR}.
-std::string check(std::string_view name, FileBytes bytes, std::string_view rules_text,
-                  std::string_view rules_name, std::string_view options);
+//    "check": {"passed": BOOL, "broken": [{"key", "value", "test", "message"}]}}
+// with standard output "NAME: passed" or "NAME: FAILED" and a line per
+// broken rule (or the JSON line with its "check"), as
+// `quelbix --check=RULES NAME` writes them. Rules the console would refuse
+// answer {"rules_error": "rules NAME:LINE:COLUMN: reason"} and that line on
+// standard error.
+Answer check(std::string_view name, FileBytes bytes, std::string_view rules_text, std::string_view rules_name,
+             std::string_view options);
 
 // {"version": "3.15"}: the analyser's version, shown by the page.
-std::string version();
+Answer version();
+
+// The answer as the module hands it over: three lengths (32 bits each,
+// little-endian), then the fields as JSON text, standard output and
+// standard error.
+std::string packed(const Answer& answer);
 
 }  // namespace quelbix::web
