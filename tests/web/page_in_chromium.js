@@ -96,7 +96,9 @@ async function main() {
 
     await page.setInputFiles('#rules-input', path.join(examples, 'rules', 'gp4_simulation.toml'));
     await page.waitForFunction(() => /each file is judged/.test(document.getElementById('rules-state').textContent));
-    await page.setInputFiles('#file-input', [path.join(examples, 'round', 'aron_vestergaard.hlf'),
+    // Picked as a racer picks them: the button opens the browser's chooser.
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#pick-files')]);
+    await chooser.setFiles([path.join(examples, 'round', 'aron_vestergaard.hlf'),
       path.join(examples, 'round', 'kai_lindqvist.hlf'), path.join(examples, 'SAMPLES.txt')]);
     const passed = card(page, 'aron_vestergaard.hlf');
     await passed.waitFor();

@@ -548,12 +548,8 @@
     input.addEventListener('change', () => {
       addFiles(input.files).finally(() => { input.value = ''; });
     });
-    zone.addEventListener('keydown', (e) => {
-      if (e.key === 'Enter' || e.key === ' ') {
-        e.preventDefault();
-        input.click();
-      }
-    });
+    $('pick-files').addEventListener('click', () => input.click());
+    $('pick-rules').addEventListener('click', () => $('rules-input').click());
     // A file dropped anywhere on the page is analysed, never opened by the
     // browser in place of the page.
     document.addEventListener('dragover', (e) => {
