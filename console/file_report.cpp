@@ -93,7 +93,9 @@ FileOutput report_file(const std::string& name, const RunSettings& run) {
 
 FileOutput failed_file_output(const std::string& name, const RunSettings& run, const char* what) {
     FileOutput failed;
-    failed.err = "*** " + name + ": " + what + "\n";
+    // Named as every other line names a file: no control byte of the name
+    // may start a forged line.
+    failed.err = "*** " + shown_file_name(name) + ": " + what + "\n";
     if (run.rules) failed.round = failed_round_entry(name, what);
     return failed;
 }
