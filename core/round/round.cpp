@@ -110,7 +110,23 @@ RoundRanking rank_round(const Rules& rules, const std::vector<RoundEntry>& entri
     std::sort(tracks.begin(), tracks.end(),
               [](const Ordered& a, const Ordered& b) { return a.first_index < b.first_index; });
     for (Ordered& t : tracks) ranking.tracks.push_back(std::move(t.ranking));
+
+    std::map<int, std::vector<const RoundEntry*>> same_bytes;
+    for (const RoundEntry& e : entries)
+        if (e.same_bytes_group > 0) same_bytes[e.same_bytes_group].push_back(&e);
+    for (auto& [group, members] : same_bytes)
+        if (members.size() >= 2) ranking.same_bytes.push_back(std::move(members));
     return ranking;
+}
+
+std::vector<const RoundEntry*> same_bytes_as(const RoundRanking& ranking, const RoundEntry& entry) {
+    std::vector<const RoundEntry*> others;
+    for (const auto& group : ranking.same_bytes) {
+        if (std::find(group.begin(), group.end(), &entry) == group.end()) continue;
+        for (const RoundEntry* e : group)
+            if (e != &entry) others.push_back(e);
+    }
+    return others;
 }
 
 }  // namespace quelbix
