@@ -59,6 +59,11 @@ std::vector<Fixture> fixtures() {
     all.push_back({"unknown_version.hln", b::make_game_file(unknown.bytes().span(), b::container_for(b::gp3_113, 14))});
     const std::vector<uint8_t> junk(600, 0xFF);
     all.push_back({"broken_lz.hlf", b::make_container(junk, b::container_for(b::gp4_100, 14))});
+    // Larger than any game file, with a game file's header: refused by its
+    // size before it is read (the page does not read it at all).
+    std::vector<uint8_t> too_large = sample;
+    too_large.resize(9 << 20);
+    all.push_back({"too_large.hlf", std::move(too_large)});
     b::LoggedSession log_cut = b::log_hotlap_session();
     log_cut.log.trailer_length(0x7FFFFFF0);
     all.push_back({"log_trailer_absurd.hlq", log_cut.bytes()});

@@ -10,7 +10,10 @@
 //        rules the console would refuse (`rules` is the rules file's text or bytes)
 //   quelbix.version() -> "3.15"
 //
-// `bytes` is a Uint8Array, or null for a file the page could not hold.
+//   quelbix.largestGameFile() -> 8388608
+//
+// `bytes` is a Uint8Array, or for a file larger than largestGameFile() its
+// size alone: the page need not read it to have the console's refusal.
 // Nothing leaves the page: the module has no network and no file system.
 
 var quelbixEncoder = new TextEncoder();
@@ -23,24 +26,25 @@ function quelbixBytes(value) {
 
 // Calls an export with `parts` in the module's memory and reads its answer.
 // Each part is ['text', string or Uint8Array], passed as pointer and
-// length, or ['file', Uint8Array or null], passed as pointer, length and
-// whether the page holds the file's bytes.
+// length, or ['file', Uint8Array or a number], passed as pointer, length
+// and -1, or for a number (the size of a file the page did not read) as
+// 0, 0 and that size.
 function quelbixCall(exported, parts) {
   var pointers = [];
   var args = [];
   try {
     parts.forEach(function (part) {
-      var bytes = part[1] === null ? null : quelbixBytes(part[1]);
-      if (bytes === null) {
-        args.push(0, 0, 0);
+      if (part[0] === 'file' && typeof part[1] === 'number') {
+        args.push(0, 0, part[1]);
         return;
       }
+      var bytes = quelbixBytes(part[1]);
       var pointer = _malloc(bytes.length || 1);
       if (!pointer) throw new Error('out of memory');
       pointers.push(pointer);
       HEAPU8.set(bytes, pointer);
       args.push(pointer, bytes.length);
-      if (part[0] === 'file') args.push(1);
+      if (part[0] === 'file') args.push(-1);
     });
     return quelbixAnswer(exported.apply(null, args));
   } finally {
@@ -79,4 +83,10 @@ Module['check'] = function (name, bytes, rules, rulesName, options) {
 
 Module['version'] = function () {
   return quelbixAnswer(_quelbix_version()).version;
+};
+
+// The size above which the page reads no file: the loader refuses it by
+// its size alone (pass the size in place of the bytes).
+Module['largestGameFile'] = function () {
+  return quelbixAnswer(_quelbix_version()).largest_game_file;
 };

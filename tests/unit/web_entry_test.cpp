@@ -92,16 +92,21 @@ TEST(WebEntry, RefusesRulesAsTheConsoleDoes) {
               "rules big.toml: larger than 1 MiB: not a rules file");
 }
 
-TEST(WebEntry, AFileThePageCouldNotHoldGetsTheLoadersMessage) {
-    const web::Answer text = web::analyse("huge.hlf", std::nullopt, "");
+// A file larger than any game file is not read by the page: its size alone
+// gets the loader's refusal, as the console refuses it unread.
+TEST(WebEntry, AFileThePageDidNotReadIsRefusedByItsSize) {
+    const web::UnreadFile huge{9 << 20};
+    const web::Answer text = web::analyse("huge.hlf", huge, "");
     EXPECT_EQ(text.out, "\n*** huge.hlf:\n");
-    EXPECT_EQ(text.err, "*** out of memory\n");
-    EXPECT_EQ(web::analyse("huge.hlf", std::nullopt, R"({"form": "json"})").out,
-              "{\"file\":\"huge.hlf\",\"error\":\"out of memory\"}\n");
+    EXPECT_EQ(text.err, "*** too large to be a game file (9437184 bytes)\n");
+    EXPECT_EQ(web::analyse("huge.hlf", huge, R"({"form": "json"})").out,
+              "{\"file\":\"huge.hlf\",\"error\":\"too large to be a game file (9437184 bytes)\"}\n");
     const web::Answer verdict =
-        web::check("huge.hlf", std::nullopt, "[[rule]]\nkey = \"car_power\"\nmax = 855\n", "r.toml", "");
+        web::check("huge.hlf", huge, "[[rule]]\nkey = \"car_power\"\nmax = 855\n", "r.toml", "");
     EXPECT_EQ(verdict.fields["passed"], false);
-    EXPECT_EQ(verdict.out, "huge.hlf: FAILED\n  out of memory\n");
+    EXPECT_EQ(verdict.out, "huge.hlf: FAILED\n  too large to be a game file (9437184 bytes)\n");
+    // One of a game file's size left unread: as memory run out.
+    EXPECT_EQ(web::analyse("odd.hlf", web::UnreadFile{5000}, "").err, "*** out of memory\n");
 }
 
 TEST(WebEntry, PackedAnswersGiveTheLengthsOfTheirThreeParts) {

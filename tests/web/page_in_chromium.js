@@ -114,7 +114,17 @@ async function main() {
       await race.locator('.badge').textContent() === 'FAILED');
     const error = await card(page, 'SAMPLES.txt').locator('pre.error').textContent();
     check('a file that is no game file reads as the console says it', error === '*** SAMPLES.txt:\n*** not a GPx data file', error);
-    check('the overview lists every file', await page.locator('#overview-table tbody tr').count() === 4);
+    // A file larger than any game file is refused by its size, unread.
+    await page.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(9 << 20)], 'video.hlf'));
+      document.getElementById('drop-zone').dispatchEvent(
+        new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    const tooLarge = await card(page, 'video.hlf').locator('pre.error').textContent();
+    check('a file too large to be a game file reads as the console says it',
+      tooLarge === '*** video.hlf:\n*** too large to be a game file (9437184 bytes)', tooLarge);
+    check('the overview lists every file', await page.locator('#overview-table tbody tr').count() === 5);
 
     await page.selectOption('#verbosity-select', '0');
     check('the report follows the verbosity chosen',

@@ -60,7 +60,10 @@ async function main() {
       !f.endsWith('.txt') && !f.endsWith('.stamp') || f === 'not_a_game_file.txt').sort();
     for (const name of names) {
       ++files;
-      const bytes = fs.readFileSync(path.join(folder, name));
+      // As the page hands files over: a file larger than any game file
+      // as its size alone.
+      const size = fs.statSync(path.join(folder, name)).size;
+      const bytes = size > quelbix.largestGameFile() ? size : fs.readFileSync(path.join(folder, name));
       for (const form of forms) {
         const expected = runConsole(folder, [...form.args, name]);
         const answer = form.rules

@@ -5,6 +5,7 @@
 // error). A null answer: memory ran out for the answer itself.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,9 +24,11 @@ char* handed_over(const quelbix::web::Answer& answer) {
 
 std::string_view text(const char* data, std::size_t length) { return {data ? data : "", data ? length : 0}; }
 
-// Bytes of a file; `held` 0: the page could not hold the file.
-quelbix::web::FileBytes file_bytes(const uint8_t* data, std::size_t length, int held) {
-    if (!held) return std::nullopt;
+// The bytes of a file, or with `unread_size` 0 or more only the size of a
+// file the page did not read (a double: exact to 2^53 bytes, where the
+// module's size_t stops at 4 GiB).
+quelbix::web::FileBytes file_bytes(const uint8_t* data, std::size_t length, double unread_size) {
+    if (unread_size >= 0) return quelbix::web::UnreadFile{static_cast<int64_t>(std::min(unread_size, 9.0e15))};
     return std::span<const uint8_t>(data, data ? length : 0);
 }
 
@@ -34,10 +37,10 @@ quelbix::web::FileBytes file_bytes(const uint8_t* data, std::size_t length, int 
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE char* quelbix_analyse(const char* name, std::size_t name_length, const uint8_t* bytes,
-                                           std::size_t length, int held, const char* options,
+                                           std::size_t length, double unread_size, const char* options,
                                            std::size_t options_length) {
     try {
-        return handed_over(quelbix::web::analyse(text(name, name_length), file_bytes(bytes, length, held),
+        return handed_over(quelbix::web::analyse(text(name, name_length), file_bytes(bytes, length, unread_size),
                                                  text(options, options_length)));
     } catch (...) {
         return nullptr;
@@ -45,11 +48,12 @@ EMSCRIPTEN_KEEPALIVE char* quelbix_analyse(const char* name, std::size_t name_le
 }
 
 EMSCRIPTEN_KEEPALIVE char* quelbix_check(const char* name, std::size_t name_length, const uint8_t* bytes,
-                                         std::size_t length, int held, const char* rules, std::size_t rules_length,
+                                         std::size_t length, double unread_size, const char* rules,
+                                         std::size_t rules_length,
                                          const char* rules_name, std::size_t rules_name_length, const char* options,
                                          std::size_t options_length) {
     try {
-        return handed_over(quelbix::web::check(text(name, name_length), file_bytes(bytes, length, held),
+        return handed_over(quelbix::web::check(text(name, name_length), file_bytes(bytes, length, unread_size),
                                                text(rules, rules_length), text(rules_name, rules_name_length),
                                                text(options, options_length)));
     } catch (...) {

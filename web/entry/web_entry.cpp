@@ -58,12 +58,19 @@ PageOptions read_options(std::string_view text, bool verdicts) {
     return read;
 }
 
+LoadedFile loaded_file(const FileBytes& bytes) {
+    if (const auto* held = std::get_if<std::span<const uint8_t>>(&bytes)) return load_game_file_from_memory(*held);
+    // Not read: refused by its size, or, should the page have left a file
+    // of a game file's size unread, as memory run out.
+    const std::string refusal = size_refusal(std::get<UnreadFile>(bytes).size);
+    return {nullptr, refusal.empty() ? "out of memory" : refusal};
+}
+
 // One file's output as the console writes it, a failure the core does
 // not report answered as the console answers it.
 FileOutput file_output(const std::string& name, FileBytes bytes, const RunSettings& run) {
     try {
-        const LoadedFile loaded = bytes ? load_game_file_from_memory(*bytes) : LoadedFile{nullptr, "out of memory"};
-        return console::report_loaded_file(name, loaded, run);
+        return console::report_loaded_file(name, loaded_file(bytes), run);
     } catch (const std::exception& e) {
         return console::failed_file_output(name, run, e.what());
     }
@@ -108,7 +115,7 @@ Answer check(std::string_view name, FileBytes bytes, std::string_view rules_text
     return {std::move(object), std::move(output.out), std::move(output.err)};
 }
 
-Answer version() { return {Json{{"version", program_version}}, {}, {}}; }
+Answer version() { return {Json{{"version", program_version}, {"largest_game_file", largest_game_file}}, {}, {}}; }
 
 std::string packed(const Answer& answer) {
     const std::string fields = answer.fields.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "output/json_values.h"
 
@@ -27,9 +28,15 @@ struct Answer {
 // with standard output the console's text or keyed report (its "*** NAME:"
 // header or "file" value first) or its JSON line, and standard error the
 // loader's "*** reason" line when the file could not be read. Options that
-// are not JSON or name an unknown form answer {"error": WHY} alone. No
-// bytes: the page could not hold the file (the loader's "out of memory").
-using FileBytes = std::optional<std::span<const uint8_t>>;
+// are not JSON or name an unknown form answer {"error": WHY} alone.
+//
+// A file the page did not read, larger than any game file, comes as its
+// size alone: the loader refuses it by its size, as the console refuses
+// such a file before reading it.
+struct UnreadFile {
+    int64_t size = 0;
+};
+using FileBytes = std::variant<std::span<const uint8_t>, UnreadFile>;
 Answer analyse(std::string_view name, FileBytes bytes, std::string_view options);
 
 // `rules_text` is a league's rules file (TOML) named `rules_name`;
@@ -45,7 +52,8 @@ Answer analyse(std::string_view name, FileBytes bytes, std::string_view options)
 Answer check(std::string_view name, FileBytes bytes, std::string_view rules_text, std::string_view rules_name,
              std::string_view options);
 
-// {"version": "3.15"}: the analyser's version, shown by the page.
+// {"version": "3.15", "largest_game_file": BYTES}: the analyser's version,
+// shown by the page, and the size above which the page reads no file.
 Answer version();
 
 // The answer as the module hands it over: three lengths (32 bits each,

@@ -6,9 +6,6 @@
 'use strict';
 
 (function () {
-  // A game file is well under a megabyte; a file larger than this is not
-  // read into the page (the analyser answers it as memory run out).
-  const largestFileRead = 256 * 1024 * 1024;
   const aidNames = ['Auto Brake', 'Auto Gear', 'Spin Recovery', 'Indestructible', 'Best Line', 'Best Gear',
     'Throttle Help', 'Steering Help'];
 
@@ -485,8 +482,10 @@
 
   // ------------------------------------------------------------- reading
 
+  // A file's bytes; for a file larger than any game file only its size:
+  // the analyser refuses it by its size, as the console does, unread.
   async function readFile(file) {
-    if (file.size > largestFileRead) return null;
+    if (file.size > page.quelbix.largestGameFile()) return file.size;
     return new Uint8Array(await file.arrayBuffer());
   }
 
@@ -508,11 +507,11 @@
   }
 
   async function setRules(file) {
-    const bytes = await readFile(file);
-    const probe = page.quelbix.check('', new Uint8Array(0), bytes || new Uint8Array(0), file.name, {});
-    if (!bytes) {
-      page.rules = { name: file.name, error: `rules ${file.name}: larger than 1 MiB: not a rules file` };
-    } else if (probe.rules_error !== undefined) {
+    // Rules files are small; the analyser refuses one over 1 MiB, and one
+    // this large is not read at all.
+    const bytes = file.size > 2 * 1024 * 1024 ? new Uint8Array(2 * 1024 * 1024) : new Uint8Array(await file.arrayBuffer());
+    const probe = page.quelbix.check('', new Uint8Array(0), bytes, file.name, {});
+    if (probe.rules_error !== undefined) {
       page.rules = { name: file.name, error: probe.rules_error };
     } else {
       page.rules = { name: file.name, bytes, title: probe.rules.title, count: probe.rules.count };
