@@ -125,6 +125,13 @@
   }
 
   function analyse(entry) {
+    if (entry.readError) {
+      // The browser could not read the file (moved or deleted since it was
+      // picked): said as the console says a file it could not read.
+      Object.assign(entry, { loaded: false, data: null, verdict: null, milliseconds: 0,
+        error: `*** ${entry.name}:\n*** could not read file '${entry.name}': ${entry.readError}` });
+      return;
+    }
     const started = performance.now();
     const json = page.quelbix.analyse(entry.name, entry.bytes, { form: 'json' });
     entry.loaded = json.loaded;
@@ -496,7 +503,12 @@
     if (!page.quelbix && !(await page.loading)) return;
     const added = [];
     for (const file of files) {
-      const entry = { id: page.nextId++, name: file.name, bytes: await readFile(file) };
+      const entry = { id: page.nextId++, name: file.name };
+      try {
+        entry.bytes = await readFile(file);
+      } catch (e) {
+        entry.readError = e.message || String(e);
+      }
       analyse(entry);
       page.files.push(entry);
       added.push(entry);
@@ -509,7 +521,15 @@
   async function setRules(file) {
     // Rules files are small; the analyser refuses one over 1 MiB, and one
     // this large is not read at all.
-    const bytes = file.size > 2 * 1024 * 1024 ? new Uint8Array(2 * 1024 * 1024) : new Uint8Array(await file.arrayBuffer());
+    let bytes;
+    try {
+      bytes = file.size > 2 * 1024 * 1024 ? new Uint8Array(2 * 1024 * 1024) : new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      page.rules = { name: file.name, error: `rules ${file.name}: could not read the file: ${e.message || e}` };
+      showRules();
+      rejudge();
+      return;
+    }
     const probe = page.quelbix.check('', new Uint8Array(0), bytes, file.name, {});
     if (probe.rules_error !== undefined) {
       page.rules = { name: file.name, error: probe.rules_error };
