@@ -56,10 +56,7 @@ FileOutput report_file_safely(const std::string& name, const RunSettings& run) {
     try {
         return report_file(name, run);
     } catch (const std::exception& e) {
-        FileOutput failed;
-        failed.err = "*** " + name + ": " + e.what() + "\n";
-        if (run.rules) failed.round = failed_round_entry(name, e.what());
-        return failed;
+        return failed_file_output(name, run, e.what());
     }
 }
 

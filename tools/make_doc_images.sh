@@ -8,6 +8,8 @@
 #   round.png          quelbixw's results window of the shipped round
 #   results-phone.png  the round's published results page on a phone
 #   leaderboard-phone.png  the demo league's leaderboard on a phone
+#   browser.png        the page in the browser with files judged by a league's rules
+#                      (its Chromium test's picture; needs build/web-wasm from emscripten)
 #
 # and shrinks them into small palette PNGs. Look at them before committing.
 #
@@ -59,6 +61,7 @@ window_only "$work/round-screen.png" "$work/round.png"
 window_only "$work/compare-screen.png" "$work/compare.png"
 bash tools/render_results_html.sh "$work/results"
 bash tools/screenshot_server.sh "$work/server"
+node tests/web/page_in_chromium.js --site build/web-wasm/site --examples examples --out "$work/web"
 
 # shrink SHOT PICTURE WIDTH [HEIGHT]: scaled down to WIDTH pixels (never up)
 # and, when HEIGHT is given, cut to at most HEIGHT pixels from the top, less
@@ -83,3 +86,4 @@ shrink "$work/round.png" "$out/round.png" 800
 shrink "$work/compare.png" "$out/compare.png" 800
 shrink "$work/results/round_390px.png" "$out/results-phone.png" 390 780
 shrink "$work/server/leaderboard_390px.png" "$out/leaderboard-phone.png" 390 780
+shrink "$work/web/page_1280.png" "$out/browser.png" 800

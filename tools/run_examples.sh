@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup_debian.sh --console
 cmake --preset default -DQUELBIX_BUILD_TESTS=OFF -DQUELBIX_BUILD_BENCHMARKS=OFF \
-  -DQUELBIX_BUILD_GUI=OFF -DQUELBIX_BUILD_SERVER=OFF >/dev/null
+  -DQUELBIX_BUILD_GUI=OFF -DQUELBIX_BUILD_SERVER=OFF -DQUELBIX_BUILD_WEB=OFF >/dev/null
 cmake --build build -j2 --target quelbix
 shopt -s nullglob
 ./build/console/quelbix -v4 examples/*.hl? examples/*.up? examples/*.ra? examples/*.qr? examples/*.ch?

@@ -2,10 +2,13 @@
 # Fresh machine to test results.
 #
 #   bash tools/run_tests.sh         installs what is needed, builds everything
-#                                   and runs the whole test suite once (the
+#                                   and runs the whole test suite once: the
 #                                   league's PostgreSQL tests against a
-#                                   throw-away cluster): what tells a user that
-#                                   a build works
+#                                   throw-away cluster, the page's WebAssembly
+#                                   module (built with emscripten) against the
+#                                   console over every sample and built file,
+#                                   and the page in headless Chromium; what
+#                                   tells a user that a build works
 #   bash tools/run_tests.sh --all   the same, then the suite built optimised
 #                                   with AddressSanitizer and
 #                                   UndefinedBehaviorSanitizer, the threaded

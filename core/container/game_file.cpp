@@ -168,6 +168,19 @@ bool read_exactly(int fd, uint8_t* into, int64_t size, const char* path, std::st
     return true;
 }
 
+// What a file's size alone says against it.
+bool refuse_by_size(int64_t size, std::string& message) {
+    if (size < smallest_file) {
+        set_message(message, "file too short to be a GPx data file");
+        return true;
+    }
+    if (size > largest_game_file) {
+        set_message(message, "too large to be a game file (%lld bytes)", static_cast<long long>(size));
+        return true;
+    }
+    return false;
+}
+
 // What the file's type and size alone say against it: refused before a
 // byte is read.
 bool refuse_by_type_and_size(const struct stat& info, const char* path, std::string& message) {
@@ -179,15 +192,7 @@ bool refuse_by_type_and_size(const struct stat& info, const char* path, std::str
         set_message(message, "could not read file '%s': not a regular file", path);
         return true;
     }
-    if (info.st_size < smallest_file) {
-        set_message(message, "file too short to be a GPx data file");
-        return true;
-    }
-    if (info.st_size > largest_game_file) {
-        set_message(message, "too large to be a game file (%lld bytes)", static_cast<long long>(info.st_size));
-        return true;
-    }
-    return false;
+    return refuse_by_size(info.st_size, message);
 }
 
 GameFilePtr load_from_path(const char* path, std::string& message) {
@@ -237,14 +242,7 @@ GameFilePtr load_from_path(const char* path, std::string& message) {
 
 GameFilePtr load_from_memory(std::span<const uint8_t> bytes, std::string& message) {
     const int64_t size = static_cast<int64_t>(bytes.size());
-    if (size < smallest_file) {
-        set_message(message, "file too short to be a GPx data file");
-        return nullptr;
-    }
-    if (size > largest_game_file) {
-        set_message(message, "too large to be a game file (%lld bytes)", static_cast<long long>(size));
-        return nullptr;
-    }
+    if (refuse_by_size(size, message)) return nullptr;
     std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[size]);
     if (!image) {
         set_message(message, "out of memory");
@@ -260,6 +258,12 @@ LoadedFile load_game_file(const std::string& path) {
     LoadedFile loaded;
     loaded.file = load_from_path(path.c_str(), loaded.error);
     return loaded;
+}
+
+std::string size_refusal(int64_t size) {
+    std::string message;
+    refuse_by_size(size, message);
+    return message;
 }
 
 LoadedFile load_game_file_from_memory(std::span<const uint8_t> bytes) {

@@ -90,4 +90,10 @@ LoadedFile load_game_file(const std::string& path);
 // data and checksum words).
 LoadedFile load_game_file_from_memory(std::span<const uint8_t> bytes);
 
+// The loader's message refusing a file of `size` bytes by its size alone
+// (too short, or larger than largest_game_file), or an empty text: for a
+// file whose bytes were never read (the page in a browser reads none larger
+// than a game file).
+std::string size_refusal(int64_t size);
+
 }  // namespace quelbix

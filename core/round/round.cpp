@@ -53,12 +53,16 @@ RoundEntry failed_round_entry(const std::string& file, const std::string& loader
 }
 
 RoundEntry judge_file(const std::string& path, const Rules& rules, JsonAnalysis* analysis) {
-    LoadedFile loaded = load_game_file(path);
-    if (!loaded.file) return failed_round_entry(path, loaded.error);
+    return judge_loaded_file(path, load_game_file(path), rules, analysis);
+}
+
+RoundEntry judge_loaded_file(const std::string& name, const LoadedFile& loaded, const Rules& rules,
+                             JsonAnalysis* analysis) {
+    if (!loaded.file) return failed_round_entry(name, loaded.error);
     JsonAnalysis own_analysis;
     JsonAnalysis& a = analysis ? *analysis : own_analysis;
     a = analyse_as_json(*loaded.file);
-    return round_entry(path, rules, a.members, check_file(rules, a.members));
+    return round_entry(name, rules, a.members, check_file(rules, a.members));
 }
 
 RoundRanking rank_round(const Rules& rules, const std::vector<RoundEntry>& entries) {

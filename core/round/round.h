@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "round/check.h"
+#include "container/game_file.h"
 #include "round/rules.h"
 #include "output/json_report.h"
 
@@ -37,6 +38,10 @@ RoundEntry failed_round_entry(const std::string& file, const std::string& loader
 // `analysis`, when given, receives the file's JSON members. A file that
 // could not be loaded carries the loader's reason as its `error`.
 RoundEntry judge_file(const std::string& path, const Rules& rules, JsonAnalysis* analysis = nullptr);
+// The same for a file already loaded (or refused), named `name`: a file
+// image read in memory, as a browser hands it over.
+RoundEntry judge_loaded_file(const std::string& name, const LoadedFile& loaded, const Rules& rules,
+                             JsonAnalysis* analysis = nullptr);
 
 struct RankedEntry {
     const RoundEntry* entry = nullptr;
