@@ -17,14 +17,17 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "demo.h"
+#include "db/league_db.h"
+#include "demo/demo.h"
+#include "league/clock.h"
+#include "league/file_store.h"
+#include "league/secrets.h"
+#include "league_round.h"
 #include "round/results.h"
 #include "round/round.h"
-#include "league_round.h"
-#include "routes.h"
-#include "secrets.h"
-#include "serve_loop.h"
 #include "test_fixtures.h"
+#include "web/http/serve_loop.h"
+#include "web/routes/routes.h"
 
 namespace quelbix::server {
 namespace {
@@ -60,9 +63,8 @@ protected:
     void start() {
         db_ = std::make_unique<LeagueDb>((folder_ / "league.sqlite").string());
         files_ = std::make_unique<FileStore>((folder_ / "files").string());
-        league_ = std::make_unique<LeagueService>(*db_, *files_);
-        limiter_ = std::make_unique<RateLimiter>(limits.uploads_per_minute);
-        mount_routes(http_, *league_, limits, *limiter_);
+        league_ = std::make_unique<LeagueService>(*db_, *files_, limits);
+        mount_routes(http_, *league_);
         port_ = http_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         loop_ = std::make_unique<ServeLoop>(http_);
@@ -77,7 +79,7 @@ protected:
     int64_t open_event(bool match_driver_name = true) {
         Event e{0, db_->add_season("Season"), "Round 1", "A1-Ring", utc_in(-3600), utc_in(3600), rules_text,
                 match_driver_name, ""};
-        return db_->add_event(e);
+        return *db_->add_event(e);
     }
     // An entrant and a new token of theirs.
     std::string entrant(const std::string& name, int64_t* id = nullptr) {
@@ -110,7 +112,6 @@ private:
     fs::path folder_;
     std::unique_ptr<FileStore> files_;
     std::unique_ptr<LeagueService> league_;
-    std::unique_ptr<RateLimiter> limiter_;
     httplib::Server http_;
     std::unique_ptr<ServeLoop> loop_;
     int port_ = 0;
@@ -155,7 +156,7 @@ TEST_F(ServerTest, UploadsAreRefusedWithAStatusThatSaysWhy) {
     start();
     const int64_t event = open_event();
     Event closed{0, db_->add_season("Old"), "Round 0", "A1-Ring", utc_in(-7200), utc_in(-3600), rules_text, true, ""};
-    const int64_t closed_event = db_->add_event(closed);
+    const int64_t closed_event = *db_->add_event(closed);
     int64_t revoked_id = 0;
     const std::string revoked = entrant("Lio Marchetti", &revoked_id);
     db_->revoke_tokens(revoked_id);
@@ -237,7 +238,7 @@ TEST_F(ServerTest, TheLeaderboardAnswersNotModifiedUntilItChanges) {
 TEST_F(ServerTest, HostileNamesAreEscapedAndPagesCarryTheirSecurityHeaders) {
     start();
     Event e{0, db_->add_season("S"), "<b>Round</b>", "A1-Ring", utc_in(-60), utc_in(3600), rules_text, false, ""};
-    const int64_t event = db_->add_event(e);
+    const int64_t event = *db_->add_event(e);
     const std::string token = entrant("<script>alert(1)</script>=HYPERLINK(\"x\")");
     EXPECT_EQ(upload(event, token, {{"<img src=x>.hlf", hotlap(1)}})->status, 201);
     const std::string id = std::to_string(event);
@@ -418,7 +419,7 @@ TEST_F(ServerTest, AnOrganiserRunsTheLeagueBehindLoginAndCsrf) {
 
     // A session past its expiry is gone.
     const std::string old = new_token();
-    db_->add_session(*db_->organiser_id("lea"), token_hash(old), new_token(), utc_in(-1));
+    db_->add_session(*db_->organiser_id("lea"), token_hash(old), new_token(), utc_in(-1), utc_in(-2));
     EXPECT_EQ(client_->Get("/organise", {{"Cookie", "qbx_session=" + old}})->status, 303);
 }
 
