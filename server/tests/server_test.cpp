@@ -5,6 +5,9 @@
 // results that are byte for byte the console's.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -506,6 +509,26 @@ TEST_F(ServerTest, TheDemoLeagueHoldsTheShippedRound) {
     EXPECT_EQ(login->status, 303);
     EXPECT_FALSE(login->get_header_value("Set-Cookie").empty());
     fs::remove_all(files.folder());
+}
+
+// --listen takes a port of digits only: 1 to 65535, or 0 for any free
+// one. Anything else is refused before the server starts, not read as 0
+// (which would bind a port nobody asked for).
+TEST(ServerOptions, ListenTakesAPortOfDigitsOnly) {
+    const fs::path errors = fs::temp_directory_path() / ("quelbix_listen_" + std::to_string(::getpid()));
+    for (const std::string listen : {"127.0.0.1:http", "127.0.0.1:65536", "127.0.0.1:-1", "127.0.0.1:", "127.0.0.1:80x",
+                                     "127.0.0.1: 80", "127.0.0.1:+80", "127.0.0.1:99999999999", ":8080", "8080"}) {
+        SCOPED_TRACE(listen);
+        const std::string command = std::string(QUELBIX_SERVER_BINARY) + " --data " + errors.string() +
+                                    "-data --listen '" + listen + "' 2>" + errors.string();
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        std::ifstream in(errors);
+        const std::string message((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(message.find("--listen"), std::string::npos) << message;
+    }
+    EXPECT_FALSE(fs::exists(errors.string() + "-data")) << "refused before anything was made";
+    fs::remove(errors);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ bool is_html_key(std::string_view key) { return key.size() > 5 && key.substr(key
 
 // U+202A–U+202E (embeddings, overrides and their end) and U+2066–U+2069
 // (isolates): in UTF-8 E2 80 AA–AE and E2 81 A6–A9. One in a name would
-// turn the rest of its line around.
+// turn the rest of its line around. (NUL, which html_text keeps, is shown
+// as '?' as well.)
 std::size_t direction_control_at(std::string_view text, std::size_t i) {
     if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xE2) return 0;
     const auto second = static_cast<unsigned char>(text[i + 1]), third = static_cast<unsigned char>(text[i + 2]);
@@ -28,14 +29,15 @@ std::size_t direction_control_at(std::string_view text, std::size_t i) {
 std::string escaped_text(std::string_view text) {
     std::string kept;
     std::string_view plain = text;
-    if (text.find('\xE2') != std::string_view::npos) {
+    if (text.find_first_of(std::string_view("\xE2\0", 2)) != std::string_view::npos) {
         kept.reserve(text.size());
         for (std::size_t i = 0; i < text.size();) {
             if (const std::size_t length = direction_control_at(text, i)) {
                 kept += '?';
                 i += length;
             } else {
-                kept += text[i++];
+                kept += text[i] == '\0' ? '?' : text[i];
+                ++i;
             }
         }
         plain = kept;

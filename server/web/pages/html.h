@@ -71,9 +71,9 @@ private:
 SafeHtml render(Template name, const View& view);
 
 // `text` as HTML text or an attribute's value: markup characters escaped,
-// control bytes other than line breaks and tabs and the characters that
-// change the direction of the text after them shown as '?'. What `{{x}}`
-// does to every value.
+// control bytes other than line breaks and tabs, and the characters that
+// turn the direction of the text after them (U+202A–U+202E, U+2066–U+2069),
+// shown as '?'. What `{{x}}` does to every value.
 SafeHtml escaped(std::string_view text);
 
 // A whole page: the site bar, the title and the body. With `embedded`, the
