@@ -312,6 +312,16 @@ TEST_P(Storage, ClassesDecisionsFinalResultsAndTheAuditTrail) {
     };
     using Order = std::vector<std::pair<int64_t, int64_t>>;
     EXPECT_EQ(order(""), (Order{{a, 70000}, {b, 71000}}));
+    // The organising page's list: every file with its driver, no analysis.
+    const std::vector<SubmissionLine> files = db->submission_lines(e);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].driver, "A");
+    EXPECT_EQ(files[1].driver, "B");
+    EXPECT_EQ(files[1].submission.id, fb);
+    EXPECT_EQ(files[1].submission.verdict, R"({"passed":[],"broken":[]})");
+    EXPECT_EQ(files[1].submission.analysis, "");
+    EXPECT_FALSE(db->season_has_closed_event(season, "2026-01-31T23:59:59Z"));
+    EXPECT_TRUE(db->season_has_closed_event(season, "2026-02-01T00:00:00Z"));
     EXPECT_EQ(order("Pro"), (Order{{b, 71000}}));
 
     auto decision = [&](DecisionKind kind, std::optional<int64_t> file, int64_t entrant,
