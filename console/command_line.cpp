@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "round/results.h"
+#include "values/shown_text.h"
 
 namespace quelbix::console {
 namespace {
@@ -36,14 +37,27 @@ void set_error(ConsoleOptions& options, const std::string& error) {
     if (options.usage_error.empty()) options.usage_error = error;
 }
 
-// A thread count: decimal digits only; 0 means one per core.
+// A thread count: decimal digits only; 0 means one per core. A count beyond
+// what an int holds is held there: the run caps it anyway.
 void set_jobs(ConsoleOptions& options, const std::string& digits, const std::string& arg) {
-    const bool valid = !digits.empty() && digits.size() <= 4 &&
-                       digits.find_first_not_of("0123456789") == std::string::npos;
-    if (valid)
-        options.jobs = std::stoi(digits);
-    else
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
         set_error(options, "invalid number of jobs in '" + arg + "'");
+        return;
+    }
+    options.jobs = decimal_value(digits, 0);
+    options.jobs_argument = arg;
+}
+
+// A round has one rules file and one results file: a second value would
+// silently replace the first (judging by other rules, or leaving last
+// round's results to be published).
+void set_once(ConsoleOptions& options, std::string& target, const std::string& name, const std::string& value,
+              const char* what) {
+    if (!target.empty())
+        set_error(options, name + " given twice, '" + shown_file_name(target) + "' and '" + shown_file_name(value) +
+                               "': " + what);
+    else
+        target = value;
 }
 
 // A long option: "--name" or "--name=value".
@@ -51,9 +65,9 @@ void apply_long_option(const std::string& arg, ConsoleOptions& options) {
     const std::string name = arg.substr(0, arg.find('='));
     const bool has_value = name.size() < arg.size();
     const std::string value = has_value ? arg.substr(name.size() + 1) : std::string();
-    auto needs_value = [&](std::string& target) {
+    auto needs_value = [&](std::string& target, const char* once) {
         if (has_value && !value.empty())
-            target = value;
+            set_once(options, target, name, value, once);
         else
             set_error(options, "option '" + name + "' requires an argument: " + name + "=...");
     };
@@ -66,9 +80,9 @@ void apply_long_option(const std::string& arg, ConsoleOptions& options) {
     if (name == "--json")
         no_value(options.json);
     else if (name == "--check")
-        needs_value(options.rules_path);
+        needs_value(options.rules_path, "a round is judged by one rules file");
     else if (name == "--results")
-        needs_value(options.results_path);
+        needs_value(options.results_path, "a round writes one results file");
     else if (name == "--jobs")
         set_jobs(options, value, arg);
     else if (name == "--help")
@@ -93,10 +107,12 @@ void apply_option(const std::string& arg, ConsoleOptions& options) {
             options.verbosity = decimal_value(arg, is_path_separator_char(char_at(arg, 2)) ? 3 : 2);
             break;
         case 'j':
-            if (arg.size() == 2)
+            if (arg.size() == 2) {
                 options.jobs = 0;
-            else
+                options.jobs_argument.clear();
+            } else {
                 set_jobs(options, arg.substr(2), arg);
+            }
             break;
         default:  // unknown options are ignored without a word
             break;

@@ -22,6 +22,7 @@ struct ConsoleOptions {
     std::string rules_path;      // --check=RULES: verdicts against a league's rules
     std::string results_path;    // --results=PATH: the ranked results of the round
     int jobs = 0;                // -jN, --jobs=N: threads; 0 = one per core
+    std::string jobs_argument;   // the argument that gave `jobs`, as written
     bool usage = false;          // -h, -?: banner and usage line
     bool help = false;           // --help
     bool version = false;        // --version

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <exception>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "command_line.h"
@@ -11,6 +13,7 @@
 #include "file_report.h"
 #include "keyed_framing.h"
 #include "round/results.h"
+#include "round/round_files.h"
 #include "round/rules.h"
 #include "option_help.h"
 #include "values/shown_text.h"
@@ -53,16 +56,13 @@ FileOutput report_file_safely(const std::string& name, const RunSettings& run) {
     try {
         return report_file(name, run);
     } catch (const std::exception& e) {
-        FileOutput failed;
-        failed.err = "*** " + name + ": " + e.what() + "\n";
-        if (run.rules) failed.round = failed_round_entry(name, e.what());
-        return failed;
+        return failed_file_output(name, run, e.what());
     }
 }
 
 // Exit statuses beyond 0 (every file loaded and, with --check, passed).
 constexpr int status_failed = 1;       // a file could not be loaded, or broke a rule
-constexpr int status_usage = 2;        // wrong command line or rules file: nothing analysed
+constexpr int status_usage = 2;        // wrong command line, rules, configuration or results path: nothing analysed
 constexpr int status_not_written = 3;  // the results or standard output could not be written
 
 // Ranks the round and writes its results; false (with the reason on
@@ -99,6 +99,60 @@ bool flushed(OutputFlush& flush, std::FILE* err) {
     return false;
 }
 
+// The files a round reads: its results must replace none of them.
+std::vector<RoundInput> round_inputs(const ConsoleOptions& options) {
+    std::vector<RoundInput> inputs;
+    for (const std::string& file : options.files) inputs.push_back({file, "game file"});
+    inputs.push_back({options.rules_path, "rules file"});
+    if (!options.config_path.empty()) inputs.push_back({options.config_path, "keyed configuration file"});
+    return inputs;
+}
+
+// Everything refused before any file is analysed: the rules file, the
+// keyed configuration file and the results path. Returns the reason, for
+// standard error, or an empty text.
+std::string refusal_before_analysis(const ConsoleOptions& options, std::optional<Rules>& rules) {
+    if (!options.rules_path.empty()) {
+        RulesReading reading = read_rules_file(options.rules_path);
+        if (!reading.rules) return shown_file_name(reading.error) + "\n";
+        rules = std::move(reading.rules);
+    }
+    if (options.keyed) {
+        if (const std::string reason = keyed_framing_refusal(options.config_path); !reason.empty())
+            return "quelbix: keyed configuration " + shown_file_name(options.config_path) + ": " + reason + "\n";
+    }
+    if (rules && !options.results_path.empty()) {
+        if (const std::string error = check_results_path(options.results_path, round_inputs(options)); !error.empty())
+            return "quelbix: " + shown_file_name(error) + "\n";
+    }
+    return {};
+}
+
+// A round judges each file once: later names of a file already named are
+// left out, and said.
+std::vector<std::string> round_files(const ConsoleOptions& options, std::FILE* err) {
+    DistinctFiles distinct = distinct_files(options.files);
+    for (const SameFile& same : distinct.left_out)
+        write(err, "quelbix: '" + shown_file_name(same.name) + "' is the same file as '" + shown_file_name(same.first) +
+                       "': judged once\n");
+    return std::move(distinct.names);
+}
+
+// Files of the round that hold the same bytes: the results say so, and so
+// does standard error.
+void note_same_bytes(std::vector<RoundEntry>& round, const std::vector<std::string>& files, std::FILE* err) {
+    mark_same_bytes(round, files);
+    std::map<int, std::vector<std::string>> groups;
+    for (const RoundEntry& e : round)
+        if (e.same_bytes_group > 0) groups[e.same_bytes_group].push_back("'" + without_controls(e.file) + "'");
+    for (const auto& [group, names] : groups) {
+        std::string text = "quelbix: ";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+        write(err, text + " hold the same bytes\n");
+    }
+}
+
 int run_options(const ConsoleOptions& options, std::FILE* out, std::FILE* err, OutputFlush& flush) {
     if (!options.usage_error.empty()) {
         warn_of_option_files(options, err);
@@ -110,20 +164,13 @@ int run_options(const ConsoleOptions& options, std::FILE* out, std::FILE* err, O
         return 0;
     }
     // A league's rules are read, and refused, before any file is analysed;
-    // so is a results path that could not be written.
+    // so are a keyed configuration file that is no regular file and a
+    // results path that could not be written or would replace an input.
     std::optional<Rules> rules;
-    if (!options.rules_path.empty() && !options.usage) {
-        RulesReading reading = read_rules_file(options.rules_path);
-        if (!reading.rules) {
-            write(err, shown_file_name(reading.error) + "\n");
+    if (!options.usage) {
+        if (const std::string refusal = refusal_before_analysis(options, rules); !refusal.empty()) {
+            write(err, refusal);
             return status_usage;
-        }
-        rules = std::move(reading.rules);
-        if (!options.results_path.empty()) {
-            if (const std::string error = check_results_path(options.results_path); !error.empty()) {
-                write(err, "quelbix: " + shown_file_name(error) + "\n");
-                return status_not_written;
-            }
         }
     }
     write(err, banner());
@@ -132,6 +179,10 @@ int run_options(const ConsoleOptions& options, std::FILE* out, std::FILE* err, O
         return 0;
     }
     warn_of_option_files(options, err);
+    if (options.verbosity >= 4 && options.jobs > thread_cap())
+        write(err, "quelbix: " + shown_file_name(options.jobs_argument) + ": at most " + std::to_string(thread_cap()) +
+                       " threads, four per core\n");
+    const std::vector<std::string> files = rules ? round_files(options, err) : options.files;
 
     // The framing is read only for keyed output; plain text never uses it.
     const KeyedFraming framing = options.keyed ? read_keyed_framing(options.config_path) : KeyedFraming{};
@@ -140,15 +191,16 @@ int run_options(const ConsoleOptions& options, std::FILE* out, std::FILE* err, O
     bool all_good = true;
     std::vector<RoundEntry> round;
     run_in_order(
-        options.files.size(), thread_count(options.jobs, options.files.size()),
-        [&](std::size_t i) { return report_file_safely(options.files[i], run); },
+        files.size(), thread_count(options.jobs, files.size()),
+        [&](std::size_t i) { return report_file_safely(files[i], run); },
         [&](std::size_t, FileOutput& file) {
             write_file_output(file, flush, err);
             all_good &= file.loaded && (!file.round || file.round->allowed());
-            if (file.round && !options.results_path.empty()) round.push_back(std::move(*file.round));
+            if (file.round) round.push_back(std::move(*file.round));
         });
     if (options.keyed) write(out, framing.output_end);
     flush();
+    if (rules) note_same_bytes(round, files, err);
     if (rules && !options.results_path.empty() && !write_results(options, *rules, round, err))
         return status_not_written;
     // A batch script must see that a file failed (or, with --check, broke a rule).

@@ -36,9 +36,9 @@ std::string verdict_text(const RoundEntry& entry) {
 }
 
 // A file's verdict against the rules, as text or with its JSON analysis.
-void check_file_into(FileOutput& result, const std::string& name, const RunSettings& run) {
+void check_file_into(FileOutput& result, const std::string& name, const LoadedFile& loaded, const RunSettings& run) {
     JsonAnalysis analysis;
-    result.round = judge_file(name, *run.rules, &analysis);
+    result.round = judge_loaded_file(name, loaded, *run.rules, &analysis);
     result.loaded = result.round->loaded;
     if (!run.options.json) {
         result.out = verdict_text(*result.round);
@@ -59,18 +59,17 @@ std::string shown_message(std::string_view message) {
 
 }  // namespace
 
-FileOutput report_file(const std::string& name, const RunSettings& run) {
+FileOutput report_loaded_file(const std::string& name, const LoadedFile& loaded, const RunSettings& run) {
     const ConsoleOptions& options = run.options;
     FileOutput result;
     if (run.rules) {
         // Verdicts name their files on standard output; the message on
         // standard error names its file too, on one line.
-        check_file_into(result, name, run);
+        check_file_into(result, name, loaded, run);
         if (!result.round->error.empty())
             result.err = "*** " + shown_file_name(name) + ": " + without_controls(result.round->error) + "\n";
         return result;
     }
-    const LoadedFile loaded = load_game_file(name);
     const GameFile* file = loaded.file.get();
     result.loaded = file != nullptr;
     if (options.json) {
@@ -86,6 +85,19 @@ FileOutput report_file(const std::string& name, const RunSettings& run) {
     }
     if (!loaded.error.empty()) result.err = "*** " + shown_message(loaded.error) + "\n";
     return result;
+}
+
+FileOutput report_file(const std::string& name, const RunSettings& run) {
+    return report_loaded_file(name, load_game_file(name), run);
+}
+
+FileOutput failed_file_output(const std::string& name, const RunSettings& run, const char* what) {
+    FileOutput failed;
+    // Named as every other line names a file: no control byte of the name
+    // may start a forged line.
+    failed.err = "*** " + shown_file_name(name) + ": " + what + "\n";
+    if (run.rules) failed.round = failed_round_entry(name, what);
+    return failed;
 }
 
 }  // namespace quelbix::console

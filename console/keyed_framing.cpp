@@ -4,27 +4,33 @@
 #include <cstdio>
 #include <memory>
 
+#include "config_files/small_file.h"
+
 namespace quelbix::console {
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// The configuration file's bytes, read as a text-mode stream reads them.
+struct TextCursor {
+    const std::string& text;
+    std::size_t pos = 0;
+    int get() { return pos < text.size() ? static_cast<unsigned char>(text[pos++]) : EOF; }
+    void unget() { --pos; }
 };
 
 // One line read as a text-mode stream gives it: at most `size` - 1
 // characters, stopping after a line feed, a CR LF pair read as one line
 // feed. False at end of file with nothing read.
-bool read_text_line(std::FILE* stream, char* line, std::size_t size) {
+bool read_text_line(TextCursor& stream, char* line, std::size_t size) {
     std::size_t n = 0;
     while (n + 1 < size) {
-        int c = std::getc(stream);
+        int c = stream.get();
         if (c == EOF) break;
         if (c == '\r') {
-            const int next = std::getc(stream);
+            const int next = stream.get();
             if (next == '\n')
                 c = '\n';
             else if (next != EOF)
-                std::ungetc(next, stream);
+                stream.unget();
         }
         line[n++] = static_cast<char>(c);
         if (c == '\n') break;
@@ -54,11 +60,16 @@ void unescape_framing_line(char* line) {
     *out = '\0';
 }
 
+std::string keyed_framing_refusal(const std::string& path) {
+    return path.empty() ? std::string() : small_file_refusal(path, "keyed configuration file");
+}
+
 KeyedFraming read_keyed_framing(const std::string& path) {
     KeyedFraming framing;
     if (path.empty()) return framing;
-    std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(path.c_str(), "r"));
-    if (!stream) return framing;
+    std::string text;
+    if (!read_small_regular_file(path, "keyed configuration file", text).empty()) return framing;
+    TextCursor stream{text};
 
     std::string* const lines[] = {&framing.output_start, &framing.file_start,  &framing.value_prefix,
                                   &framing.value_separator, &framing.value_suffix, &framing.file_end,
@@ -67,7 +78,7 @@ KeyedFraming read_keyed_framing(const std::string& path) {
     for (std::string* target : lines) {
         // The first read that finds the end leaves this line and all later
         // ones as they were.
-        if (!read_text_line(stream.get(), buffer->data(), buffer->size())) break;
+        if (!read_text_line(stream, buffer->data(), buffer->size())) break;
         unescape_framing_line(buffer->data());
         *target = buffer->data();
     }

@@ -25,9 +25,15 @@ struct KeyedFraming {
 // other character gives that character, a trailing backslash is dropped.
 void unescape_framing_line(char* line);
 
+// Why the configuration file at `path` is refused before anything runs,
+// judged without opening it: a directory, FIFO or device, or a file larger
+// than 1 MiB. Empty for an empty path, a regular file within the limit and
+// a path that names nothing.
+std::string keyed_framing_refusal(const std::string& path);
+
 // The built-in framing with the lines of the file at `path` in place of the
-// first ones it holds. An empty path or a file that cannot be opened gives
-// the built-in framing unchanged.
+// first ones it holds. An empty path or a file that cannot be opened or read
+// gives the built-in framing unchanged.
 KeyedFraming read_keyed_framing(const std::string& path);
 
 }  // namespace quelbix::console

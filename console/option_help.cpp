@@ -16,11 +16,11 @@ constexpr OptionHelp options[] = {
     {"--json",
      "One JSON object per file, one per line (JSON Lines), with typed values, the extended lap log's records and its per-car summary. Not with -a."},
     {"--check=RULES",
-     "Check each file against a league's rules (a TOML file) and write FILE: passed, or FILE: FAILED with one line per broken rule; with --json each object gains \"check\". Exit status 1 when any file failed. Not with -a."},
+     "Check each file against a league's rules (a TOML file) and write FILE: passed, or FILE: FAILED with one line per broken rule; with --json each object gains \"check\". A file named twice is judged once. Exit status 1 when any file failed. Given once; not with -a."},
     {"--results=PATH",
-     "With --check: write the round's ranked results, by PATH's extension as CSV (.csv), an HTML page (.html) or JSON (.json)."},
+     "With --check: write the round's ranked results, by PATH's extension as CSV (.csv), an HTML page (.html) or JSON (.json). Given once; never one of the round's own files."},
     {"-jN, --jobs=N",
-     "Analyse files on N threads (default and 0: one per core); the output is the same as with -j1. One argument: -j4, not -j 4."},
+     "Analyse files on N threads (default and 0: one per core; at most four per core, a larger N is capped); the output is the same as with -j1. One argument: -j4, not -j 4."},
     {"-h, -?",
      "Banner and usage line only, on standard error."},
     {"--help",
@@ -28,7 +28,7 @@ constexpr OptionHelp options[] = {
     {"--version",
      "Version and licence, on standard output."},
     {"--",
-     "End of the options: every later argument is a file, also one that begins with '-' (a file named -kai.hlf that *.hlf expands to). An argument read as an option that also names a file is warned of."},
+     "End of the options: every later argument is a file, taken as it is (no option, no pattern), also one that begins with '-' (a file named -kai.hlf that *.hlf expands to). An argument read as an option that also names a file is warned of."},
 };
 // clang-format on
 
@@ -61,8 +61,9 @@ std::string help_text() {
         "Usage: quelbix [OPTION]... FILE...\n"
         "Analyse GP3 and GP4 hotlaps and saved games: verify and expand each FILE and write\n"
         "its report (session, car, times, driver aids, setup and the extended lap log).\n"
-        "Wildcards in quoted FILE names are expanded. Options begin with '-'; every\n"
-        "other argument is a file, and so is every argument after '--'.\n\n";
+        "A FILE with '*' or '?' that names no file is expanded as a pattern (one the\n"
+        "shell left, quoted). Options begin with '-'; every other argument is a file,\n"
+        "and so is every argument after '--', taken as it is.\n\n";
     for (const OptionHelp& o : options) {
         std::string forms = std::string("  ") + o.forms;
         forms += forms.size() + 2 <= column ? std::string(column - forms.size(), ' ') : "\n" + std::string(column, ' ');
@@ -70,8 +71,9 @@ std::string help_text() {
     }
     text +=
         "\nExit status: 0 when every file was loaded (and, with --check, passed), 1 when any\n"
-        "could not be (or failed), 2 for a wrong command line or rules file, 3 when the\n"
-        "results or standard output could not be written.\n";
+        "could not be (or failed), 2 for a wrong command line, rules file, configuration\n"
+        "file or results path (nothing analysed), 3 when the results or standard output\n"
+        "could not be written.\n";
     return text;
 }
 

@@ -14,10 +14,13 @@ int default_thread_count() {
     return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
-int thread_count(int requested, std::size_t files) {
+int thread_cap() {
     constexpr int threads_per_core = 4;
-    const int cores = default_thread_count();
-    int threads = requested > 0 ? std::min(requested, threads_per_core * cores) : cores;
+    return threads_per_core * default_thread_count();
+}
+
+int thread_count(int requested, std::size_t files) {
+    int threads = requested > 0 ? std::min(requested, thread_cap()) : default_thread_count();
     if (static_cast<std::size_t>(threads) > files) threads = static_cast<int>(files);
     return std::max(threads, 1);
 }

@@ -19,8 +19,11 @@ void run_in_order(std::size_t count, int threads, const std::function<FileOutput
 // The number of threads for `-j0`: one per core.
 int default_thread_count();
 
+// The most threads a run uses, however large N is: four per core.
+int thread_cap();
+
 // The threads a run of `files` files uses for `-jN` (0: one per core): never
-// more than files, nor more than a few per core however large N is.
+// more than files, nor more than thread_cap().
 int thread_count(int requested, std::size_t files);
 
 }  // namespace quelbix::console

@@ -1,13 +1,16 @@
 #include "wildcard.h"
 
 #include <glob.h>
+#include <sys/stat.h>
 
 #include <string_view>
 
 namespace quelbix::console {
 
 std::vector<std::string> expand_wildcard(const std::string& arg, bool after_options) {
-    if (arg.empty() || (arg[0] == '-' && !after_options) || arg.find_first_of("*?") == std::string::npos) return {arg};
+    if (after_options || arg.empty() || arg[0] == '-' || arg.find_first_of("*?") == std::string::npos) return {arg};
+    struct stat info;
+    if (::lstat(arg.c_str(), &info) == 0) return {arg};
     glob_t matches{};
     std::vector<std::string> names;
     // GLOB_NOCHECK keeps a pattern that matches nothing as the only name.

@@ -3,9 +3,13 @@
 # the current build, with the project's own screenshot scripts:
 #
 #   laps.png           quelbixw on a built 22-car race's Laps page
+#   compare.png        quelbixw's Compare view of that race (the player and
+#                      the two leaders), on its Splits page
 #   round.png          quelbixw's results window of the shipped round
 #   results-phone.png  the round's published results page on a phone
 #   leaderboard-phone.png  the demo league's leaderboard on a phone
+#   browser.png        the page in the browser with files judged by a league's rules
+#                      (its Chromium test's picture; needs build/web-wasm from emscripten)
 #
 # and shrinks them into small palette PNGs. Look at them before committing.
 #
@@ -14,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/images}
 mkdir -p "$out"
-for program in console/quelbix win/quelbixw server/quelbix-server; do
+for program in console/quelbix win/quelbixw tools/quelbixw_scene server/quelbix-server; do
   [ -x "build/$program" ] || { bash tools/build.sh; break; }
 done
 command -v convert >/dev/null || bash tools/install_packages.sh imagemagick
@@ -30,6 +34,8 @@ QUELBIXW_SCREEN=980x760 bash tools/screenshot_quelbixw.sh -b build/win/quelbixw 
   -p Laps -l "Lap time" "$work/race22.cha"
 QUELBIXW_SCREEN=1280x800 bash tools/screenshot_quelbixw.sh -b build/win/quelbixw -o "$work/round-screen.png" \
   -c examples/rules/gp4_simulation.toml examples/round
+QUELBIXW_SCREEN=1100x760 bash tools/screenshot_quelbixw.sh -b build/win/quelbixw -o "$work/compare-screen.png" \
+  -p Laps -s compare:splits "$work/race22.cha"
 
 # window_only SHOT PICTURE: the document window alone, cut out of the
 # program's screen: from the first row whose right edge shows the document
@@ -52,8 +58,10 @@ window_only() {
 }
 window_only "$work/laps-screen.png" "$work/laps.png"
 window_only "$work/round-screen.png" "$work/round.png"
+window_only "$work/compare-screen.png" "$work/compare.png"
 bash tools/render_results_html.sh "$work/results"
 bash tools/screenshot_server.sh "$work/server"
+node tests/web/page_in_chromium.js --site build/web-wasm/site --examples examples --out "$work/web"
 
 # shrink SHOT PICTURE WIDTH [HEIGHT]: scaled down to WIDTH pixels (never up)
 # and, when HEIGHT is given, cut to at most HEIGHT pixels from the top, less
@@ -75,5 +83,7 @@ shrink() {
 }
 shrink "$work/laps.png" "$out/laps.png" 800
 shrink "$work/round.png" "$out/round.png" 800
+shrink "$work/compare.png" "$out/compare.png" 800
 shrink "$work/results/round_390px.png" "$out/results-phone.png" 390 780
 shrink "$work/server/leaderboard_390px.png" "$out/leaderboard-phone.png" 390 780
+shrink "$work/web/page_1280.png" "$out/browser.png" 800

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fresh machine to test results: installs, builds and runs the whole suite
-# (the league's PostgreSQL tests against a throw-away cluster), then the same
+# (the league's PostgreSQL tests against a throw-away cluster; the page's
+# WebAssembly module, built with emscripten, against the console over every
+# sample and built file, and the page in headless Chromium), then the same
 # suite built optimised (as distributions and users build it) with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the threaded tests, the
 # console on four threads over the samples in every form and the league's

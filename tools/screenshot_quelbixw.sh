@@ -3,7 +3,7 @@
 # screenshot of the screen into a PNG and closes everything again.
 #
 #   tools/screenshot_quelbixw.sh [-o out.png] [-b path/to/quelbixw] [-p Laps] [-l Position] [-c rules.toml]
-#                                [-e | file ...]
+#                                [-s scene] [-e | file ...]
 #   tools/screenshot_quelbixw.sh -a [-o folder]
 #
 # Without files it opens the first hotlap among examples/; -e starts with no
@@ -11,12 +11,22 @@
 # open on ("Report" or "Laps"), -l the plot of the Laps page ("Lap time",
 # "Position", "Fuel", "Tyre wear (average)"); -c checks the files (or
 # folders) as a league round against a rules file and shows the results
-# window. -a takes its shots into a folder (default build/screens): the
-# hotlap's report, the built 22-car, 14-lap race with pit stops and crashes
-# on its Laps page with lap times and with positions (made by
-# make_built_race beside the program's build), the shipped round's results
-# window and the empty window. Needs Xvfb and ImageMagick's import (or xwd
-# and convert).
+# window. -s plays a scene once the files are open (quelbixw_scene, built
+# beside make_built_race): "hover" rests the pointer on a pit-in mark so its
+# tool tip shows, "compare" and "compare:splits" open the Compare view (of
+# the race's leaders and the player, or with -c of the round's three
+# fastest laps), "preview" the print preview of the Laps page.
+#
+# -a takes its shots into a folder (default build/screens), at each screen
+# size of QUELBIXW_SIZES (default "800x600 1280x800 1920x1080"), named
+# after the shot and the size: the hotlap's report, the built 22-car,
+# 14-lap race with pit stops and crashes (make_built_race) on its Laps page
+# with lap times and with positions, a pit-in mark's tool tip, the Compare
+# view of the race and of the shipped round (its lap times and its
+# splits), the printed chart in the print preview, the round's results
+# window and the empty window; and once the race's chart as exported
+# (chart.png, chart.svg and chart-svg.png, the SVG drawn again). Needs Xvfb
+# and ImageMagick's import (or xwd and convert).
 # The program runs with its own throw-away settings, so the user's recent
 # files and font stay untouched.
 set -euo pipefail
@@ -30,11 +40,13 @@ size=${QUELBIXW_SCREEN:-1024x768}
 page=
 plot=
 rules=
+scene=
 all=
 empty=
 out_given=
-while getopts "o:b:p:l:c:ae" opt; do
+while getopts "o:b:p:l:c:s:ae" opt; do
     case $opt in
+        s) scene=$OPTARG ;;
         o) out=$OPTARG; out_given=1 ;;
         b) binary=$OPTARG ;;
         p) page=$OPTARG ;;
@@ -42,7 +54,7 @@ while getopts "o:b:p:l:c:ae" opt; do
         c) rules=$OPTARG ;;
         a) all=1 ;;
         e) empty=1 ;;
-        *) echo "usage: $0 [-o out.png] [-b quelbixw] [-p Laps] [-l Position] [-c rules.toml] [-e | file ...] | -a [-o folder]" >&2
+        *) echo "usage: $0 [-o out.png] [-b quelbixw] [-p Laps] [-l Position] [-c rules.toml] [-s scene] [-e | file ...] | -a [-o folder]" >&2
            exit 2 ;;
     esac
 done
@@ -73,12 +85,26 @@ if [[ -n $all ]]; then
     race=$race_dir/race22.cha
     "$make_race" "$race"
     again=("$0" -b "$binary")
-    export QUELBIXW_SCREEN=${QUELBIXW_SCREEN:-1280x900}
-    "${again[@]}" -o "$folder/report.png"
-    "${again[@]}" -o "$folder/laps_lap_time.png" -p Laps -l "Lap time" "$race"
-    "${again[@]}" -o "$folder/laps_position.png" -p Laps -l Position "$race"
-    "${again[@]}" -o "$folder/round.png" -c "$root/examples/rules/gp4_simulation.toml" "$root/examples/round"
-    "${again[@]}" -o "$folder/empty.png" -e
+    round=("$root/examples/round")
+    rules_file=$root/examples/rules/gp4_simulation.toml
+    for size in ${QUELBIXW_SIZES:-800x600 1280x800 1920x1080}; do
+        export QUELBIXW_SCREEN=$size
+        "${again[@]}" -o "$folder/report-$size.png"
+        "${again[@]}" -o "$folder/laps_lap_time-$size.png" -p Laps -l "Lap time" "$race"
+        "${again[@]}" -o "$folder/laps_position-$size.png" -p Laps -l Position "$race"
+        "${again[@]}" -o "$folder/hover-$size.png" -p Laps -l "Lap time" -s hover "$race"
+        "${again[@]}" -o "$folder/compare-$size.png" -p Laps -s compare "$race"
+        "${again[@]}" -o "$folder/compare_round-$size.png" -s compare -c "$rules_file" "${round[@]}"
+        "${again[@]}" -o "$folder/compare_splits-$size.png" -s compare:splits -c "$rules_file" "${round[@]}"
+        "${again[@]}" -o "$folder/preview-$size.png" -p Laps -l "Lap time" -s preview "$race"
+        "${again[@]}" -o "$folder/round-$size.png" -c "$rules_file" "${round[@]}"
+        "${again[@]}" -o "$folder/empty-$size.png" -e
+    done
+    # The exported chart needs no screen.
+    scene_tool=$(dirname "$make_race")/quelbixw_scene
+    QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$race_dir/config \
+        "$scene_tool" --scene=export:"$folder" -qwindowgeometry 1280x800 "$race"
+    echo "exported: $folder/chart.png $folder/chart.svg $folder/chart-svg.png"
     exit 0
 fi
 
@@ -137,9 +163,15 @@ mkdir -p "$scratch/config/Quelbix"
 } >"$scratch/config/Quelbix/quelbixw.conf"
 arguments=(${files[@]+"${files[@]}"})
 [[ -n $rules ]] && arguments=("--check=$rules" "${files[@]}")
+program=$binary
+if [[ -n $scene ]]; then
+    program=$(cd "$(dirname "$binary")/.." && pwd)/tools/quelbixw_scene
+    [[ -x $program ]] || { echo "quelbixw_scene not found beside $binary: build it first" >&2; exit 1; }
+    arguments=("--scene=$scene" "${arguments[@]}")
+fi
 
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$scratch/config" \
-    "$binary" -qwindowgeometry "${size}+0+0" "${arguments[@]}" >"$scratch/app.log" 2>&1 &
+    "$program" -qwindowgeometry "${size}+0+0" "${arguments[@]}" >"$scratch/app.log" 2>&1 &
 app_pid=$!
 sleep "$settle"
 if ! kill -0 "$app_pid" 2>/dev/null; then

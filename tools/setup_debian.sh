@@ -17,8 +17,16 @@ packages=(
   # The Debian package and its checks (tools/test_package.sh).
   dpkg-dev file lintian desktop-file-utils shared-mime-info xdg-utils
   libfile-mimeinfo-perl man-db groff-base bash-completion
+  # The page in the browser (web/): the WebAssembly build, the chart library
+  # the page ships, the browser its tests drive.
+  emscripten libjs-chart.js chromium
 )
 bash tools/install_packages.sh "${packages[@]}"
+# Node.js and npm run the page's tests and benchmarks (the machine's own
+# when it has them), and playwright-core drives Debian's Chromium: no
+# browser is downloaded.
+command -v node >/dev/null && command -v npm >/dev/null || bash tools/install_packages.sh nodejs npm
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 # A comma-decimal locale, so the windowed program's number-format test runs.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   as_root=()

@@ -27,9 +27,11 @@
 #include <QToolBar>
 
 #include "artwork.h"
+#include "compare/compare_window.h"
 #include "document/document_window.h"
 #include "app_texts.h"
 #include "laps/laps_chart.h"
+#include "laps/laps_model.h"
 #include "laps/laps_page.h"
 #include "lock_keys.h"
 #include "application.h"
@@ -58,6 +60,9 @@ void leave_close_key_to_the_file_menu(QMdiSubWindow* window) {
                 action->setShortcuts(keys);
             }
 }
+
+// The share of the document area a window of charts and tables takes.
+constexpr double fill_share = 0.94;
 
 QLabel* make_indicator(const QString& widest, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -105,11 +110,17 @@ MainWindow::MainWindow(Application& app) : m_app(app) {
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::updateCommandStates);
     qApp->installEventFilter(this);
 
-    const QSize wanted(1024, 768);
-    if (const QScreen* s = screen())
-        resize(wanted.boundedTo(s->availableGeometry().size() * 0.9));
-    else
-        resize(wanted);
+    // Where the window was left, or a good share of the screen: never
+    // smaller than 1024 by 768 where the screen has that room.
+    const QByteArray kept = m_app.settings().value(QString::fromLatin1(geometry_key)).toByteArray();
+    if (kept.isEmpty() || !restoreGeometry(kept)) {
+        const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+        // Room for the title bar and borders the window manager adds.
+        const QSize room = area.size() - QSize(16, 48);
+        const QSize size = (area.size() * 0.85).expandedTo(QSize(1024, 768)).boundedTo(room);
+        resize(size);
+        move(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2));
+    }
 
     updateMenuSet();
     updateCommandStates();
@@ -117,15 +128,14 @@ MainWindow::MainWindow(Application& app) : m_app(app) {
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
-    // Close the document windows (and so free their files) and the round
-    // windows (and so stop their checks) while the frame is still whole;
+    // Close every window (and so free the documents' files and stop the
+    // rounds' checks) while the frame is still whole;
     // no window's activation reaches the frame being taken apart.
     disconnect(m_mdiArea, nullptr, this, nullptr);
-    for (DocumentWindow* frame : documentWindows()) {
-        disconnect(frame, nullptr, this, nullptr);
-        delete frame;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList()) {
+        disconnect(window, nullptr, this, nullptr);
+        delete window;
     }
-    qDeleteAll(roundWindows());
 }
 
 // ---------------------------------------------------------------- commands
@@ -150,6 +160,9 @@ void MainWindow::createActions() {
     m_commands.checkRound =
         addCommand(QStringLiteral("Check &Round..."),
                    QStringLiteral("Check game files against a league's rules and rank the allowed laps\nCheck Round"));
+    m_commands.compare = addCommand(
+        QStringLiteral("Co&mpare Laps..."),
+        QStringLiteral("Compare the laps and cars of the open files, their splits and their consistency\nCompare Laps"));
     m_commands.close = addCommand(QStringLiteral("&Close"), QStringLiteral("Close the active document\nClose"),
                                   {K(Qt::CTRL | Qt::Key_W)});
     m_commands.saveCarSetupAs = addCommand(
@@ -212,6 +225,7 @@ void MainWindow::createActions() {
     const auto on = [this](QAction* command, auto handler) { connect(command, &QAction::triggered, this, handler); };
     on(m_commands.open, [this] { m_app.openGameFiles(); });
     on(m_commands.checkRound, [this] { m_app.checkRound(); });
+    on(m_commands.compare, [this] { openCompare(activeDocumentWindow()); });
     // Close, the window commands and the window list serve the results
     // windows of rounds as they do documents.
     on(m_commands.close, [this] {
@@ -220,21 +234,10 @@ void MainWindow::createActions() {
     on(m_commands.saveCarSetupAs, [this] {
         if (DocumentWindow* frame = activeDocumentWindow()) frame->document()->saveCarSetupAs(this);
     });
-    // The page shown is what prints: the report, or the lap chart and table.
-    on(m_commands.print, [this] {
-        DocumentWindow* frame = activeDocumentWindow();
-        if (frame && frame->lapsPageShown())
-            printLaps(frame, false);
-        else if (ReportView* view = activeReportView())
-            view->print(m_app.printer());
-    });
-    on(m_commands.printPreview, [this] {
-        DocumentWindow* frame = activeDocumentWindow();
-        if (frame && frame->lapsPageShown())
-            printLaps(frame, true);
-        else if (ReportView* view = activeReportView())
-            view->printPreview(m_app.printer());
-    });
+    // The page shown is what prints: the report, or the lap chart and table;
+    // a round's window prints its results.
+    on(m_commands.print, [this] { printActive(false); });
+    on(m_commands.printPreview, [this] { printActive(true); });
     on(m_commands.printSetup, [this] { m_app.printSetup(); });
     on(m_commands.exit, [this] { close(); });
     on(m_commands.undo, [this] {
@@ -243,8 +246,19 @@ void MainWindow::createActions() {
     on(m_commands.cut, [this] {
         if (ReportView* view = activeReportView()) view->cut();
     });
+    // Copy takes what the window shows: the report's selection, the laps
+    // table's rows, a round's results or the Compare view's table.
     on(m_commands.copy, [this] {
-        if (ReportView* view = activeReportView()) view->copy();
+        QMdiSubWindow* window = m_mdiArea->currentSubWindow();
+        DocumentWindow* frame = activeDocumentWindow();
+        if (frame && frame->lapsPageShown())
+            frame->lapsPage()->copyTable();
+        else if (ReportView* view = activeReportView())
+            view->copy();
+        else if (auto* round = qobject_cast<RoundWindow*>(window))
+            round->copyResults();
+        else if (auto* compare = qobject_cast<CompareWindow*>(window))
+            compare->copyTable();
     });
     on(m_commands.paste, [this] {
         if (ReportView* view = activeReportView()) view->paste();
@@ -274,6 +288,7 @@ void MainWindow::createMenus() {
         auto* menu = new QMenu(QStringLiteral("&File"), this);
         menu->addAction(m_commands.open);
         menu->addAction(m_commands.checkRound);
+        menu->addAction(m_commands.compare);
         if (document) {
             menu->addAction(m_commands.close);
             menu->addSeparator();
@@ -381,7 +396,7 @@ void MainWindow::loadViewFont() {
 
 void MainWindow::setViewFont() {
     const std::optional<QFont> chosen = m_app.dialogs().choose_font(
-        this, m_viewFont ? *m_viewFont : QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        this, dialog_font(m_viewFont ? *m_viewFont : QFontDatabase::systemFont(QFontDatabase::FixedFont)));
     if (!chosen) return;
     const ViewFontRecord record = record_from_font(*chosen, logicalDpiY());
 
@@ -412,6 +427,9 @@ DocumentWindow* MainWindow::addDocumentWindow(std::unique_ptr<ReportDocument> do
     auto* frame = new DocumentWindow(std::move(document), view);
     m_mdiArea->addSubWindow(frame);
     leave_close_key_to_the_file_menu(frame);
+    frame->setProperty("wantedSize", frame->size());
+    frame->setProperty("fillsArea", frame->pages() != nullptr);
+    frame->installEventFilter(this);
     if (QTabWidget* pages = frame->pages()) {
         // A file with a log of several laps opens on the page last chosen;
         // a hotlap's single lap opens on the report.
@@ -431,6 +449,10 @@ DocumentWindow* MainWindow::addDocumentWindow(std::unique_ptr<ReportDocument> do
             connect(plot, &QComboBox::currentTextChanged, this,
                     [this, plot_key](const QString& text) { m_app.settings().setValue(plot_key, text); });
         }
+        connect(frame->lapsPage(), &LapsPage::compareRequested, this, [this, frame] {
+            LapsChart* chart = frame->lapsPage()->chart();
+            openCompare(frame, chart && chart->highlightedCar() >= 0 ? QList<int>{chart->highlightedCar()} : QList<int>{});
+        });
     }
 
     connect(view, &QPlainTextEdit::copyAvailable, this, &MainWindow::updateCommandStates);
@@ -443,6 +465,7 @@ DocumentWindow* MainWindow::addDocumentWindow(std::unique_ptr<ReportDocument> do
     });
     connect(frame, &QMdiSubWindow::windowStateChanged, this, &MainWindow::activeWindowChanged);
 
+    fitWindow(frame);
     placeNewWindow(frame);
     frame->show();
     activateDocumentWindow(frame);
@@ -453,6 +476,15 @@ DocumentWindow* MainWindow::addDocumentWindow(std::unique_ptr<ReportDocument> do
 
 void MainWindow::addRoundWindow(RoundWindow* window) {
     connect(window, &RoundWindow::openFileRequested, this, [this](const QString& path) { m_app.openDocument(path); });
+    connect(window, &RoundWindow::compareRequested, this, [this](const QStringList& paths) { openCompare(paths); });
+    connect(window, &RoundWindow::printRequested, this, [this, window] {
+        m_mdiArea->setActiveSubWindow(window);
+        printActive(false);
+    });
+    addWindow(window);
+}
+
+void MainWindow::addWindow(QMdiSubWindow* window) {
     connect(window, &QObject::destroyed, this, [this] {
         QTimer::singleShot(0, this, [this] {
             updateMenuSet();
@@ -462,27 +494,91 @@ void MainWindow::addRoundWindow(RoundWindow* window) {
     connect(window, &QMdiSubWindow::windowStateChanged, this, &MainWindow::activeWindowChanged);
     m_mdiArea->addSubWindow(window);
     leave_close_key_to_the_file_menu(window);
+    window->setProperty("wantedSize", window->size());
+    window->setProperty("fillsArea", true);
+    window->installEventFilter(this);
+    fitWindow(window);
+    placeNewWindow(window);
     window->show();
     m_mdiArea->setActiveSubWindow(window);
     updateMenuSet();
     activeWindowChanged();
 }
 
-QList<RoundWindow*> MainWindow::roundWindows() const {
-    QList<RoundWindow*> windows;
+std::optional<CompareSource> MainWindow::compareSource(const QString& path, QString& failure) {
+    if (DocumentWindow* open = findDocumentWindow(path)) return compare_source(*open->document());
+    ReportDocument document(m_app.dialogs());
+    if (!document.open(path, failure)) return std::nullopt;
+    return compare_source(document);
+}
+
+CompareWindow* MainWindow::openCompare(DocumentWindow* from, const QList<int>& chosen) {
+    auto* window = new CompareWindow(m_app.dialogs(), [this](const QString& path, QString& failure) {
+        return compareSource(path, failure);
+    });
+    // The file it was opened from with its cars (or the player's); of the
+    // other files, the hotlaps' single laps.
+    for (DocumentWindow* frame : documentWindows()) {
+        const bool origin = frame == from || (!from && frame == documentWindows().front());
+        CompareSource source = compare_source(*frame->document());
+        const bool single = compared_cars(source.log).size() == 1;
+        window->addSource(std::move(source), origin ? chosen : QList<int>{}, origin || single);
+    }
+    addWindow(window);
+    return window;
+}
+
+CompareWindow* MainWindow::openCompare(const QStringList& paths) {
+    auto* window = new CompareWindow(m_app.dialogs(), [this](const QString& path, QString& failure) {
+        return compareSource(path, failure);
+    });
+    addWindow(window);
+    window->addFiles(paths);
+    return window;
+}
+
+template <typename Window>
+QList<Window*> MainWindow::windowsOf() const {
+    QList<Window*> windows;
+    if (!m_mdiArea) return windows;
     for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
-        if (auto* round = qobject_cast<RoundWindow*>(window)) windows << round;
+        if (auto* kind = qobject_cast<Window*>(window)) windows << kind;
     return windows;
 }
 
-void MainWindow::placeNewWindow(DocumentWindow* frame) {
+QList<CompareWindow*> MainWindow::compareWindows() const { return windowsOf<CompareWindow>(); }
+
+void MainWindow::fitWindow(QMdiSubWindow* window) {
+    if (window->isMaximized() || window->isMinimized()) return;
+    const QSize area = m_mdiArea->viewport()->size();
+    QSize wanted = window->property("wantedSize").toSize();
+    if (!wanted.isValid()) wanted = window->size();
+    // A window of charts and tables takes most of the area, until the user
+    // gives it a size of its own.
+    if (window->property("fillsArea").toBool()) wanted = wanted.expandedTo(area * fill_share);
+    const QSize size = wanted.boundedTo(area).expandedTo(QSize(160, 100));
+    m_fitting = true;
+    if (size != window->size()) window->resize(size);
+    const QPoint at(std::clamp(window->x(), 0, std::max(0, area.width() - size.width())),
+                    std::clamp(window->y(), 0, std::max(0, area.height() - size.height())));
+    if (at != window->pos()) window->move(at);
+    m_fitting = false;
+}
+
+void MainWindow::refitWindows() {
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList()) fitWindow(window);
+}
+
+QList<RoundWindow*> MainWindow::roundWindows() const { return windowsOf<RoundWindow>(); }
+
+void MainWindow::placeNewWindow(QMdiSubWindow* frame) {
     // Each new window one title bar lower and further right than the one
     // before, starting again at the top left when the area runs out.
     const int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame) + 2;
     const QSize area = m_mdiArea->viewport()->size();
     const int room = std::min(area.width() - frame->width(), area.height() - frame->height());
     const int places = room > 0 ? room / step + 1 : 1;
-    const int place = static_cast<int>((documentWindows().size() - 1) % places);
+    const int place = static_cast<int>((m_mdiArea->subWindowList().size() - 1) % places);
     frame->move(place * step, place * step);
 }
 
@@ -499,13 +595,7 @@ void MainWindow::activateDocumentWindow(DocumentWindow* frame) {
     frame->reportView()->setFocus();
 }
 
-QList<DocumentWindow*> MainWindow::documentWindows() const {
-    QList<DocumentWindow*> frames;
-    if (!m_mdiArea) return frames;
-    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
-        if (auto* frame = qobject_cast<DocumentWindow*>(window)) frames << frame;
-    return frames;
-}
+QList<DocumentWindow*> MainWindow::documentWindows() const { return windowsOf<DocumentWindow>(); }
 
 DocumentWindow* MainWindow::activeDocumentWindow() const { return qobject_cast<DocumentWindow*>(m_mdiArea->currentSubWindow()); }
 
@@ -525,22 +615,33 @@ void MainWindow::activeWindowChanged() {
     updateEmptyHint();
 }
 
-void MainWindow::printLaps(DocumentWindow* frame, bool preview) {
+void MainWindow::printActive(bool preview) {
+    DocumentWindow* frame = activeDocumentWindow();
+    if (frame && frame->lapsPageShown()) {
+        LapsPage* page = frame->lapsPage();
+        const QString title = frame->document()->title();
+        printJob(title, preview, [page, title](QPrinter& printer) { page->print(printer, title); });
+    } else if (ReportView* view = activeReportView()) {
+        preview ? view->printPreview(m_app.printer()) : view->print(m_app.printer());
+    } else if (auto* round = qobject_cast<RoundWindow*>(m_mdiArea->currentSubWindow())) {
+        printJob(round->title(), preview, [round](QPrinter& printer) { round->print(printer); });
+    }
+}
+
+void MainWindow::printJob(const QString& title, bool preview, const std::function<void(QPrinter&)>& print) {
     QPrinter& printer = m_app.printer();
     printer.setPrintRange(QPrinter::AllPages);
-    const QString title = frame->document()->title();
     name_print_job(printer, title);
-    LapsPage* page = frame->lapsPage();
     if (preview) {
         QPrintPreviewDialog dialog(&printer, this);
         dialog.setWindowTitle(QStringLiteral("Print Preview"));
-        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [page, title](QPrinter* p) { page->print(*p, title); });
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&print](QPrinter* p) { print(*p); });
         dialog.exec();
         return;
     }
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Print"));
-    if (dialog.exec() == QDialog::Accepted) page->print(printer, title);
+    if (dialog.exec() == QDialog::Accepted) print(printer);
 }
 
 void MainWindow::arrangeIcons() {
@@ -621,11 +722,14 @@ void MainWindow::updateCommandStates() {
     QMdiSubWindow* window = m_mdiArea->currentSubWindow();
     m_commands.close->setEnabled(window);
     m_commands.saveCarSetupAs->setEnabled(frame && frame->document()->canSaveCarSetup());
-    m_commands.print->setEnabled(view);
-    m_commands.printPreview->setEnabled(view);
+    const bool laps = frame && frame->lapsPageShown();
+    const bool round = qobject_cast<RoundWindow*>(m_mdiArea->currentSubWindow()) != nullptr;
+    const bool compare = qobject_cast<CompareWindow*>(m_mdiArea->currentSubWindow()) != nullptr;
+    m_commands.print->setEnabled(view || round);
+    m_commands.printPreview->setEnabled(view || round);
     m_commands.undo->setEnabled(view && view->document()->isUndoAvailable());
     m_commands.cut->setEnabled(selection);
-    m_commands.copy->setEnabled(selection);
+    m_commands.copy->setEnabled(laps ? frame->lapsPage()->model()->rowCount() > 0 : selection || round || compare);
     m_commands.paste->setEnabled(view && view->canPaste());
     for (QAction* command : {m_commands.cascade, m_commands.tile, m_commands.arrangeIcons, m_commands.nextWindow,
                              m_commands.previousWindow})
@@ -675,7 +779,18 @@ void MainWindow::updateLockKeyIndicators() {
 // ----------------------------------------------------------------- events
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_mdiArea->viewport() && event->type() == QEvent::Resize) updateEmptyHint();
+    if (watched == m_mdiArea->viewport() && event->type() == QEvent::Resize) {
+        updateEmptyHint();
+        refitWindows();
+    }
+    // A window the user (or Tile and Cascade) resizes wants that size from
+    // then on; the area shrinking only lends it less for a while.
+    if (event->type() == QEvent::Resize && !m_fitting)
+        if (auto* window = qobject_cast<QMdiSubWindow*>(watched);
+            window && !window->isMaximized() && !window->isMinimized() && window->isVisible()) {
+            window->setProperty("wantedSize", window->size());
+            window->setProperty("fillsArea", false);
+        }
     switch (event->type()) {
         // Files dropped anywhere in the window are opened, whatever lies
         // under them (the chart, the tables, the report).
@@ -706,6 +821,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    m_app.settings().setValue(QString::fromLatin1(geometry_key), saveGeometry());
     // Documents are never saved, so closing asks nothing.
     m_mdiArea->closeAllSubWindows();
     event->accept();

@@ -4,13 +4,16 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "view_font.h"
 
 class QAction;
+class QPrinter;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -19,6 +22,8 @@ class QToolBar;
 
 namespace quelbixw {
 
+class CompareWindow;
+struct CompareSource;
 class DocumentWindow;
 class Application;
 class ReportDocument;
@@ -42,6 +47,12 @@ public:
     // Shows a round's results window in the document area.
     void addRoundWindow(RoundWindow* window);
     QList<RoundWindow*> roundWindows() const;
+    // Opens a Compare view of every open file (the cars `chosen` picked in
+    // the file of `from`), or of the files `paths` (as they are open, or
+    // read for the view).
+    CompareWindow* openCompare(DocumentWindow* from = nullptr, const QList<int>& chosen = {});
+    CompareWindow* openCompare(const QStringList& paths);
+    QList<CompareWindow*> compareWindows() const;
     DocumentWindow* findDocumentWindow(const QString& path) const;
     void activateDocumentWindow(DocumentWindow* frame);
     QList<DocumentWindow*> documentWindows() const;
@@ -52,6 +63,7 @@ public:
     struct Commands {
         QAction* open = nullptr;
         QAction* checkRound = nullptr;
+        QAction* compare = nullptr;
         QAction* close = nullptr;
         QAction* saveCarSetupAs = nullptr;
         QAction* print = nullptr;
@@ -81,6 +93,12 @@ public:
     // The hint the empty window shows (hidden while a window is open).
     QLabel* emptyHint() const { return m_emptyHint; }
 
+    // The settings value that keeps the main window's place and size.
+    static constexpr char geometry_key[] = "Window/Geometry";
+    // Sizes a window to the document area: its wanted size (kept with it),
+    // as far as the area allows, and inside the area.
+    void fitWindow(QMdiSubWindow* window);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -97,13 +115,21 @@ private:
     void createStatusBar();
     void loadViewFont();
     void activeWindowChanged();
-    void placeNewWindow(DocumentWindow* frame);
+    void placeNewWindow(QMdiSubWindow* frame);
+    std::optional<CompareSource> compareSource(const QString& path, QString& failure);
+    void addWindow(QMdiSubWindow* window);
+    void refitWindows();
+    void printActive(bool preview);
     void updateMenuSet();
     void updateRecentFileMenu();
     void updateWindowMenu();
     void updateLockKeyIndicators();
     void arrangeIcons();
-    void printLaps(DocumentWindow* frame, bool preview);
+    // Print or Print Preview of a job named `title`.
+    void printJob(const QString& title, bool preview, const std::function<void(QPrinter&)>& print);
+    // The windows of one kind, in the order they were opened.
+    template <typename Window>
+    QList<Window*> windowsOf() const;
     void openDroppedFiles(const QStringList& files);
     void updateEmptyHint();
     QString emptyHintText() const;
@@ -120,6 +146,7 @@ private:
     QMenu* m_windowMenu = nullptr;
     QList<QAction*> m_windowListActions;
     bool m_showingDocumentMenus = false;
+    bool m_fitting = false;  // resizing windows to the area, not the user
     std::unique_ptr<QFont> m_viewFont;
     QLabel* m_emptyHint = nullptr;
     QLabel* m_capsIndicator = nullptr;

@@ -60,8 +60,13 @@ QString QtDialogs::save_file(QWidget* parent, const QString& proposed_path, cons
     dialog.selectFile(proposed_path);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QString chosen = dialog.selectedFiles().value(0);
-    if (!chosen.isEmpty()) m_settings.setValue(QString::fromLatin1(last_folder_key), QFileInfo(chosen).absolutePath());
+    if (!chosen.isEmpty()) m_settings.setValue(QString::fromLatin1(export_folder_key), QFileInfo(chosen).absolutePath());
     return chosen;
+}
+
+QString QtDialogs::export_folder() const {
+    const QString folder = m_settings.value(QString::fromLatin1(export_folder_key)).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
 }
 
 void QtDialogs::error_box(QWidget* parent, const QString& text) {

@@ -36,6 +36,9 @@ public:
     // Save dialog that asks before overwriting; an empty path when cancelled.
     virtual QString save_file(QWidget* parent, const QString& proposed_path, const QString& default_suffix,
                               const QString& name_filter) = 0;
+    // The folder the last save dialog ended in, where exports start; empty
+    // before the first.
+    virtual QString export_folder() const = 0;
     // Message box with the stop icon.
     virtual void error_box(QWidget* parent, const QString& text) = 0;
     // Plain message box with an OK button.
@@ -50,12 +53,15 @@ public:
                                                     const std::function<QString(const QString&)>& refusal) = 0;
 };
 
-// The settings key of the folder a file dialog was last used in; file
+// The settings key of the folder an open dialog was last used in; open
 // dialogs start there.
 inline constexpr char last_folder_key[] = "Settings/LastFolder";
+// The folder a save dialog was last used in, kept apart: exporting a chart
+// does not move where the next File > Open starts.
+inline constexpr char export_folder_key[] = "Settings/ExportFolder";
 
-// The real dialogs. They start in the folder last used, kept in
-// `settings`.
+// The real dialogs. Open dialogs start in the folder last opened from, and
+// save dialogs remember theirs apart, both kept in `settings`.
 class QtDialogs : public UserDialogs {
 public:
     explicit QtDialogs(QSettings& settings) : m_settings(settings) {}
@@ -63,6 +69,7 @@ public:
                                               int start_filter) override;
     QString save_file(QWidget* parent, const QString& proposed_path, const QString& default_suffix,
                       const QString& name_filter) override;
+    QString export_folder() const override;
     void error_box(QWidget* parent, const QString& text) override;
     void message_box(QWidget* parent, const QString& text) override;
     std::optional<QFont> choose_font(QWidget* parent, const QFont& current) override;

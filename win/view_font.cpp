@@ -121,6 +121,14 @@ std::optional<QFont> font_from_record(const ViewFontRecord& r) {
     return font;
 }
 
+QFont dialog_font(const QFont& font) {
+    const QFontInfo drawn(font);
+    QFont shown = font;
+    shown.setFamily(drawn.family());
+    shown.setStyleName(drawn.styleName());
+    return shown;
+}
+
 ViewFontRecord record_from_font(const QFont& font, double logical_dpi) {
     ViewFontRecord r;
     int pixels = font.pixelSize();

@@ -47,6 +47,12 @@ QString format_view_font(const ViewFontRecord& record);
 std::optional<QFont> font_from_record(const ViewFontRecord& record);
 constexpr int max_font_pixels = 16384;
 
+// The font as the font dialog should start on it: the family and style the
+// system draws it with. A face the system stands in for ("Courier") would
+// otherwise open the dialog on the stand-in's first style, often "Oblique",
+// and OK without a change would make the report italic.
+QFont dialog_font(const QFont& font);
+
 // The record of a font chosen in the font dialog.
 ViewFontRecord record_from_font(const QFont& font, double logical_dpi);
 

@@ -67,6 +67,20 @@ int32_t version_from_word(const GameFile& file) {
     }
 }
 
+// The magic and the file type of the header's 32 bytes.
+bool check_header(const uint8_t* header, std::string& message) {
+    const uint32_t magic = ByteView{header, header_size}.u32(0);
+    if (magic != gp3_file_magic && magic != gp4_file_magic) {
+        set_message(message, "not a GPx data file");
+        return false;
+    }
+    if (!is_accepted_file_type(header[4] & 0x3F)) {
+        set_message(message, "not a GPx hotlap or saved game");
+        return false;
+    }
+    return true;
+}
+
 // Checks and expands a whole file image held in `image` (which the result
 // takes over).
 GameFilePtr load_image(std::unique_ptr<uint8_t[]> image, int64_t size, std::string& message) {
@@ -76,16 +90,8 @@ GameFilePtr load_image(std::unique_ptr<uint8_t[]> image, int64_t size, std::stri
         return nullptr;
     }
     std::memcpy(file->header.data(), image.get(), header_size);
+    if (!check_header(image.get(), message)) return nullptr;
     const ByteView whole{image.get(), size};
-    const uint32_t magic = whole.u32(0);
-    if (magic != gp3_file_magic && magic != gp4_file_magic) {
-        set_message(message, "not a GPx data file");
-        return nullptr;
-    }
-    if (!is_accepted_file_type(file->file_type())) {
-        set_message(message, "not a GPx hotlap or saved game");
-        return nullptr;
-    }
 
     const int64_t stored_length = size - smallest_file;
     const uint8_t* stored = image.get() + header_size;
@@ -134,10 +140,6 @@ GameFilePtr load_image(std::unique_ptr<uint8_t[]> image, int64_t size, std::stri
     return file;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 const char* game_version_name(int32_t version) {
@@ -150,80 +152,97 @@ void free_game_file(GameFile* file) { delete file; }
 
 namespace {
 
+// Reads exactly `size` bytes at the file's current position; false with the
+// reason in `message` on an error or an early end.
+bool read_exactly(int fd, uint8_t* into, int64_t size, const char* path, std::string& message) {
+    int64_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, into + got, static_cast<size_t>(std::min<int64_t>(size - got, 1 << 30)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            set_read_error(message, path, n < 0 ? errno : 0);
+            return false;
+        }
+        got += n;
+    }
+    return true;
+}
+
+// What a file's size alone says against it.
+bool refuse_by_size(int64_t size, std::string& message) {
+    if (size < smallest_file) {
+        set_message(message, "file too short to be a GPx data file");
+        return true;
+    }
+    if (size > largest_game_file) {
+        set_message(message, "too large to be a game file (%lld bytes)", static_cast<long long>(size));
+        return true;
+    }
+    return false;
+}
+
+// What the file's type and size alone say against it: refused before a
+// byte is read.
+bool refuse_by_type_and_size(const struct stat& info, const char* path, std::string& message) {
+    if (S_ISDIR(info.st_mode)) {
+        set_read_error(message, path, EISDIR);
+        return true;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        set_message(message, "could not read file '%s': not a regular file", path);
+        return true;
+    }
+    return refuse_by_size(info.st_size, message);
+}
+
 GameFilePtr load_from_path(const char* path, std::string& message) {
-        // Opened without blocking and checked before any read: a FIFO or device
-    // named among the files is refused instead of waited on or read forever.
+    // Judged by its type before it is opened: a FIFO or device named among
+    // the files is refused, never opened (opening a FIFO would release a
+    // writer waiting on it) nor read forever.
+    struct stat info {};
+    if (::stat(path, &info) != 0) {
+        set_message(message, "could not open file '%s': %s", path, system_error_text(errno).c_str());
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        refuse_by_type_and_size(info, path, message);
+        return nullptr;
+    }
+    // Opened without blocking all the same: the name may have been given to
+    // a FIFO since.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         set_message(message, "could not open file '%s': %s", path, system_error_text(errno).c_str());
         return nullptr;
     }
-    struct stat info {};
-    const int error = ::fstat(fd, &info) == 0 ? 0 : errno;
-    if (error != 0 || !S_ISREG(info.st_mode)) {
-        const bool directory = error == 0 && S_ISDIR(info.st_mode);
-        ::close(fd);
-        if (directory)
-            set_read_error(message, path, EISDIR);
-        else if (error != 0)
-            set_read_error(message, path, error);
-        else
-            set_message(message, "could not read file '%s': not a regular file", path);
-        return nullptr;
-    }
-    std::unique_ptr<std::FILE, FileCloser> stream(::fdopen(fd, "rb"));
-    if (!stream) {
-        set_read_error(message, path, errno);
-        ::close(fd);
-        return nullptr;
-    }
-    errno = 0;
-    if (std::fseek(stream.get(), 0, SEEK_END) != 0) {
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &info) != 0) {
         set_read_error(message, path, errno);
         return nullptr;
     }
-    const long size = std::ftell(stream.get());
-    if (size < 0) {
-        set_read_error(message, path, errno);
-        return nullptr;
-    }
-    if (size < smallest_file) {
-        set_message(message, "file too short to be a GPx data file");
-        return nullptr;
-    }
-    if (size - smallest_file > INT32_MAX) {
-        set_read_error(message, path, EFBIG);
-        return nullptr;
-    }
-    errno = 0;
-    if (std::fseek(stream.get(), 0, SEEK_SET) != 0) {
-        set_read_error(message, path, errno);
-        return nullptr;
-    }
+    // Size and header first: a file larger than any game writes, or one
+    // that is no game file, costs a few bytes, not its whole length.
+    if (refuse_by_type_and_size(info, path, message)) return nullptr;
+    const int64_t size = info.st_size;
+    uint8_t header[header_size];
+    if (!read_exactly(fd, header, header_size, path, message)) return nullptr;
+    if (!check_header(header, message)) return nullptr;
     std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[size]);
     if (!image) {
         set_message(message, "out of memory");
         return nullptr;
     }
-    errno = 0;
-    if (std::fread(image.get(), 1, static_cast<size_t>(size), stream.get()) != static_cast<size_t>(size)) {
-        set_read_error(message, path, std::ferror(stream.get()) ? errno : 0);
-        return nullptr;
-    }
-    stream.reset();
+    std::memcpy(image.get(), header, header_size);
+    if (!read_exactly(fd, image.get() + header_size, size - header_size, path, message)) return nullptr;
     return load_image(std::move(image), size, message);
 }
 
 GameFilePtr load_from_memory(std::span<const uint8_t> bytes, std::string& message) {
-        const int64_t size = static_cast<int64_t>(bytes.size());
-    if (size < smallest_file) {
-        set_message(message, "file too short to be a GPx data file");
-        return nullptr;
-    }
-    if (size - smallest_file > INT32_MAX) {
-        set_message(message, "out of memory");
-        return nullptr;
-    }
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    if (refuse_by_size(size, message)) return nullptr;
     std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[size]);
     if (!image) {
         set_message(message, "out of memory");
@@ -239,6 +258,12 @@ LoadedFile load_game_file(const std::string& path) {
     LoadedFile loaded;
     loaded.file = load_from_path(path.c_str(), loaded.error);
     return loaded;
+}
+
+std::string size_refusal(int64_t size) {
+    std::string message;
+    refuse_by_size(size, message);
+    return message;
 }
 
 LoadedFile load_game_file_from_memory(std::span<const uint8_t> bytes) {

@@ -27,6 +27,17 @@ const char* game_version_name(int32_t version);
 // The loader's messages are at most this long, less one.
 constexpr std::size_t loader_message_size = 512;
 
+// The largest file taken for a game file; a larger one is refused by its
+// size, before it is read. The game's own data is under 400 KB in every
+// version (GP4's game state, the largest, is 382 KB expanded), and the lap
+// log the add-on appends holds one 73-byte record per car and lap, with a
+// 22-byte record per pit stop and a 20-byte one per crash: a full field of
+// 22 cars over 255 laps (the log counts laps in a byte) adds about 650 KB.
+// Stored uncompressed, the largest real file stays near 1 MiB; 8 MiB leaves
+// room for longer sessions (3,000 laps of a full field) and keeps the memory
+// of a round at most this, and its expansion, per thread.
+constexpr int64_t largest_game_file = int64_t(8) << 20;
+
 // The first word of every file the games write (GP4 writes either).
 constexpr uint32_t gp3_file_magic = 0x853da1be;
 constexpr uint32_t gp4_file_magic = 0xabadfeed;
@@ -78,5 +89,11 @@ LoadedFile load_game_file(const std::string& path);
 // The same checks over a file image already in memory (whole file: header,
 // data and checksum words).
 LoadedFile load_game_file_from_memory(std::span<const uint8_t> bytes);
+
+// The loader's message refusing a file of `size` bytes by its size alone
+// (too short, or larger than largest_game_file), or an empty text: for a
+// file whose bytes were never read (the page in a browser reads none larger
+// than a game file).
+std::string size_refusal(int64_t size);
 
 }  // namespace quelbix

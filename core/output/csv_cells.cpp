@@ -1,5 +1,7 @@
 #include "output/csv_cells.h"
 
+#include "values/shown_text.h"
+
 namespace quelbix {
 
 std::string csv_text_cell(std::string_view text) {
@@ -9,7 +11,7 @@ std::string csv_text_cell(std::string_view text) {
         cell += '\'';
     for (const char c : text) {
         if (c == '"') cell += '"';
-        cell += c;
+        cell += is_control_byte(static_cast<unsigned char>(c)) ? control_substitute : c;
     }
     return cell + "\"";
 }

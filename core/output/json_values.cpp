@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <version>
 
 #include "state/time_text.h"
 #include "values/cp1252.h"
@@ -51,13 +53,52 @@ Json json_advanced_setup(std::span<const double> list) {
 
 }  // namespace
 
+std::optional<double> shown_decimal_by_integers(double value, int decimals) {
+    static constexpr uint64_t scales[] = {1, 10, 100, 1000};
+    if (!std::isfinite(value) || decimals < 0 || decimals > 3) return std::nullopt;
+    // |value| = m * 2^e exactly, m below 2^53.
+    int e = 0;
+    const double fraction = std::frexp(std::fabs(value), &e);
+    const auto m = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    e -= 53;
+    if (e >= 0) return value;  // a whole number: shown as it is
+    // n = |value| * 10^decimals rounded half to even, as printf rounds.
+    const uint64_t scale = scales[decimals];
+    const uint64_t scaled = m * scale;  // below 2^63
+    const int shift = -e;
+    uint64_t n = 0;
+    if (shift < 64) {
+        n = scaled >> shift;
+        const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
+        const uint64_t half = uint64_t(1) << (shift - 1);
+        if (rest > half || (rest == half && (n & 1))) ++n;
+    }
+    if (n >= uint64_t(1) << 53) return std::nullopt;
+    // Both held exactly: one rounding, the one strtod makes of the text.
+    const double shown = static_cast<double>(n) / static_cast<double>(scale);
+    return std::signbit(value) ? -shown : shown;
+}
+
 double shown_decimal(double value, int decimals) {
     if (!std::isfinite(value)) return value;
+#if defined(__cpp_lib_to_chars)
+    // Whatever the locale of the program around it (a comma-decimal one in
+    // the windowed program).
     char text[400];
     const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     double shown = value;
     if (written.ec == std::errc()) std::from_chars(text, written.ptr, shown);
     return shown;
+#else
+    // A C++ library without floating-point to_chars (the WebAssembly
+    // build's): whole numbers where they suffice, else printf's own form
+    // (its C library knows only the "C" locale, and formats through a
+    // long double that WebAssembly computes in software), read back.
+    if (const std::optional<double> shown = shown_decimal_by_integers(value, decimals)) return *shown;
+    char text[400];
+    const int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return n > 0 && static_cast<std::size_t>(n) < sizeof text ? std::strtod(text, nullptr) : value;
+#endif
 }
 
 Json json_time(uint32_t ms) { return is_time(ms) ? Json(ms) : Json(nullptr); }

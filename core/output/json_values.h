@@ -19,6 +19,11 @@ Json json_value(ValueType type, const Value& value);
 
 // `value` rounded to `decimals` places exactly as printf's "%.*f" shows it.
 double shown_decimal(double value, int decimals);
+// The same number worked out in whole numbers, for 0 to 3 places and values
+// whose scaled form stays below 2^53 (every value of a game file); none
+// elsewhere. What the WebAssembly build uses, its C library's formatting
+// of floating point being slow there.
+std::optional<double> shown_decimal_by_integers(double value, int decimals);
 // A millisecond count, null when the game marks it absent (above 0x0FFFFFFF).
 Json json_time(uint32_t ms);
 // An integer where `v` is a whole number, else a real; null when not finite.

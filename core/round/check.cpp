@@ -1,5 +1,7 @@
 #include "round/check.h"
 
+#include "values/shown_text.h"
+
 namespace quelbix {
 namespace {
 
@@ -88,7 +90,9 @@ std::string broken_rule_line(const BrokenRule& broken) {
     std::string line = "  " + broken.key + " = ";
     line += broken.value.is_null() ? "missing" : broken.value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
     line += " (" + broken.test + ")";
-    if (!broken.message.empty()) line += ": " + broken.message;
+    // The organiser's message goes through the filter every shown name
+    // does: a line feed in it cannot forge a verdict line.
+    if (!broken.message.empty()) line += ": " + without_controls(broken.message);
     return line + "\n";
 }
 

@@ -35,7 +35,8 @@ bool passes(const Rule& rule, const Json& value);
 // strings exactly, arrays element by element.
 bool same_value(const Json& a, const Json& b);
 
-// "  KEY = VALUE (TEST): MESSAGE", the indented line of a broken rule.
+// "  KEY = VALUE (TEST): MESSAGE", the indented line of a broken rule; a
+// control character in the message shows as '?'.
 std::string broken_rule_line(const BrokenRule& broken);
 
 // {"passed": ..., "broken": [{"key", "value", "test", "message"}]}.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,9 +38,17 @@ std::string results_in(ResultsFormat format, const RoundRanking& ranking);
 // or an empty text.
 std::string write_file_atomically(const std::string& path, std::string_view bytes);
 
-// Whether results could be written to `path` (its folder takes a new file,
-// and it is no directory), asked before a round is analysed. Returns the
-// reason it could not, or an empty text.
-std::string check_results_path(const std::string& path);
+// A file the round reads: its results must never replace it.
+struct RoundInput {
+    std::string path;
+    std::string kind;  // "game file", "rules file", "keyed configuration file"
+};
+
+// Whether results could be written to `path`, asked before a round is
+// analysed: it is none of the `inputs` (the same device and inode, whatever
+// the path), no directory, its name is not too long for its folder's file
+// system, and its folder takes a new file. Returns the reason it could not,
+// or an empty text.
+std::string check_results_path(const std::string& path, std::span<const RoundInput> inputs = {});
 
 }  // namespace quelbix

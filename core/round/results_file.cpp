@@ -141,10 +141,30 @@ void sync_directory(const std::string& directory) {
 
 }  // namespace
 
-std::string check_results_path(const std::string& path) {
+std::string check_results_path(const std::string& path, std::span<const RoundInput> inputs) {
     struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return system_error("write", path, EISDIR);
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return system_error("write", path, EISDIR);
+        // The results replace whatever the path names: never a file the
+        // round reads, by whichever name.
+        for (const RoundInput& input : inputs) {
+            struct stat input_info;
+            if (::stat(input.path.c_str(), &input_info) == 0 && input_info.st_dev == info.st_dev &&
+                input_info.st_ino == info.st_ino)
+                return "the results '" + path + "' would replace the " + input.kind + " '" + input.path + "'";
+        }
+    } else if (errno == ENAMETOOLONG) {
+        return system_error("write", path, ENAMETOOLONG);
+    }
     const std::string directory = directory_of(path);
+    // A name longer than its folder's file system takes is found only when
+    // the file is made: said here, before the round is analysed.
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t name_length = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    errno = 0;
+    const long name_max = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    if (name_max > 0 && name_length > static_cast<std::size_t>(name_max))
+        return system_error("write", path, ENAMETOOLONG);
     int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::close(fd);

@@ -86,6 +86,12 @@ std::string results_html(const RoundRanking& ranking) {
         html += "</ul>\n";
     }
     if (!ranking.not_allowed.empty()) html += not_allowed_list(ranking.not_allowed);
+    if (!ranking.same_bytes.empty()) {
+        html += "<h2>The same bytes</h2>\n<p>The files of each line hold exactly the same bytes.</p>\n<ul>\n";
+        for (const auto& group : ranking.same_bytes)
+            html += "<li><span class=\"file\">" + html_text(file_list(group)) + "</span></li>\n";
+        html += "</ul>\n";
+    }
     return html + "</body>\n</html>\n";
 }
 

@@ -43,6 +43,16 @@ std::string results_json(const RoundRanking& ranking) {
     Json unranked = Json::array();
     for (const RoundEntry* e : ranking.unranked) unranked.push_back(e->file);
     document["unranked"] = std::move(unranked);
+    // Only in rounds where two files hold the same bytes.
+    if (!ranking.same_bytes.empty()) {
+        Json same_bytes = Json::array();
+        for (const auto& group : ranking.same_bytes) {
+            Json files = Json::array();
+            for (const RoundEntry* e : group) files.push_back(e->file);
+            same_bytes.push_back(std::move(files));
+        }
+        document["same_bytes"] = std::move(same_bytes);
+    }
     return document.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace) + "\n";
 }
 

@@ -22,4 +22,10 @@ std::string number_text(double value) {
     return text;
 }
 
+std::string file_list(const std::vector<const RoundEntry*>& entries) {
+    std::string text;
+    for (const RoundEntry* e : entries) text += (text.empty() ? "" : ", ") + e->file;
+    return text;
+}
+
 }  // namespace quelbix

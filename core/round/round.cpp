@@ -53,12 +53,16 @@ RoundEntry failed_round_entry(const std::string& file, const std::string& loader
 }
 
 RoundEntry judge_file(const std::string& path, const Rules& rules, JsonAnalysis* analysis) {
-    LoadedFile loaded = load_game_file(path);
-    if (!loaded.file) return failed_round_entry(path, loaded.error);
+    return judge_loaded_file(path, load_game_file(path), rules, analysis);
+}
+
+RoundEntry judge_loaded_file(const std::string& name, const LoadedFile& loaded, const Rules& rules,
+                             JsonAnalysis* analysis) {
+    if (!loaded.file) return failed_round_entry(name, loaded.error);
     JsonAnalysis own_analysis;
     JsonAnalysis& a = analysis ? *analysis : own_analysis;
     a = analyse_as_json(*loaded.file);
-    return round_entry(path, rules, a.members, check_file(rules, a.members));
+    return round_entry(name, rules, a.members, check_file(rules, a.members));
 }
 
 RoundRanking rank_round(const Rules& rules, const std::vector<RoundEntry>& entries) {
@@ -106,7 +110,23 @@ RoundRanking rank_round(const Rules& rules, const std::vector<RoundEntry>& entri
     std::sort(tracks.begin(), tracks.end(),
               [](const Ordered& a, const Ordered& b) { return a.first_index < b.first_index; });
     for (Ordered& t : tracks) ranking.tracks.push_back(std::move(t.ranking));
+
+    std::map<int, std::vector<const RoundEntry*>> same_bytes;
+    for (const RoundEntry& e : entries)
+        if (e.same_bytes_group > 0) same_bytes[e.same_bytes_group].push_back(&e);
+    for (auto& [group, members] : same_bytes)
+        if (members.size() >= 2) ranking.same_bytes.push_back(std::move(members));
     return ranking;
+}
+
+std::vector<const RoundEntry*> same_bytes_as(const RoundRanking& ranking, const RoundEntry& entry) {
+    std::vector<const RoundEntry*> others;
+    for (const auto& group : ranking.same_bytes) {
+        if (std::find(group.begin(), group.end(), &entry) == group.end()) continue;
+        for (const RoundEntry* e : group)
+            if (e != &entry) others.push_back(e);
+    }
+    return others;
 }
 
 }  // namespace quelbix

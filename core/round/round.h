@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "round/check.h"
+#include "container/game_file.h"
 #include "round/rules.h"
 #include "output/json_report.h"
 
@@ -23,6 +24,7 @@ struct RoundEntry {
     std::string aids;             // the driver aids on, "F2 F7", or empty
     std::optional<int64_t> car_nr;
     std::optional<double> rank_value;  // the rank key's value; none when the file has none
+    int same_bytes_group = 0;     // above 0: the files of the round with this number hold the same bytes
 
     bool allowed() const { return loaded && verdict.passed; }
 };
@@ -36,6 +38,10 @@ RoundEntry failed_round_entry(const std::string& file, const std::string& loader
 // `analysis`, when given, receives the file's JSON members. A file that
 // could not be loaded carries the loader's reason as its `error`.
 RoundEntry judge_file(const std::string& path, const Rules& rules, JsonAnalysis* analysis = nullptr);
+// The same for a file already loaded (or refused), named `name`: a file
+// image read in memory, as a browser hands it over.
+RoundEntry judge_loaded_file(const std::string& name, const LoadedFile& loaded, const Rules& rules,
+                             JsonAnalysis* analysis = nullptr);
 
 struct RankedEntry {
     const RoundEntry* entry = nullptr;
@@ -56,7 +62,13 @@ struct RoundRanking {
     std::vector<TrackRanking> tracks;
     std::vector<const RoundEntry*> not_allowed;  // in `entries` order
     std::vector<const RoundEntry*> unranked;     // allowed but without a rank value
+    // Files of the round that hold the same bytes, a group per
+    // `same_bytes_group`, each in `entries` order; empty in most rounds.
+    std::vector<std::vector<const RoundEntry*>> same_bytes;
 };
+
+// The other files of the round that hold the same bytes as `entry`.
+std::vector<const RoundEntry*> same_bytes_as(const RoundRanking& ranking, const RoundEntry& entry);
 
 // Ranks the allowed entries. With best_per_driver only each driver's best
 // file per track is ranked. The ranking point into `entries`.

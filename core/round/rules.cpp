@@ -278,6 +278,13 @@ RulesReading read_rules_file(const std::string& path) {
     return reading;
 }
 
+RulesReading read_rules_text(std::string_view text, const std::string& name) {
+    if (text.size() > league_file_limit) return {std::nullopt, "rules " + name + ": larger than 1 MiB: not a rules file", {}};
+    RulesReading reading = parse_rules(text, name);
+    if (reading.rules) reading.text = std::string(text);
+    return reading;
+}
+
 std::string test_text(const Rule& rule) {
     switch (rule.test) {
         case Rule::Test::equals: return "equals " + rule.value.dump();

@@ -70,6 +70,9 @@ RulesReading parse_rules(std::string_view text, const std::string& name);
 // Reads only a regular file of at most 1 MiB: a directory, FIFO or device is
 // refused without being read.
 RulesReading read_rules_file(const std::string& path);
+// Rules handed over as text read elsewhere (the page in a browser reads the
+// file the racer picks), held to the same bound as a file read from disk.
+RulesReading read_rules_text(std::string_view text, const std::string& name);
 
 // The test as a rules file would say it: "max 855", "one of [\"off\",\"---\"]".
 std::string test_text(const Rule& rule);

@@ -231,7 +231,8 @@ TEST(StandingsCsv, QuotesTextsGuardsFormulasAndMarksCountedResults) {
     const std::vector<std::vector<std::string>> expected = {
         {"1", "2", quoted_name, "Blue", "20.5", "0", "3", "yes", "2", "8", "yes", "4", "2", "no", "1", "12.5", "yes"},
         {"2", "1", script_name, "<b>Red</b>", "17.5", "3", "3", "yes", "1", "12.5", "yes", "2", "8", "no", "2", "8", "yes"},
-        {"3", "3", control_name, "Blue", "17.5", "0", "3", "yes", "3", "5", "no", "1", "12.5", "yes", "3", "5", "yes"},
+        // Control characters show as '?', as in every other output.
+        {"3", "3", "Tab?Bell?[31m", "Blue", "17.5", "0", "3", "yes", "3", "5", "no", "1", "12.5", "yes", "3", "5", "yes"},
         {"4", "6", "'" + at_name, "'=Green", "6", "0", "2", "yes", "5", "1", "yes", "3", "5", "yes", "", "", "no"},
         {"", "4", "'" + formula_name, "", "2", "0", "1", "no", "4", "2", "yes", "", "", "no", "", "", "no"},
         {"", "5", "'" + minus_name, "", "2", "0", "1", "no", "", "", "no", "", "", "no", "4", "2", "yes"},

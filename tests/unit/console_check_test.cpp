@@ -140,8 +140,17 @@ TEST_F(CheckTest, ThreadsChangeNothingButTheSpeed) {
     write("cut.hlf", cut);
     names.push_back("cut.hlf");
     names.push_back("gone.hlf");
+    // Four copies of each, as files of their own: a round judges a file
+    // named twice only once.
     std::vector<std::string> many;
-    for (int copy = 0; copy < 4; ++copy) many.insert(many.end(), names.begin(), names.end());
+    for (int copy = 0; copy < 4; ++copy) {
+        const std::filesystem::path folder = "copy" + std::to_string(copy);
+        std::filesystem::create_directories(work() / folder);
+        for (const std::string& name : names) {
+            if (std::filesystem::exists(work() / name)) std::filesystem::copy_file(work() / name, work() / folder / name);
+            many.push_back((folder / name).string());
+        }
+    }
 
     const std::vector<std::vector<std::string>> forms = {
         {"-v4"}, {"-a", "-v2"}, {"--json"}, {"--check=rules.toml"}, {"--json", "--check=rules.toml"}};

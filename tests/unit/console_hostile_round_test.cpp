@@ -117,10 +117,10 @@ TEST_F(HostileRoundTest, RulesPathsAndRulesThatCannotJudgeARoundAreRefused) {
         {{"--check=rules.toml", "--results=published.html"}, 2,
          "quelbix: --check needs at least one FILE; nothing was checked\n" + try_help},
         // A results path that cannot be written is said at once, not after
-        // the round: its own status.
-        {with_round({"--check=rules.toml", "--results=missing/r.html"}), 3,
+        // the round, as a wrong command line.
+        {with_round({"--check=rules.toml", "--results=missing/r.html"}), 2,
          "quelbix: could not write 'missing/r.html': No such file or directory\n"},
-        {with_round({"--check=rules.toml", "--results=rulesdir.json"}), 3,
+        {with_round({"--check=rules.toml", "--results=rulesdir.json"}), 2,
          "quelbix: could not write 'rulesdir.json': Is a directory\n"},
     };
     std::filesystem::create_directory(work() / "rulesdir.json");
@@ -136,6 +136,7 @@ TEST_F(HostileRoundTest, RulesPathsAndRulesThatCannotJudgeARoundAreRefused) {
 
 // `*.hlf` in the shell (or quoted, by the program's own expansion) yields
 // a file named like an option: it is said, and `--` or `./` judges it.
+// After `--` the names are taken as the shell gave them.
 TEST_F(HostileRoundTest, FileNamesThatLookLikeOptionsAreWarnedOfAndJudgedAfterDoubleDash) {
     b::HotlapSubmission dash = submission("-kai.hlf", 4);
     dash.power_units = 16700;
@@ -146,7 +147,7 @@ TEST_F(HostileRoundTest, FileNamesThatLookLikeOptionsAreWarnedOfAndJudgedAfterDo
     EXPECT_EQ(r.err, "quelbix: warning: '-kai.hlf" + warning + "-kai.hlf or put it after --\n");
     EXPECT_EQ(r.out.find("-kai.hlf: FAILED"), std::string::npos);
 
-    r = run({"--check=rules.toml", "--", "*.hlf"});
+    r = run({"--check=rules.toml", "--", "-kai.hlf", "aron.hlf"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("-kai.hlf: FAILED\n  car_power = 871 (max 855)\n"), std::string::npos) << r.out;

@@ -22,6 +22,7 @@
 
 #include "console_fixture.h"
 #include "container/game_file.h"
+#include "file_report.h"
 #include "gamefile_builder.h"
 #include "recording_sink.h"
 
@@ -328,6 +329,22 @@ TEST_F(ConsoleTest, WildcardsExpandToTheMatchingNames) {
         for (const std::string& f : c.files) expected += plain_header(f);
         EXPECT_EQ(run(c.args).out, expected);
     }
+}
+
+// A file whose analysis failed in a way the core does not report (memory
+// ran out): named on standard error without its control bytes, and with
+// --check a failed verdict.
+TEST(Console, AnUnexpectedFailureNamesTheFileWithoutItsControlBytes) {
+    const console::ConsoleOptions options;
+    const console::KeyedFraming framing;
+    const console::FileOutput plain = console::failed_file_output("lap\n*** forged.hlf", {options, framing, nullptr}, "std::bad_alloc");
+    EXPECT_EQ(plain.err, "*** lap?*** forged.hlf: std::bad_alloc\n");
+    EXPECT_FALSE(plain.loaded);
+    const Rules rules;
+    const console::FileOutput judged = console::failed_file_output("lap.hlf", {options, framing, &rules}, "std::bad_alloc");
+    ASSERT_TRUE(judged.round);
+    EXPECT_FALSE(judged.round->allowed());
+    EXPECT_EQ(judged.round->error, "std::bad_alloc");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "container/game_file.h"
 #include "gamefile_builder.h"
+#include "golden_log_files.h"
 #include "log_record_writer.h"
 #include "recording_sink.h"
 
@@ -16,31 +17,13 @@ namespace quelbix::testing {
 
 namespace b = builder;
 
-constexpr uint8_t race = 0x80, qualify = 0x44;
+constexpr uint8_t race = b::race_session, qualify = b::qualify_session;
 
-struct LogFile {
-    b::GameState state;
-    b::ExtendedLog log;
-    uint8_t file_type = 8;
+// A built session with a log, and the analyser's load of it.
+struct LogFile : b::LoggedSession {
+    using b::LoggedSession::LoggedSession;
+    explicit LogFile(b::LoggedSession session) : b::LoggedSession(std::move(session)) {}
 
-    explicit LogFile(uint8_t session = race, int version = b::gp4_100) : state(version) {
-        state.standard_field().session_code(session).session_started(true).frame_time(1092);
-        log.log_version(1, 15).recorded_version(version);
-        b::set_header(log, {.addon_major = 4, .addon_minor = 30});
-    }
-    LogFile& hotlap() {
-        state.hotlap(true);
-        file_type = 14;
-        return *this;
-    }
-    LogFile& add(const std::vector<uint8_t>& record) {
-        log.append_record(record);
-        return *this;
-    }
-    std::vector<uint8_t> bytes() const {
-        const std::vector<uint8_t> data = log.attach_to(state.bytes().span());
-        return b::make_game_file(data, b::container_for(state.version(), file_type));
-    }
     GameFilePtr load() const {
         LoadedFile loaded = load_game_file_from_memory(bytes());
         EXPECT_TRUE(loaded.file) << loaded.error;

@@ -3,7 +3,10 @@
 // and the lap log's records come out typed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -277,6 +280,51 @@ TEST(JsonOutput, DamageIsListedUnderWarnings) {
 TEST(JsonOutput, FailedFileCarriesTheLoaderMessageWithoutLineFeed) {
     EXPECT_EQ(json_line(failed_file_json("a.gp3", "checksum error (file is corrupt or truncated)\n")),
               "{\"file\":\"a.gp3\",\"error\":\"checksum error (file is corrupt or truncated)\"}\n");
+}
+
+}  // namespace
+}  // namespace quelbix
+
+namespace quelbix {
+namespace {
+
+// The WebAssembly build rounds shown decimals in whole numbers: the same
+// number, sign of zero included, as printf's form read back, over ties,
+// values just beside them, and random values of every size a file holds.
+TEST(JsonOutput, ShownDecimalsWorkedOutInWholeNumbersAreThePrintedOnes) {
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.05, 0.15, 0.25, 0.35, 1.005, 2.675, 1.0005,
+                                  -0.04, -0.0004, 1e-300, 4503599627370495.5, 9007199254740993.0, 123456.789,
+                                  62.505, 7.45, 150295893.0 / 150295893.0, 1e15 + 0.3};
+    uint64_t state = 88172645463325252ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::ldexp(1.0, static_cast<int>(next() % 60) - 20);
+        const double v = (static_cast<double>(next() >> 11) / 9007199254740992.0) * magnitude;
+        values.push_back(i % 2 ? -v : v);
+        // Values on a tie of the last shown place and a step beside it.
+        const double tie = (std::floor(v * 100) + 0.5) / 100;
+        values.insert(values.end(), {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)});
+    }
+    int compared = 0;
+    for (const double v : values) {
+        for (int decimals = 0; decimals <= 3; ++decimals) {
+            const std::optional<double> exact = shown_decimal_by_integers(v, decimals);
+            if (!exact) continue;
+            char text[400];
+            std::snprintf(text, sizeof text, "%.*f", decimals, v);
+            const double printed = std::strtod(text, nullptr);
+            ASSERT_EQ(std::memcmp(&*exact, &printed, sizeof printed), 0) << text << " from " << v << " at " << decimals;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 200000);
+    EXPECT_FALSE(shown_decimal_by_integers(1.5, 4));
+    EXPECT_FALSE(shown_decimal_by_integers(std::nan(""), 1));
 }
 
 }  // namespace

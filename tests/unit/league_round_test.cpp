@@ -18,6 +18,7 @@
 #include "round/check.h"
 #include "round/results.h"
 #include "round/round.h"
+#include "round/round_files.h"
 #include "round/rules.h"
 #include "league_round.h"
 #include "output/json_report.h"
@@ -223,8 +224,72 @@ TEST(LeagueRound, CsvReadsBackAndKeepsFormulasText) {
     EXPECT_EQ(rows[3][2], "'" + formula_name);
     EXPECT_EQ(rows[4][2], "'@SUM(A1)");
     EXPECT_EQ(rows[5][2], "'-2+3");
-    EXPECT_EQ(rows[6][2], "Line\nbreak");
+    EXPECT_EQ(rows[6][2], "Line?break");  // control characters show as '?', as everywhere
     EXPECT_EQ(rows[6][10], "g,\"h\".hlf");
+}
+
+// Files that hold the same bytes are said in every format; a round without
+// any keeps the formats as their readers know them.
+TEST(LeagueRound, CopiesAreSaidInEveryFormat) {
+    std::vector<RoundEntry> round = {
+        entry("a.hlf", "Monza", "Ann", 83000),
+        entry("b.hlf", "Monza", "Ben", 84000),
+        entry("x,\"y\".hlf", "Monza", "Ann", 83000),
+        entry("d.hlf", "Monza", "Ann", 83000, false),
+    };
+    const std::string plain = results_csv(rank_round(Rules{}, round));
+    round[0].same_bytes_group = round[2].same_bytes_group = round[3].same_bytes_group = 1;
+    const RoundRanking ranking = rank_round(Rules{}, round);
+    ASSERT_EQ(ranking.same_bytes.size(), 1u);
+    EXPECT_EQ(ranking.same_bytes[0], (std::vector<const RoundEntry*>{&round[0], &round[2], &round[3]}));
+
+    const auto rows = parse_csv(results_csv(ranking));
+    ASSERT_EQ(rows.size(), 3u);  // Ann's copy is not ranked beside her file
+    EXPECT_EQ(rows[0].back(), "same_bytes_as");
+    EXPECT_EQ(rows[1].back(), "x,\"y\".hlf, d.hlf");
+    EXPECT_EQ(rows[2].back(), "");
+    // Only the column is new: the rows are those of the round without copies.
+    const auto plain_rows = parse_csv(plain);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(std::vector<std::string>(rows[i].begin(), rows[i].end() - 1), plain_rows[i]);
+
+    EXPECT_EQ(Json::parse(results_json(ranking))["same_bytes"], Json::parse(R"([["a.hlf", "x,\"y\".hlf", "d.hlf"]])"));
+    EXPECT_FALSE(Json::parse(results_json(rank_round(Rules{}, hostile_round()))).contains("same_bytes"));
+    EXPECT_NE(results_html(ranking).find("<li><span class=\"file\">a.hlf, x,&quot;y&quot;.hlf, d.hlf</span></li>"),
+              std::string::npos);
+}
+
+// One file by several names is one; files of equal size are told apart by
+// their bytes, and only loaded files are compared.
+TEST(LeagueRound, RoundFilesAreASetAndCopiesAreFoundByTheirBytes) {
+    const fs::path dir = fs::temp_directory_path() / ("quelbix_round_files_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string a = (dir / "a.hlf").string(), b = (dir / "b.hlf").string(), c = (dir / "c.hlf").string(),
+                      d = (dir / "d.hlf").string(), e = (dir / "e.hlf").string();
+    std::ofstream(a) << "same bytes";
+    std::ofstream(b) << "same bytes";
+    std::ofstream(c) << "same bytez";  // the same size
+    std::ofstream(d) << "same bytes";
+    std::ofstream(e) << "same bytez";
+    const std::string a_again = (dir / "." / "a.hlf").string(), gone = (dir / "gone.hlf").string();
+
+    const std::vector<std::string> names = {a, gone, b, a_again, c, gone, d, e, a};
+    const DistinctFiles distinct = distinct_files(names);
+    EXPECT_EQ(distinct.names, (std::vector<std::string>{a, gone, b, c, gone, d, e}));
+    ASSERT_EQ(distinct.left_out.size(), 2u);
+    EXPECT_EQ(distinct.left_out[0].name, a_again);
+    EXPECT_EQ(distinct.left_out[0].first, a);
+
+    std::vector<RoundEntry> round;
+    for (const std::string& name : distinct.names) round.push_back(entry(name, "Monza", "Ann", 83000));
+    round[1] = failed_round_entry(gone, "could not open");
+    round[5] = failed_round_entry(d, "not loaded");  // d's bytes are a's, but it was not judged
+    mark_same_bytes(round, distinct.names);
+    std::vector<int> groups;
+    for (const RoundEntry& r : round) groups.push_back(r.same_bytes_group);
+    EXPECT_EQ(groups, (std::vector<int>{1, 0, 1, 2, 0, 0, 2}));
+    fs::remove_all(dir);
 }
 
 std::string run_and_read(const std::string& command) {
@@ -238,8 +303,10 @@ std::string run_and_read(const std::string& command) {
 }
 
 TEST(LeagueRound, HtmlEscapesEveryNameAndParsesCleanly) {
-    const std::vector<RoundEntry> round = hostile_round();
+    std::vector<RoundEntry> round = hostile_round();
+    round[0].same_bytes_group = round[5].same_bytes_group = 1;  // the list of copies too
     const std::string html = results_html(rank_round(Rules{}, round));
+    EXPECT_NE(html.find("a&amp;b.hlf, g,&quot;h&quot;.hlf"), std::string::npos);
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("<img"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);

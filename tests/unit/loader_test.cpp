@@ -7,8 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "container/game_file.h"
 #include "gamefile_builder.h"
+#include "open_watch.h"
+#include "round/rules.h"
 
 namespace quelbix {
 namespace {
@@ -155,6 +160,58 @@ TEST(Loader, ReportsFileErrors) {
     EXPECT_FALSE(loaded.file);
     EXPECT_EQ(loaded.error, "could not read file '" + dir.string() + "': Is a directory");
     std::filesystem::remove_all(dir);
+}
+
+// A file is judged by its size and header before it is read: one larger than
+// any game writes (a 2 GiB sparse file) and one with a foreign header are
+// refused after a few bytes, however large they are.
+TEST(Loader, JudgesSizeAndHeaderBeforeReading) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quelbix_loader_size_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto sparse = dir / ".hlf";
+    std::ofstream(sparse, std::ios::binary) << "";
+    std::filesystem::resize_file(sparse, 2147483648u);
+    const auto foreign = dir / "foreign.hlf";
+    std::ofstream(foreign, std::ios::binary) << std::string(4 << 20, 'x');
+    const auto real = dir / "real.hlf";
+    const std::vector<uint8_t> good = hotlap_file(b::gp4_100, b::container_for(b::gp4_100, 14));
+    std::ofstream(real, std::ios::binary).write(reinterpret_cast<const char*>(good.data()), good.size());
+
+    struct Case {
+        std::filesystem::path path;
+        std::string error;
+        long long most_read;
+    };
+    const Case cases[] = {
+        {sparse, "too large to be a game file (2147483648 bytes)", 0},
+        {foreign, "not a GPx data file", 32},
+        {real, "", static_cast<long long>(good.size())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const long long before = testing::bytes_read_by_this_process();
+        ASSERT_GE(before, 0);
+        const LoadedFile loaded = load_game_file(c.path);
+        const long long read = testing::bytes_read_by_this_process() - before;
+        EXPECT_EQ(loaded.error, c.error);
+        EXPECT_EQ(loaded.file != nullptr, c.error.empty());
+        EXPECT_LE(read, c.most_read + 1024);  // reading /proc/self/io counts too
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A FIFO named as a game file or a rules file is refused by its type alone,
+// never opened: opening it would release a writer waiting on it.
+TEST(Loader, NeverOpensAFifo) {
+    const auto fifo = std::filesystem::temp_directory_path() / ("quelbix_loader_fifo_" + std::to_string(getpid()));
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    testing::OpenWatch watch(fifo.string());
+    ASSERT_TRUE(watch.watching());
+    EXPECT_EQ(load_game_file(fifo).error, "could not read file '" + fifo.string() + "': not a regular file");
+    EXPECT_EQ(read_rules_file(fifo).error, "rules " + fifo.string() + ": not a regular file");
+    EXPECT_FALSE(watch.opened());
+    std::filesystem::remove(fifo);
 }
 
 TEST(Loader, CutsAnOverlongPathInItsMessage) {

@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdlib>
+#include <map>
 
 #include "document/car_setup_export.h"
+#include "laps/chart_picture.h"
+#include "state/time_text.h"
 #include "open_failures.h"
 #include "open_filters.h"
 #include "report/report.h"
@@ -18,7 +22,57 @@ namespace {
 
 constexpr int window_verbosity = 4;
 
+// Keeps the keyed values the facts are made of.
+class FactsSink : public quelbix::ReportSink {
+public:
+    void text(std::string_view) override {}
+    void value(std::string_view key, std::string_view value) override {
+        for (const char* wanted : {"file_type", "track", "session", "car_nr", "car_driver", "car_laptime",
+                                   "car_laptime_s1", "car_laptime_s2", "car_fast_laptime", "car_fast_laptime_s1",
+                                   "car_fast_laptime_s2"})
+            if (key == wanted) values[std::string(key)] = value;
+    }
+    std::map<std::string, std::string, std::less<>> values;
+
+    std::string text_of(std::string_view key) const {
+        const auto it = values.find(key);
+        return it == values.end() ? std::string() : it->second;
+    }
+    // A time the report wrote as a signed number; absent when it is not a
+    // time (its top bits set) or 0 (never recorded).
+    std::optional<uint32_t> time_of(std::string_view key) const {
+        const std::string text = text_of(key);
+        if (text.empty()) return std::nullopt;
+        char* end = nullptr;
+        const long long v = std::strtoll(text.c_str(), &end, 10);
+        const auto ms = static_cast<uint32_t>(v);
+        if (*end != 0 || v == 0 || !quelbix::is_time(ms)) return std::nullopt;
+        return ms;
+    }
+};
+
 }  // namespace
+
+FileFacts file_facts(const quelbix::GameFile& file, const quelbix::LapLog& log) {
+    FactsSink sink;
+    quelbix::Report report(sink, quelbix::ReportForm::keyed, window_verbosity);
+    quelbix::run_report(file, log, report);
+    FileFacts facts;
+    facts.track = game_text(sink.text_of("track"));
+    facts.session = game_text(sink.text_of("session"));
+    facts.hotlap = sink.text_of("file_type") == "hotlap";
+    facts.car_number = std::atoi(sink.text_of("car_nr").c_str());
+    facts.driver = sink.text_of("car_driver");
+    const std::string prefix = facts.hotlap ? "car_laptime" : "car_fast_laptime";
+    facts.lap_time = sink.time_of(prefix);
+    if (facts.lap_time) {
+        facts.split1 = sink.time_of(prefix + "_s1");
+        facts.split2 = sink.time_of(prefix + "_s2");
+    }
+    return facts;
+}
+
+QString ReportDocument::chartTitle() const { return chart_title(title(), m_facts.track, m_facts.session); }
 
 ReportDocument::ReportDocument(UserDialogs& dialogs) : m_dialogs(dialogs) {}
 
@@ -38,6 +92,7 @@ bool ReportDocument::open(const QString& path, QString& failure) {
     m_gameFile.reset();
     m_reportText.clear();
     m_lapLog = {};
+    m_facts = {};
 
     {
         QFile probe(path);
@@ -56,6 +111,7 @@ bool ReportDocument::open(const QString& path, QString& failure) {
         quelbix::Report report(sink, quelbix::ReportForm::text, window_verbosity);
         quelbix::run_report(*m_gameFile, m_lapLog, report);
         m_reportText = report_display_text(sink.report());
+        m_facts = file_facts(*m_gameFile, m_lapLog);
     }
     if (!loaded.error.empty())
         failure = QStringLiteral("Error: ") + QString::fromLocal8Bit(loaded.error.c_str()).trimmed();

@@ -2,96 +2,59 @@
 
 #include <QCategoryAxis>
 #include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCursor>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegend>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScatterSeries>
-#include <QToolTip>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
-#include <cmath>
 
 namespace quelbixw {
 namespace {
 
-constexpr int mark_size = 13;
-constexpr double marked_width = 3.5;
-constexpr double plain_width = 1.6;
-
 // Legend rows keep the car id, or -1 - kind for a kind of mark.
 constexpr int legend_key_role = Qt::UserRole;
+constexpr QSize swatch_size(28, 14);
 
-QPixmap line_swatch(const QColor& colour, Qt::PenStyle dash, double width) {
-    QPixmap swatch(28, 14);
+QPixmap line_swatch(const QPen& line) {
+    QPixmap swatch(swatch_size);
     swatch.fill(Qt::transparent);
     QPainter painter(&swatch);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(colour, width, dash);
-    pen.setCapStyle(Qt::FlatCap);
+    QPen pen = line;
+    pen.setWidthF(std::max(2.0, pen.widthF()));
     painter.setPen(pen);
     painter.drawLine(QPointF(1, 7), QPointF(27, 7));
     return swatch;
 }
 
-}  // namespace
-
-QImage mark_image(MarkKind kind, int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(mark_colour(kind));
-    const QRectF box(1, 1, size - 2, size - 2);
-    const QPointF c = box.center();
-    const double r = box.width() / 2;
-    switch (kind) {
-        case MarkKind::pit_in: painter.drawEllipse(box); break;
-        case MarkKind::pit_out: painter.drawRect(box.adjusted(1, 1, -1, -1)); break;
-        case MarkKind::crash: {
-            QPainterPath star;
-            for (int i = 0; i < 10; ++i) {
-                const double angle = -M_PI / 2 + i * M_PI / 5;
-                const double radius = i % 2 ? r * 0.45 : r;
-                const QPointF p(c.x() + radius * std::cos(angle), c.y() + radius * std::sin(angle));
-                i ? star.lineTo(p) : star.moveTo(p);
-            }
-            star.closeSubpath();
-            painter.drawPath(star);
-            break;
-        }
-        case MarkKind::off_scale: {
-            // A wedge pointing off the edge the lap is drawn at.
-            QPolygonF wedge;
-            wedge << QPointF(c.x(), box.top()) << box.bottomRight() << box.bottomLeft();
-            painter.drawPolygon(wedge);
-            break;
-        }
-    }
-    return image;
+QPixmap mark_swatch(MarkKind kind, const ChartColours& colours) {
+    QPixmap swatch(swatch_size);
+    swatch.fill(Qt::transparent);
+    QPainter painter(&swatch);
+    paint_mark(painter, kind, QPointF(14, 7), 11, colours.neutral, colours.mark_border);
+    return swatch;
 }
+
+}  // namespace
 
 LapsChart::LapsChart(const quelbix::LapLog& log, QWidget* parent)
     : QWidget(parent),
       m_log(log),
-      m_chart(new QChart),
-      m_view(new QChartView(m_chart)),
+      m_view(new ChartView(new QChart)),
       m_choice(new QComboBox),
       m_allLapsBox(new QCheckBox(QStringLiteral("Show &all laps"))),
-      m_legend(new QListWidget),
-      m_picture(new QWidget) {
+      m_resetZoom(new QPushButton(QStringLiteral("&Reset Zoom"))),
+      m_legend(new QListWidget) {
     m_choice->addItem(QStringLiteral("Lap time"));
     m_choice->addItem(QStringLiteral("Position"));
     m_choice->addItem(QStringLiteral("Fuel"));
@@ -101,6 +64,10 @@ LapsChart::LapsChart(const quelbix::LapLog& log, QWidget* parent)
     m_allLapsBox->setToolTip(
         QStringLiteral("Scale lap times to every lap, the opening lap, pit stops and crashes included"));
     connect(m_allLapsBox, &QCheckBox::toggled, this, &LapsChart::setShowAllLaps);
+    m_resetZoom->setToolTip(QStringLiteral(
+        "Show the whole chart again (the wheel or dragging a rectangle zooms in, dragging with the right button pans)"));
+    m_resetZoom->setEnabled(false);
+    connect(m_resetZoom, &QPushButton::clicked, m_view, &ChartView::resetZoom);
 
     auto* bar = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("&Plot:"));
@@ -109,17 +76,30 @@ LapsChart::LapsChart(const quelbix::LapLog& log, QWidget* parent)
     bar->addWidget(m_choice);
     bar->addWidget(m_allLapsBox);
     bar->addStretch(1);
+    bar->addWidget(m_resetZoom);
 
     // The chart's own legend cannot scroll: a field of 22 cars would not
     // fit. The list beside the chart is the legend.
-    m_chart->legend()->hide();
-    m_chart->setMargins(QMargins(4, 4, 4, 4));
-    m_view->setRenderHint(QPainter::Antialiasing);
+    QChart* chart = m_view->chart();
+    chart->legend()->hide();
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->setBackgroundRoundness(0);
     m_view->setMinimumSize(160, 100);
+    m_view->setTargetSource([this] { return m_scene.targets(); });
+    connect(m_view, &ChartView::rangesChanged, this, [this] {
+        m_scene.relabel();
+        m_resetZoom->setEnabled(m_view->isZoomed());
+    });
+    connect(m_view, &ChartView::targetClicked, this, [this](int key, int lap) {
+        highlightCar(key, key >= 0 ? lap : 0);
+        emit carPicked(key, lap);
+    });
+
     m_legend->setMaximumWidth(230);
     m_legend->setMinimumWidth(120);
     m_legend->setToolTip(QStringLiteral(
-        "Tick a car to show its line, untick it to hide it; double-click a car, or use its menu, to show it alone"));
+        "Tick a car to show its line, untick it to hide it; select a car to draw it stronger; double-click a car, "
+        "or use its menu, to show it alone"));
     m_legend->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_legend, &QListWidget::customContextMenuRequested, this, &LapsChart::showLegendMenu);
     connect(m_legend, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
@@ -133,6 +113,12 @@ LapsChart::LapsChart(const quelbix::LapLog& log, QWidget* parent)
     connect(m_legend, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         const int car = legendCar(item);
         if (car >= 0) showOnlyCar(car);
+    });
+    connect(m_legend, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        const int car = legendCar(item);
+        if (car < 0 || car == m_content.highlighted) return;
+        highlightCar(car);
+        emit carPicked(car, 0);
     });
 
     auto* all = new QPushButton(QStringLiteral("A&ll"));
@@ -150,225 +136,140 @@ LapsChart::LapsChart(const quelbix::LapLog& log, QWidget* parent)
     legend_column->addWidget(m_legend, 1);
     legend_column->addLayout(legend_buttons);
 
-    auto* picture_row = new QHBoxLayout(m_picture);
+    auto* picture_row = new QHBoxLayout;
     picture_row->setContentsMargins(0, 0, 0, 0);
     picture_row->addWidget(m_view, 1);
     picture_row->addLayout(legend_column);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->addLayout(bar);
-    layout->addWidget(m_picture, 1);
+    layout->addLayout(picture_row, 1);
+
+    m_content.data = lap_chart_data(m_log, ChartQuantity::lap_time);
     rebuild();
+    fillLegend();
 }
 
+QChart* LapsChart::chart() const { return m_view->chart(); }
+
 void LapsChart::setQuantity(ChartQuantity quantity) {
-    if (quantity == m_quantity) return;
-    m_quantity = quantity;
+    if (quantity == m_content.data.quantity) return;
     {
         const QSignalBlocker block(m_choice);
         m_choice->setCurrentIndex(static_cast<int>(quantity));
     }
     m_allLapsBox->setEnabled(quantity == ChartQuantity::lap_time);
+    m_content.data = lap_chart_data(m_log, quantity);
     rebuild();
+    fillLegend();
 }
 
 void LapsChart::setShowAllLaps(bool all) {
-    if (all == m_allLaps) return;
-    m_allLaps = all;
+    if (all == m_content.all_laps) return;
+    m_content.all_laps = all;
     {
         const QSignalBlocker block(m_allLapsBox);
         m_allLapsBox->setChecked(all);
     }
     rebuild();
-}
-
-QLineSeries* LapsChart::carSeries(int car_id) const {
-    for (QAbstractSeries* s : m_chart->series())
-        if (s->property("car_id").toInt() == car_id && !qobject_cast<QScatterSeries*>(s))
-            return qobject_cast<QLineSeries*>(s);
-    return nullptr;
+    fillLegend();
 }
 
 void LapsChart::setCarVisible(int car_id, bool visible) {
     if (visible)
-        m_hiddenCars.remove(car_id);
+        m_content.hidden.remove(car_id);
     else
-        m_hiddenCars.insert(car_id);
-    if (QLineSeries* line = carSeries(car_id)) line->setVisible(visible);
-    updateMarks();
+        m_content.hidden.insert(car_id);
+    rebuild();
     syncLegendChecks();
 }
 
 void LapsChart::showAllCars() {
-    m_hiddenCars.clear();
-    for (const CarLine& line : m_data.cars) carSeries(line.car.car_id())->setVisible(true);
-    updateMarks();
+    m_content.hidden.clear();
+    rebuild();
     syncLegendChecks();
 }
 
 void LapsChart::hideAllCars() {
-    for (const CarLine& line : m_data.cars) {
-        m_hiddenCars.insert(line.car.car_id());
-        carSeries(line.car.car_id())->setVisible(false);
-    }
-    updateMarks();
+    for (const CarLine& line : m_content.data.cars) m_content.hidden.insert(line.key);
+    rebuild();
     syncLegendChecks();
 }
 
 void LapsChart::showOnlyCar(int car_id) {
-    for (const CarLine& line : m_data.cars) {
-        const int id = line.car.car_id();
-        if (id == car_id)
-            m_hiddenCars.remove(id);
+    for (const CarLine& line : m_content.data.cars)
+        if (line.key == car_id)
+            m_content.hidden.remove(line.key);
         else
-            m_hiddenCars.insert(id);
-        carSeries(id)->setVisible(id == car_id);
-    }
-    updateMarks();
+            m_content.hidden.insert(line.key);
+    rebuild();
     syncLegendChecks();
 }
 
 void LapsChart::setMarksVisible(MarkKind kind, bool visible) {
-    m_kindShown[static_cast<int>(kind)] = visible;
-    updateMarks();
+    m_content.kinds_shown[static_cast<int>(kind)] = visible;
+    rebuild();
     syncLegendChecks();
 }
 
-void LapsChart::updateMarks() {
-    for (int k = 0; k < mark_kind_count; ++k) {
-        QList<QPointF> points;
-        QList<ChartMark>& shown = m_shownMarks[k];
-        shown.clear();
-        if (m_kindShown[k])
-            for (const ChartMark& mark : m_allMarks)
-                if (static_cast<int>(mark.kind) == k && !m_hiddenCars.contains(mark.car_id)) {
-                    shown << mark;
-                    points << QPointF(mark.at.x(), clamped(mark.at.y(), m_scale));
-                }
-        m_marks[k]->replace(points);
+void LapsChart::highlightCar(int car_id, int lap) {
+    m_content.highlighted = car_id;
+    m_content.ringed.clear();
+    if (car_id >= 0 && lap > 0) m_content.ringed << std::pair(car_id, lap);
+    // Keep the zoom: only the pens change.
+    const ChartRanges shown = m_view->ranges();
+    const bool zoomed = m_view->isZoomed();
+    rebuild();
+    if (zoomed) {
+        m_scene.lapAxis()->setRange(shown.x_min, shown.x_max);
+        m_scene.valueAxis()->setRange(shown.y_min, shown.y_max);
+        m_scene.relabel();
+        m_resetZoom->setEnabled(true);
     }
+    const QSignalBlocker block(m_legend);
+    for (int row = 0; row < m_legend->count(); ++row)
+        if (legendCar(m_legend->item(row)) == car_id) m_legend->setCurrentRow(row);
+    if (car_id < 0) m_legend->setCurrentRow(-1);
 }
 
 void LapsChart::rebuild() {
-    m_chart->removeAllSeries();
-    for (QAbstractAxis* axis : m_chart->axes()) {
-        m_chart->removeAxis(axis);
-        delete axis;
-    }
-    m_data = lap_chart_data(m_log, m_quantity);
-    m_scale = value_scale(m_data, m_allLaps);
-    m_allMarks = off_scale_marks(m_data, m_scale) + m_data.marks;
+    m_scene.build(*m_view->chart(), m_content, chart_colours(is_dark_palette(palette())));
+    m_view->setHome();
+    m_resetZoom->setEnabled(false);
+}
 
-    for (qsizetype index = 0; index < m_data.cars.size(); ++index) {
-        const CarLine& line = m_data.cars[index];
-        auto* series = new QLineSeries;
-        // Chart labels are drawn as rich text: a name from a game file is
-        // escaped so that it shows as the text it is.
-        series->setName(line.label.toHtmlEscaped());
-        series->setProperty("car_id", line.car.car_id());
-        series->append(drawn_points(line, m_scale));
-        series->setPointsVisible(line.points.size() < 40);
-        m_chart->addSeries(series);
-        QPen pen(car_colour(static_cast<int>(index)), line.car.marked() ? marked_width : plain_width,
-                 car_dash(static_cast<int>(index)));
-        pen.setCapStyle(Qt::FlatCap);
-        series->setPen(pen);
-        series->setVisible(!m_hiddenCars.contains(line.car.car_id()));
-        connect(series, &QLineSeries::hovered, this, [this, index](const QPointF& at, bool entered) {
-            const CarLine& line = m_data.cars[index];
-            if (!entered || line.points.isEmpty()) return;
-            const auto nearest = std::min_element(line.points.begin(), line.points.end(), [&at](QPointF a, QPointF b) {
-                return std::fabs(a.x() - at.x()) < std::fabs(b.x() - at.x());
-            });
-            QToolTip::showText(QCursor::pos(), point_tool_tip(line, m_quantity, *nearest), m_view);
-        });
-    }
-    // The off-scale wedges under the other marks: a pit-in lap is often
-    // off the scale as well.
-    for (const MarkKind kind : {MarkKind::off_scale, MarkKind::pit_in, MarkKind::pit_out, MarkKind::crash}) {
-        auto* marks = new QScatterSeries;
-        marks->setName(mark_kind_name(kind));
-        marks->setLightMarker(mark_image(kind, mark_size));
-        marks->setMarkerSize(mark_size);
-        marks->setColor(mark_colour(kind));
-        marks->setBorderColor(Qt::black);
-        marks->setProperty("car_id", -1);
-        m_chart->addSeries(marks);
-        m_marks[static_cast<int>(kind)] = marks;
-        connect(marks, &QScatterSeries::hovered, this, [this, kind](const QPointF& at, bool entered) {
-            const QList<ChartMark>& shown = m_shownMarks[static_cast<int>(kind)];
-            if (!entered || shown.isEmpty()) return;
-            const auto distance = [this, &at](const ChartMark& m) {
-                return std::hypot(m.at.x() - at.x(), clamped(m.at.y(), m_scale) - at.y());
-            };
-            const auto nearest = std::min_element(shown.begin(), shown.end(), [&](const ChartMark& a, const ChartMark& b) {
-                return distance(a) < distance(b);
-            });
-            QToolTip::showText(QCursor::pos(), mark_tool_tip(*nearest, m_quantity), m_view);
-        });
-    }
-    updateMarks();
+ChartPicture LapsChart::picture(const QString& title) const {
+    return lap_chart_picture(title, m_content, m_view->isZoomed() ? std::optional(m_view->ranges()) : std::nullopt);
+}
 
-    const ChartScale laps = lap_scale(m_data);
-    auto* x = new QValueAxis;
-    x->setTitleText(QStringLiteral("Lap"));
-    x->setLabelFormat(QStringLiteral("%d"));
-    x->setRange(laps.min, laps.max);
-    x->setTickType(QValueAxis::TicksDynamic);
-    x->setTickAnchor(laps.ticks.isEmpty() ? 1 : laps.ticks.front().value);
-    x->setTickInterval(laps.ticks.size() > 1 ? laps.ticks[1].value - laps.ticks[0].value : 1);
-    // The value axis reads as its ticks say (m:ss for lap times), so its
-    // labels are placed one by one.
-    auto* y = new QCategoryAxis;
-    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    y->setStartValue(m_scale.min);
-    for (const AxisTick& tick : m_scale.ticks) y->append(tick.label, tick.value);
-    // Laps off the scale are drawn on its edge: a little room beyond it
-    // keeps their marks whole.
-    const bool clipped = std::any_of(m_allMarks.begin(), m_allMarks.end(),
-                                     [](const ChartMark& m) { return m.kind == MarkKind::off_scale; });
-    const double room = clipped ? (m_scale.max - m_scale.min) * 0.03 : 0;
-    y->setRange(m_scale.min - (m_scale.reversed ? room : 0), m_scale.max + (m_scale.reversed ? 0 : room));
-    y->setTitleText(m_data.axis_title);
-    y->setReverse(m_scale.reversed);
-    m_chart->addAxis(x, Qt::AlignBottom);
-    m_chart->addAxis(y, Qt::AlignLeft);
-    for (QAbstractSeries* s : m_chart->series()) {
-        s->attachAxis(x);
-        s->attachAxis(y);
+void LapsChart::changeEvent(QEvent* event) {
+    // A palette turned dark (or light) redraws the chart in its colours.
+    if (event->type() == QEvent::PaletteChange) {
+        rebuild();
+        fillLegend();
     }
-    fillLegend();
+    QWidget::changeEvent(event);
 }
 
 void LapsChart::fillLegend() {
     const QSignalBlocker block(m_legend);
     m_legend->clear();
-    for (qsizetype index = 0; index < m_data.cars.size(); ++index) {
-        const CarLine& line = m_data.cars[index];
-        const int i = static_cast<int>(index);
+    const ChartColours colours = chart_colours(is_dark_palette(palette()));
+    for (const CarLine& line : m_content.data.cars) {
         // The label as the game names the car: plain text in a list row.
-        auto* item = new QListWidgetItem(
-            QIcon(line_swatch(car_colour(i), car_dash(i), line.car.marked() ? marked_width : 2.0)), line.label,
-            m_legend);
-        item->setData(legend_key_role, line.car.car_id());
+        auto* item = new QListWidgetItem(QIcon(line_swatch(car_pen(line))), line.label, m_legend);
+        item->setData(legend_key_role, line.key);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         if (line.car.marked()) {
             QFont bold = item->font();
             bold.setBold(true);
             item->setFont(bold);
         }
+        if (line.key == m_content.highlighted) m_legend->setCurrentItem(item);
     }
-    m_legend->setIconSize(QSize(28, 14));
-    for (const MarkKind kind : {MarkKind::pit_in, MarkKind::pit_out, MarkKind::crash, MarkKind::off_scale}) {
-        const bool any = std::any_of(m_allMarks.begin(), m_allMarks.end(),
-                                     [kind](const ChartMark& m) { return m.kind == kind; });
-        if (!any) continue;
-        QPixmap swatch(28, 14);
-        swatch.fill(Qt::transparent);
-        QPainter painter(&swatch);
-        painter.drawImage(QPointF((28 - mark_size) / 2.0, (14 - mark_size) / 2.0), mark_image(kind, mark_size));
-        painter.end();
-        auto* item = new QListWidgetItem(QIcon(swatch), mark_kind_name(kind), m_legend);
+    m_legend->setIconSize(swatch_size);
+    for (const MarkKind kind : m_scene.kindsPresent()) {
+        auto* item = new QListWidgetItem(QIcon(mark_swatch(kind, colours)), mark_kind_name(kind), m_legend);
         item->setData(legend_key_role, -1 - static_cast<int>(kind));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     }
@@ -380,7 +281,7 @@ void LapsChart::syncLegendChecks() {
     for (int row = 0; row < m_legend->count(); ++row) {
         QListWidgetItem* item = m_legend->item(row);
         const int key = item->data(legend_key_role).toInt();
-        const bool shown = key >= 0 ? !m_hiddenCars.contains(key) : m_kindShown[-1 - key];
+        const bool shown = key >= 0 ? !m_content.hidden.contains(key) : m_content.kinds_shown[-1 - key];
         item->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
     }
 }

@@ -84,10 +84,12 @@ int decimals_of(double step) {
     return decimals;
 }
 
-// Ticks on every multiple of `step` over the scale.
-void add_ticks(ChartScale& scale, double step, const std::function<QString(double)>& text) {
-    const double first = std::ceil(scale.min / step - 1e-9) * step;
-    for (double v = first; v <= scale.max + step * 1e-9; v += step) scale.ticks.push_back({v, text(v)});
+// Ticks on every multiple of `step` from `min` to `max`.
+QList<AxisTick> ticks_every(double step, double min, double max, const std::function<QString(double)>& text) {
+    QList<AxisTick> ticks;
+    const double first = std::ceil(min / step - 1e-9) * step;
+    for (double v = first; v <= max + step * 1e-9 && ticks.size() < 200; v += step) ticks.push_back({v, text(v)});
+    return ticks;
 }
 
 // "1:23" or "1:23.5": minutes and seconds with `decimals` of a second.
@@ -96,6 +98,18 @@ QString minutes_text(double seconds, int decimals) {
     const int minutes = static_cast<int>(std::floor(rounded / 60 + 1e-9));
     const double rest = rounded - 60.0 * minutes;
     return QStringLiteral("%1:%2").arg(minutes).arg(rest, decimals ? 3 + decimals : 2, 'f', decimals, u'0');
+}
+
+// Seconds in steps a stopwatch reads, at most eight over `span`.
+double stopwatch_step(double span) {
+    for (const double s : {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0})
+        if (span / s <= 8) return s;
+    return 60 * std::ceil(span / 480);
+}
+
+QList<AxisTick> lap_time_ticks(double step, double min, double max) {
+    const int decimals = step < 0.1 - 1e-9 ? 2 : step < 1 ? 1 : 0;
+    return ticks_every(step, min, max, [decimals](double v) { return minutes_text(v, decimals); });
 }
 
 ChartScale lap_time_scale(const LapChartData& data, bool all_laps) {
@@ -116,14 +130,8 @@ ChartScale lap_time_scale(const LapChartData& data, bool all_laps) {
         lo = fastest;
         hi = std::min(slowest_racing, fastest * racing_share);
     }
-    // Seconds in steps a stopwatch reads; a single lap gets a second either way.
-    const double span = std::max(hi - lo, 0.5);
-    double step = 60;
-    for (const double s : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0})
-        if (span / s <= 8) {
-            step = s;
-            break;
-        }
+    // A single lap gets a second either way.
+    const double step = stopwatch_step(std::max(hi - lo, 0.5));
     scale.min = std::floor(lo / step) * step;
     scale.max = std::ceil(hi / step) * step;
     if (scale.max - scale.min < step * 1.5) {
@@ -131,11 +139,22 @@ ChartScale lap_time_scale(const LapChartData& data, bool all_laps) {
         scale.max += step;
     }
     // Half a step of room above the slowest lap shown: laps off the scale
-    // are drawn on that edge, apart from the racing laps.
+    // are marked on that edge, apart from the racing laps.
     if (!all_laps) scale.max += step / 2;
-    const int decimals = step < 1 ? 1 : 0;
-    add_ticks(scale, step, [decimals](double v) { return minutes_text(v, decimals); });
+    scale.ticks = lap_time_ticks(step, scale.min, scale.max);
     return scale;
+}
+
+QList<AxisTick> position_ticks(double min, double max) {
+    const int first = std::max(1, static_cast<int>(std::ceil(min - 1e-9)));
+    const int last = static_cast<int>(std::floor(max + 1e-9));
+    QList<AxisTick> ticks;
+    // Every place for a small field; for a larger one the first, every
+    // fifth and the last, so that the labels keep room to be read.
+    for (int place = first; place <= last; ++place)
+        if (last - first < 12 || place == first || place % 5 == 0 || place == last)
+            ticks.push_back({double(place), QString::number(place)});
+    return ticks;
 }
 
 ChartScale position_scale(const LapChartData& data) {
@@ -147,12 +166,13 @@ ChartScale position_scale(const LapChartData& data) {
     scale.min = 0.5;
     scale.max = last + 0.5;
     scale.reversed = true;
-    // Every place for a small field; for a larger one the first, every
-    // fifth and the last, so that the labels keep room to be read.
-    for (int place = 1; place <= last; ++place)
-        if (last <= 12 || place == 1 || place % 5 == 0 || place == last)
-            scale.ticks.push_back({double(place), QString::number(place)});
+    scale.ticks = position_ticks(scale.min, scale.max);
     return scale;
+}
+
+QList<AxisTick> plain_ticks(double step, double min, double max) {
+    const int decimals = decimals_of(step);
+    return ticks_every(step, min, max, [decimals](double v) { return QString::number(v, 'f', decimals); });
 }
 
 ChartScale plain_scale(const LapChartData& data) {
@@ -176,39 +196,63 @@ ChartScale plain_scale(const LapChartData& data) {
     scale.min = std::floor(lo / step) * step;
     scale.max = std::ceil(hi / step) * step;
     if (never_negative) scale.min = std::max(scale.min, 0.0);
-    const int decimals = decimals_of(step);
-    add_ticks(scale, step, [decimals](double v) { return QString::number(v, 'f', decimals); });
+    scale.ticks = plain_ticks(step, scale.min, scale.max);
     return scale;
 }
 
+QString car_text(const QString& label) { return QStringLiteral("<b>%1</b>").arg(label.toHtmlEscaped()); }
+
+// ": 1:21.345 (+9.000 to the car's best)", or ": P3".
+QString value_with_gap(ChartQuantity quantity, double value, const CarLine* line) {
+    QString text = QStringLiteral(": ") + chart_value_text(quantity, value);
+    if (line && line->best && quantity == ChartQuantity::lap_time && value - *line->best > 0.0005)
+        text += QStringLiteral(" (%1 to the car's best)").arg(gap_text(value - *line->best));
+    return text;
+}
+
 }  // namespace
+
+std::set<std::pair<int, int>> slowed_laps(const quelbix::LapLog& log) {
+    // The lap after leaving the pits and the lap of a crash.
+    std::set<std::pair<int, int>> slowed;
+    for (const LogEntry& e : log.entries)
+        if (e.kind == LogEntryKind::pit_out || e.kind == LogEntryKind::crash) slowed.insert({e.car_id(), e.lap_number});
+    return slowed;
+}
+
+bool is_racing_lap(const quelbix::LapLog& log, const LogEntry& e, const std::set<std::pair<int, int>>& slowed) {
+    const bool from_grid = log.is_race && e.lap_number <= 1;
+    return e.kind == LogEntryKind::lap && !from_grid && !slowed.count({e.car_id(), e.lap_number});
+}
 
 LapChartData lap_chart_data(const quelbix::LapLog& log, ChartQuantity quantity) {
     LapChartData data;
     data.quantity = quantity;
     data.axis_title = QString::fromLatin1(axis_title(quantity));
-    // Laps not run at racing speed: the lap after leaving the pits and the
-    // lap of a crash, by car id and lap number.
-    std::set<std::pair<int, int>> slowed;
-    for (const LogEntry& e : log.entries)
-        if (e.kind == LogEntryKind::pit_out || e.kind == LogEntryKind::crash) slowed.insert({e.car_id(), e.lap_number});
+    const std::set<std::pair<int, int>> slowed = slowed_laps(log);
 
     std::map<int, CarLine> lines;
     for (const LogEntry& e : log.entries) {
         if (e.kind != LogEntryKind::lap && e.kind != LogEntryKind::pit_in) continue;
         auto [it, added] = lines.try_emplace(e.car_id());
+        CarLine& line = it->second;
         if (added) {
-            it->second.car = e;
-            it->second.label = car_label(e);
+            line.car = e;
+            line.label = car_label(e);
+            line.key = e.car_id();
         }
         const std::optional<double> value = value_of(e, quantity);
         if (!value) continue;
         const QPointF point(e.lap_number, *value);
-        it->second.points << point;
-        const bool from_grid = log.is_race && e.lap_number <= 1;
-        it->second.racing << (e.kind == LogEntryKind::lap && !from_grid && !slowed.count({e.car_id(), e.lap_number}));
+        line.points << point;
+        line.racing << is_racing_lap(log, e, slowed);
+        // A pit-in lap is never the car's best.
+        if (quantity == ChartQuantity::lap_time && e.kind == LogEntryKind::lap && (!line.best || *value < *line.best)) {
+            line.best = *value;
+            line.best_lap = e.lap_number;
+        }
         if (e.kind == LogEntryKind::pit_in)
-            data.marks << ChartMark{MarkKind::pit_in, e.car_id(), it->second.label, e.lap_number, point};
+            data.marks << ChartMark{MarkKind::pit_in, e.car_id(), e.car_id(), line.label, e.lap_number, point, {}};
     }
     // A car leaves the pits at the start of its record's lap: half a lap
     // after the pit-in. A crash stands at the lap it happened in.
@@ -218,12 +262,29 @@ LapChartData lap_chart_data(const quelbix::LapLog& log, ChartQuantity quantity) 
         if (it == lines.end()) continue;
         const bool out = e.kind == LogEntryKind::pit_out;
         const double x = out ? e.lap_number - 0.5 : e.lap_number;
+        QString detail;
+        if (out && e.tyre_set) detail = QStringLiteral("tyre set %1 fitted").arg(*e.tyre_set);
+        if (!out && e.segment) detail = QStringLiteral("track segment %1").arg(*e.segment);
         if (const std::optional<QPointF> p = point_on_line(it->second, x))
-            data.marks << ChartMark{out ? MarkKind::pit_out : MarkKind::crash, e.car_id(), it->second.label,
-                                    e.lap_number, *p};
+            data.marks << ChartMark{out ? MarkKind::pit_out : MarkKind::crash, e.car_id(), e.car_id(), it->second.label,
+                                    e.lap_number, *p, detail};
     }
-    for (auto& [id, line] : lines) data.cars << std::move(line);
+    for (auto& [id, line] : lines) {
+        line.colour = static_cast<int>(data.cars.size());
+        data.cars << std::move(line);
+    }
     return data;
+}
+
+LapChartData shown_lines(const LapChartData& data, const QSet<int>& hidden) {
+    LapChartData shown;
+    shown.quantity = data.quantity;
+    shown.axis_title = data.axis_title;
+    for (const CarLine& line : data.cars)
+        if (!hidden.contains(line.key)) shown.cars << line;
+    for (const ChartMark& mark : data.marks)
+        if (!hidden.contains(mark.key)) shown.marks << mark;
+    return shown;
 }
 
 ChartScale value_scale(const LapChartData& data, bool all_laps) {
@@ -232,6 +293,17 @@ ChartScale value_scale(const LapChartData& data, bool all_laps) {
         case ChartQuantity::position: return position_scale(data);
         case ChartQuantity::fuel:
         case ChartQuantity::tyre_wear: return plain_scale(data);
+    }
+    return {};
+}
+
+QList<AxisTick> value_ticks(ChartQuantity quantity, double min, double max) {
+    if (!(max > min)) return {};
+    switch (quantity) {
+        case ChartQuantity::lap_time: return lap_time_ticks(stopwatch_step(max - min), min, max);
+        case ChartQuantity::position: return position_ticks(min, max);
+        case ChartQuantity::fuel:
+        case ChartQuantity::tyre_wear: return plain_ticks(nice_step(max - min, 6), min, max);
     }
     return {};
 }
@@ -250,19 +322,35 @@ ChartScale lap_scale(const LapChartData& data) {
     ChartScale scale;
     scale.min = first - 0.5;
     scale.max = last + 0.5;
+    scale.ticks = lap_ticks(scale.min, scale.max);
+    return scale;
+}
+
+QList<AxisTick> lap_ticks(double min, double max) {
+    const int first = static_cast<int>(std::ceil(min - 1e-9));
+    const int last = static_cast<int>(std::floor(max + 1e-9));
     // A tick on whole laps, at most about fifteen of them.
     const int step = std::max(1, (last - first + 15) / 15);
-    for (int lap = first; lap <= last; lap += step) scale.ticks.push_back({double(lap), QString::number(lap)});
-    return scale;
+    QList<AxisTick> ticks;
+    for (int lap = first; lap <= last; lap += step) ticks.push_back({double(lap), QString::number(lap)});
+    return ticks;
 }
 
 double clamped(double value, const ChartScale& scale) { return std::clamp(value, scale.min, scale.max); }
 
-QList<QPointF> drawn_points(const CarLine& line, const ChartScale& scale) {
-    QList<QPointF> points;
-    points.reserve(line.points.size());
-    for (const QPointF& p : line.points) points << QPointF(p.x(), clamped(p.y(), scale));
-    return points;
+QList<QList<QPointF>> drawn_segments(const CarLine& line, const ChartScale& scale) {
+    QList<QList<QPointF>> segments;
+    bool open = false;
+    for (const QPointF& p : line.points) {
+        if (p.y() > scale.max || p.y() < scale.min) {
+            open = false;
+            continue;
+        }
+        if (!open) segments.push_back({});
+        segments.back() << p;
+        open = true;
+    }
+    return segments;
 }
 
 QList<ChartMark> off_scale_marks(const LapChartData& data, const ChartScale& scale) {
@@ -270,8 +358,8 @@ QList<ChartMark> off_scale_marks(const LapChartData& data, const ChartScale& sca
     for (const CarLine& line : data.cars)
         for (const QPointF& p : line.points)
             if (p.y() > scale.max || p.y() < scale.min)
-                marks << ChartMark{MarkKind::off_scale, line.car.car_id(), line.label,
-                                   static_cast<int>(std::lround(p.x())), p};
+                marks << ChartMark{MarkKind::off_scale, line.car.car_id(), line.key, line.label,
+                                   static_cast<int>(std::lround(p.x())), p, {}};
     return marks;
 }
 
@@ -286,26 +374,39 @@ QString chart_value_text(ChartQuantity quantity, double value) {
     return {};
 }
 
-QString point_tool_tip(const CarLine& line, ChartQuantity quantity, QPointF point) {
-    return QStringLiteral("<p><b>%1</b><br/>lap %2: %3</p>")
-        .arg(line.label.toHtmlEscaped())
-        .arg(std::lround(point.x()))
-        .arg(chart_value_text(quantity, point.y()).toHtmlEscaped());
+QString gap_text(double seconds) {
+    return (seconds < -0.0005 ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(std::fabs(seconds), 'f', 3);
 }
 
-QString mark_tool_tip(const ChartMark& mark, ChartQuantity quantity) {
+QString point_tool_tip(const CarLine& line, ChartQuantity quantity, QPointF point) {
+    const long lap = std::lround(point.x());
+    QString text = QStringLiteral("lap %1: %2").arg(lap).arg(chart_value_text(quantity, point.y()).toHtmlEscaped());
+    if (line.best && quantity == ChartQuantity::lap_time) {
+        if (lap == line.best_lap)
+            text += QStringLiteral("<br/>the car's best lap");
+        else
+            text += QStringLiteral("<br/>%1 to the car's best (lap %2)").arg(gap_text(point.y() - *line.best)).arg(line.best_lap);
+    }
+    return QStringLiteral("<p>%1<br/>%2</p>").arg(car_text(line.label), text);
+}
+
+QString mark_tool_tip(const ChartMark& mark, ChartQuantity quantity, const CarLine* line) {
     QString what;
     switch (mark.kind) {
-        case MarkKind::pit_in: what = QStringLiteral("pit in at the end of lap %1").arg(mark.lap); break;
+        case MarkKind::pit_in:
+            what = QStringLiteral("pit in at the end of lap %1").arg(mark.lap);
+            if (line) what += value_with_gap(quantity, mark.at.y(), line);
+            break;
         case MarkKind::pit_out: what = QStringLiteral("pit out, starting lap %1").arg(mark.lap); break;
         case MarkKind::crash: what = QStringLiteral("crash in lap %1").arg(mark.lap); break;
         case MarkKind::off_scale:
-            what = QStringLiteral("lap %1: %2, off the scale (tick Show all laps to see it)")
+            what = QStringLiteral("lap %1%2, off the scale (tick Show all laps to see it)")
                        .arg(mark.lap)
-                       .arg(chart_value_text(quantity, mark.at.y()));
+                       .arg(value_with_gap(quantity, mark.at.y(), line));
             break;
     }
-    return QStringLiteral("<p><b>%1</b><br/>%2</p>").arg(mark.label.toHtmlEscaped(), what.toHtmlEscaped());
+    if (!mark.detail.isEmpty()) what += QStringLiteral(", ") + mark.detail;
+    return QStringLiteral("<p>%1<br/>%2</p>").arg(car_text(mark.label), what.toHtmlEscaped());
 }
 
 QString mark_kind_name(MarkKind kind) {
@@ -316,30 +417,6 @@ QString mark_kind_name(MarkKind kind) {
         case MarkKind::off_scale: return QStringLiteral("Off the scale");
     }
     return {};
-}
-
-QColor car_colour(int index) {
-    // Colours of maximum contrast to one another (white left out: the
-    // chart is white), the strongest first, and a teal to make 22.
-    // clang-format off
-    static constexpr unsigned rgb[22] = {
-        0x0067A5, 0xBE0032, 0x008856, 0xF38400, 0x875692, 0x222222, 0x8DB600, 0xE68FAC, 0x882D17, 0x1F9E89, 0xF3C300,
-        0x604E97, 0xE25822, 0x848482, 0xB3446C, 0x2B3D26, 0xF6A600, 0x654522, 0xA1CAF1, 0xF99379, 0xC2B280, 0xDCD300};
-    // clang-format on
-    const int i = ((index % 22) + 22) % 22;
-    return QColor::fromRgb(rgb[i]);
-}
-
-Qt::PenStyle car_dash(int index) { return ((index % 22) + 22) % 22 < 11 ? Qt::SolidLine : Qt::DashLine; }
-
-QColor mark_colour(MarkKind kind) {
-    switch (kind) {
-        case MarkKind::pit_in: return QColor(0xF5, 0xA6, 0x23);
-        case MarkKind::pit_out: return QColor(0x2E, 0xB8, 0x72);
-        case MarkKind::crash: return QColor(0xD0, 0x21, 0x2D);
-        case MarkKind::off_scale: return QColor(0x60, 0x60, 0x60);
-    }
-    return Qt::black;
 }
 
 }  // namespace quelbixw

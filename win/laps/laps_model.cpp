@@ -135,6 +135,8 @@ QVariant LapsTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole: return cell(e, index.column()).text;
         case sort_role: return cell(e, index.column()).sort;
+        case Qt::BackgroundRole:
+            return e.car_id() == m_highlighted && m_highlighted >= 0 ? QVariant(m_tint) : QVariant();
         case Qt::TextAlignmentRole:
             return is_text_column(index.column()) ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                                   : QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -147,6 +149,23 @@ QVariant LapsTableModel::headerData(int section, Qt::Orientation orientation, in
     if (role == Qt::DisplayRole) return QString::fromLatin1(headers[section]);
     if (role == Qt::ToolTipRole) return QString::fromLatin1(tooltips[section]);
     return {};
+}
+
+void LapsTableModel::setHighlight(int car_id, const QColor& tint) {
+    if (car_id == m_highlighted && tint == m_tint) return;
+    m_highlighted = car_id;
+    m_tint = tint;
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, column_count - 1), {Qt::BackgroundRole});
+}
+
+int LapsTableModel::rowOf(int car_id, int lap) const {
+    for (int row = 0; row < rowCount(); ++row) {
+        const LogEntry& e = entry(row);
+        if (e.car_id() == car_id && e.lap_number == lap &&
+            (e.kind == LogEntryKind::lap || e.kind == LogEntryKind::pit_in))
+            return row;
+    }
+    return -1;
 }
 
 bool LapsTableModel::has_values(int column) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <vector>
 
 #include "log/lap_log.h"
@@ -34,8 +35,16 @@ public:
     bool has_values(int column) const;
     const quelbix::LogEntry& entry(int row) const { return m_entries[static_cast<std::size_t>(row)]; }
 
+    // Tints the rows of car `car_id` (-1: none) with `tint`.
+    void setHighlight(int car_id, const QColor& tint);
+    int highlightedCar() const { return m_highlighted; }
+    // The row of the car's lap `lap` (its lap or pit-in record), or -1.
+    int rowOf(int car_id, int lap) const;
+
 private:
     std::vector<quelbix::LogEntry> m_entries;
+    int m_highlighted = -1;
+    QColor m_tint;
 };
 
 // "#7 Driver Name", the driver's name decoded from the game's code page.

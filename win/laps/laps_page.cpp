@@ -1,6 +1,7 @@
 #include "laps/laps_page.h"
 
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -17,10 +18,13 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "laps/chart_picture.h"
 #include "laps/laps_chart.h"
 #include "laps/laps_model.h"
 #include "print/report_printer.h"
+#include "print/table_printer.h"
 #include "state/time_text.h"
+#include "text/table_text.h"
 #include "user_dialogs.h"
 
 namespace quelbixw {
@@ -74,48 +78,6 @@ QWidget* single_lap_panel(const quelbix::LapLog& log) {
 
 QString csv_cell(QString text) { return u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
-// The shown columns of `table` as rows of cells, the heading first.
-QList<QStringList> shown_cells(const QTableView& table) {
-    const QAbstractItemModel& model = *table.model();
-    QList<int> columns;
-    for (int c = 0; c < model.columnCount(); ++c)
-        if (!table.isColumnHidden(c)) columns << table.horizontalHeader()->logicalIndex(c);
-    std::sort(columns.begin(), columns.end(), [&table](int a, int b) {
-        return table.horizontalHeader()->visualIndex(a) < table.horizontalHeader()->visualIndex(b);
-    });
-    QList<QStringList> rows;
-    QStringList heading;
-    for (int c : columns) heading << model.headerData(c, Qt::Horizontal).toString();
-    rows << heading;
-    for (int r = 0; r < model.rowCount(); ++r) {
-        QStringList row;
-        for (int c : columns) row << model.index(r, c).data().toString();
-        rows << row;
-    }
-    return rows;
-}
-
-// The table as lines of aligned columns, texts left, numbers right.
-QString table_text(const QTableView& table) {
-    const QList<QStringList> rows = shown_cells(table);
-    if (rows.isEmpty()) return {};
-    QList<int> widths(rows.front().size(), 0);
-    for (const QStringList& row : rows)
-        for (qsizetype c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], static_cast<int>(row[c].size()));
-    QStringList lines;
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        QStringList cells;
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
-            bool number = false;
-            rows[r][c].toDouble(&number);
-            cells << (number || rows[r][c].contains(u':') ? rows[r][c].rightJustified(widths[c])
-                                                          : rows[r][c].leftJustified(widths[c]));
-        }
-        lines << cells.join(QStringLiteral("  "));
-    }
-    return lines.join(u'\n');
-}
-
 }  // namespace
 
 bool is_single_lap(const quelbix::LapLog& log) {
@@ -129,14 +91,23 @@ QString log_damage_text(const quelbix::LapLog& log) {
     return QStringLiteral("The lap log ends early: %1. Only the records before the damage are shown.").arg(reason);
 }
 
-LapsPage::LapsPage(const quelbix::LapLog& log, UserDialogs& dialogs, const QString& document_path, QWidget* parent)
+// Printed charts fill the page in pixels of a 96-dpi screen.
+constexpr double picture_dpi = 96.0;
+// Exported pictures are this many such pixels wide.
+constexpr int picture_width = 1280;
+
+LapsPage::LapsPage(const quelbix::LapLog& log, UserDialogs& dialogs, const QString& document_path,
+                   const QString& title, QWidget* parent)
     : QWidget(parent),
       m_dialogs(dialogs),
       m_documentPath(document_path),
+      m_title(title.isEmpty() ? QFileInfo(document_path).fileName() : title),
       m_table(new QTableView),
       m_model(new LapsTableModel(log.entries, this)),
       m_sorted(new QSortFilterProxyModel(this)),
-      m_damage(new QLabel(log_damage_text(log))) {
+      m_damage(new QLabel(log_damage_text(log))),
+      m_exportChart(new QPushButton(QStringLiteral("Export C&hart..."))),
+      m_exportTable(new QPushButton(QStringLiteral("Export Ta&ble..."))) {
     m_sorted->setSourceModel(m_model);
     m_sorted->setSortRole(LapsTableModel::sort_role);
     m_table->setModel(m_sorted);
@@ -148,10 +119,13 @@ LapsPage::LapsPage(const quelbix::LapLog& log, UserDialogs& dialogs, const QStri
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->verticalHeader()->hide();
     m_table->setMinimumHeight(48);
-    // Columns the log's versions do not record stay out of the way.
+    // Columns the log's versions do not record stay out of the way; a log
+    // without records still shows the columns every version records.
+    const bool empty = m_model->rowCount() == 0;
     for (int column = 0; column < LapsTableModel::column_count; ++column)
-        m_table->setColumnHidden(column, !m_model->has_values(column));
+        m_table->setColumnHidden(column, empty ? column > LapsTableModel::session_time : !m_model->has_values(column));
     m_table->resizeColumnsToContents();
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &LapsPage::rowChosen);
 
     m_damage->setTextFormat(Qt::PlainText);
     m_damage->setWordWrap(true);
@@ -159,24 +133,29 @@ LapsPage::LapsPage(const quelbix::LapLog& log, UserDialogs& dialogs, const QStri
                                            "padding: 4px; }"));
     m_damage->setVisible(!m_damage->text().isEmpty());
 
-    auto* export_chart = new QPushButton(QStringLiteral("Export C&hart..."));
-    export_chart->setToolTip(QStringLiteral("Save the chart with its legend as a PNG image or an SVG drawing"));
-    auto* export_table = new QPushButton(QStringLiteral("Export Ta&ble..."));
-    export_table->setToolTip(QStringLiteral("Save the table's shown columns, in its order, as CSV"));
-    connect(export_chart, &QPushButton::clicked, this, &LapsPage::exportChart);
-    connect(export_table, &QPushButton::clicked, this, &LapsPage::exportTable);
+    m_exportChart->setToolTip(QStringLiteral("Save the chart, titled and with the legend of the cars shown, as a PNG "
+                                             "image or an SVG drawing"));
+    m_exportTable->setToolTip(QStringLiteral("Save the table's shown columns, in its order, as CSV"));
+    connect(m_exportChart, &QPushButton::clicked, this, &LapsPage::exportChart);
+    connect(m_exportTable, &QPushButton::clicked, this, &LapsPage::exportTable);
+    auto* compare = new QPushButton(QStringLiteral("Co&mpare..."));
+    compare->setToolTip(QStringLiteral("Compare cars and laps of this file and the other open files"));
+    connect(compare, &QPushButton::clicked, this, &LapsPage::compareRequested);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(4, 0, 4, 4);
+    buttons->addWidget(compare);
     buttons->addStretch(1);
-    buttons->addWidget(export_chart);
-    buttons->addWidget(export_table);
+    buttons->addWidget(m_exportChart);
+    buttons->addWidget(m_exportTable);
+    m_exportTable->setEnabled(!empty);
 
     QWidget* top;
     if (is_single_lap(log)) {
         top = single_lap_panel(log);
-        export_chart->setEnabled(false);
+        m_exportChart->setEnabled(false);
     } else {
         m_chart = new LapsChart(log);
+        connect(m_chart, &LapsChart::carPicked, this, &LapsPage::pickCar);
         top = m_chart;
     }
     auto* splitter = new QSplitter(Qt::Vertical);
@@ -192,9 +171,44 @@ LapsPage::LapsPage(const quelbix::LapLog& log, UserDialogs& dialogs, const QStri
     layout->addLayout(buttons);
 }
 
+void LapsPage::pickCar(int car_id, int lap) {
+    if (!m_chart) return;
+    QColor tint;
+    for (const CarLine& line : m_chart->data().cars)
+        if (line.key == car_id) tint = car_colour(line.colour);
+    tint.setAlpha(56);
+    m_model->setHighlight(car_id, tint);
+    const int row = car_id >= 0 && lap > 0 ? m_model->rowOf(car_id, lap) : -1;
+    const QModelIndex shown = row >= 0 ? m_sorted->mapFromSource(m_model->index(row, 0)) : QModelIndex();
+    m_syncing = true;
+    if (shown.isValid()) {
+        m_table->selectionModel()->setCurrentIndex(
+            shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_table->scrollTo(shown);
+    } else {
+        m_table->clearSelection();
+    }
+    m_syncing = false;
+}
+
+void LapsPage::rowChosen() {
+    if (m_syncing || !m_chart) return;
+    const QModelIndex source = m_sorted->mapToSource(m_table->selectionModel()->currentIndex());
+    if (!source.isValid()) return;
+    const quelbix::LogEntry& e = m_model->entry(source.row());
+    m_chart->highlightCar(e.car_id(), e.lap_number);
+    QColor tint;
+    for (const CarLine& line : m_chart->data().cars)
+        if (line.key == e.car_id()) tint = car_colour(line.colour);
+    tint.setAlpha(56);
+    m_model->setHighlight(e.car_id(), tint);
+}
+
+void LapsPage::copyTable() const { copy_table(*m_table); }
+
 QString LapsPage::tableCsv() const {
     QString csv;
-    for (const QStringList& row : shown_cells(*m_table)) {
+    for (const QStringList& row : table_cells(*m_table)) {
         QStringList cells;
         for (const QString& cell : row) cells << csv_cell(cell);
         csv += cells.join(u',') + QStringLiteral("\r\n");
@@ -204,30 +218,8 @@ QString LapsPage::tableCsv() const {
 
 QString LapsPage::writeChart(const QString& path) const {
     if (!m_chart) return QStringLiteral("A log of a single lap has no chart.");
-    QWidget* picture = m_chart->picture();
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QStringLiteral("svg")) {
-        QSvgGenerator svg;
-        svg.setFileName(path);
-        svg.setSize(picture->size());
-        svg.setViewBox(QRect(QPoint(0, 0), picture->size()));
-        svg.setTitle(QFileInfo(m_documentPath).fileName());
-        svg.setDescription(QStringLiteral("Lap chart"));
-        QPainter painter;
-        if (!painter.begin(&svg)) return QStringLiteral("Cannot write %1.").arg(path);
-        picture->render(&painter);
-        painter.end();
-        return QFileInfo(path).size() > 0 ? QString() : QStringLiteral("Cannot write %1.").arg(path);
-    }
-    if (suffix != QStringLiteral("png")) return QStringLiteral("Charts are saved as .png or .svg files.");
-    // Twice the screen's pixels: sharp when printed or zoomed.
-    QImage image(picture->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    picture->render(&painter);
-    painter.end();
-    return image.save(path, "PNG") ? QString() : QStringLiteral("Cannot write %1.").arg(path);
+    const ChartPicture picture = m_chart->picture(m_title);
+    return write_chart_picture(picture, path, picture_size(picture, picture_width));
 }
 
 QString LapsPage::writeTable(const QString& path) const {
@@ -238,54 +230,50 @@ QString LapsPage::writeTable(const QString& path) const {
     return {};
 }
 
-void LapsPage::exportChart() {
+QString LapsPage::proposedExport(const QString& suffix) const {
+    // Where the last export went, else beside the game file.
     const QFileInfo document(m_documentPath);
-    const QString chosen = m_dialogs.save_file(
-        this, document.dir().filePath(document.completeBaseName() + QStringLiteral("_laps.png")), QStringLiteral("png"),
-        QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
+    const QString folder = m_dialogs.export_folder();
+    return QDir(folder.isEmpty() ? document.absolutePath() : folder)
+        .filePath(document.completeBaseName() + QStringLiteral("_laps.") + suffix);
+}
+
+void LapsPage::exportChart() {
+    const QString chosen = m_dialogs.save_file(this, proposedExport(QStringLiteral("png")), QStringLiteral("png"),
+                                               QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
     if (chosen.isEmpty()) return;
     const QString error = writeChart(chosen);
     if (!error.isEmpty()) m_dialogs.error_box(this, error);
 }
 
 void LapsPage::exportTable() {
-    const QFileInfo document(m_documentPath);
-    const QString chosen =
-        m_dialogs.save_file(this, document.dir().filePath(document.completeBaseName() + QStringLiteral("_laps.csv")),
-                            QStringLiteral("csv"), QStringLiteral("CSV table (*.csv)"));
+    const QString chosen = m_dialogs.save_file(this, proposedExport(QStringLiteral("csv")), QStringLiteral("csv"),
+                                               QStringLiteral("CSV table (*.csv)"));
     if (chosen.isEmpty()) return;
     const QString error = writeTable(chosen);
     if (!error.isEmpty()) m_dialogs.error_box(this, error);
 }
 
 bool LapsPage::print(QPrinter& printer, const QString& title) const {
-    ReportPrintJob job;
-    job.text = table_text(*m_table);
-    job.view_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    job.screen_dpi = logicalDpiY();
-    job.title = title;
-    const ReportPageLayout layout = lay_out_report(job, printer.pageLayout(), printer);
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    bool first = true;
-    if (m_chart) {
-        // The chart across the page's width, kept to its shape.
-        QWidget* picture = m_chart->picture();
-        const QRectF frame = layout.frame;
-        const QSizeF size = QSizeF(picture->size()).scaled(frame.size(), Qt::KeepAspectRatio);
+    const TablePageLayout table = lay_out_table(print_table_of(*m_table, 4), printer.pageLayout(), printer);
+    const int chart_pages = m_chart ? 1 : 0;
+    const int count = chart_pages + table.page_count();
+    return print_pages(printer, count, [&](QPainter& painter, int page) {
+        if (page >= chart_pages) {
+            paint_table_page(painter, table, page - chart_pages, title, page + 1, count);
+            return;
+        }
+        // The chart fills the page under its header.
+        paint_page_header(painter, table.frame, table.header_font, table.header_baseline, table.rule_y, title, 1, count);
+        const QRectF area(table.frame.left(), table.top, table.frame.width(), table.frame.bottom() - table.top);
+        const double scale = printer.logicalDpiY() / picture_dpi;
         painter.save();
-        painter.translate(frame.topLeft());
-        painter.scale(size.width() / picture->width(), size.height() / picture->height());
-        picture->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.translate(area.topLeft());
+        painter.scale(scale, scale);
+        paint_chart_picture(painter, QRectF(0, 0, area.width() / scale, area.height() / scale),
+                            m_chart->picture(m_title));
         painter.restore();
-        first = false;
-    }
-    for (int page = 0; page < layout.page_count(); ++page) {
-        if (!first) printer.newPage();
-        first = false;
-        paint_report_page(painter, layout, page, title);
-    }
-    return painter.end();
+    });
 }
 
 }  // namespace quelbixw

@@ -109,6 +109,56 @@ QString plain_title(QString title) {
 
 }  // namespace
 
+QRectF page_frame(const QPageLayout& page, const QPaintDevice& device) {
+    // The coordinates of the painter, whose origin is the paint rectangle's.
+    const int resolution = device.logicalDpiY();
+    const QRectF full = page.fullRectPixels(resolution);
+    const QPointF origin = page.paintRectPixels(resolution).topLeft();
+    const QMargins margins = page.marginsPixels(resolution);
+    const qreal min_margin = min_print_margin_mm / 25.4 * resolution;
+    return full
+        .adjusted(std::max<qreal>(margins.left(), min_margin), std::max<qreal>(margins.top(), min_margin),
+                  -std::max<qreal>(margins.right(), min_margin), -std::max<qreal>(margins.bottom(), min_margin))
+        .translated(-origin);
+}
+
+void paint_page_header(QPainter& painter, const QRectF& frame, const QFont& font, qreal baseline, qreal rule_y,
+                       const QString& title, int number, int count) {
+    painter.save();
+    painter.setPen(Qt::black);
+    painter.setFont(font);
+    const QFontMetricsF header(font, painter.device());
+    const QString page_text = QStringLiteral("page %1 of %2").arg(number).arg(count);
+    const qreal page_width = header.horizontalAdvance(page_text);
+    painter.drawText(QPointF(frame.right() - page_width, baseline), page_text);
+    const qreal title_room = frame.width() - page_width - 3 * header.averageCharWidth();
+    const QString shown = header.elidedText(plain_title(title), Qt::ElideMiddle, title_room);
+    if (!shown.isEmpty()) painter.drawText(QPointF(frame.left(), baseline), shown);
+    const qreal dpi = painter.device()->logicalDpiY();
+    painter.setPen(QPen(Qt::black, dpi / 144.0));  // half a point
+    painter.drawLine(QPointF(frame.left(), rule_y), QPointF(frame.right(), rule_y));
+    painter.restore();
+}
+
+std::vector<int> printed_sheets(const QPrinter& printer, int page_count) {
+    std::vector<int> pages;
+    const QPageRanges ranges = printer.pageRanges();
+    const bool ranged = printer.printRange() == QPrinter::PageRange && !ranges.isEmpty();
+    for (int page = 0; page < page_count; ++page)
+        if (!ranged || ranges.contains(page + 1)) pages.push_back(page);
+    if (printer.pageOrder() == QPrinter::LastPageFirst) std::reverse(pages.begin(), pages.end());
+
+    // Copies the printer does not make itself.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    std::vector<int> sheets;
+    if (printer.collateCopies()) {
+        for (int copy = 0; copy < copies; ++copy) sheets.insert(sheets.end(), pages.begin(), pages.end());
+    } else {
+        for (const int page : pages) sheets.insert(sheets.end(), std::size_t(copies), page);
+    }
+    return sheets;
+}
+
 int ReportPageLayout::page_end(int page) const {
     const int next = page + 1 < page_count() ? page_starts[std::size_t(page + 1)] : int(lines.size());
     return std::min(page_starts[std::size_t(page)] + lines_per_page, next);
@@ -123,17 +173,7 @@ double print_point_size(const QFont& view_font, double screen_dpi) {
 ReportPageLayout lay_out_report(const ReportPrintJob& job, const QPageLayout& page, const QPaintDevice& device) {
     ReportPageLayout layout;
 
-    // Frame: the page inside margins at least min_print_margin_mm wide, in
-    // the coordinates of the painter, whose origin is the paint rectangle's.
-    const int resolution = device.logicalDpiY();
-    const QRectF full = page.fullRectPixels(resolution);
-    const QPointF origin = page.paintRectPixels(resolution).topLeft();
-    const QMargins margins = page.marginsPixels(resolution);
-    const qreal min_margin = min_print_margin_mm / 25.4 * resolution;
-    layout.frame = full.adjusted(std::max<qreal>(margins.left(), min_margin), std::max<qreal>(margins.top(), min_margin),
-                                 -std::max<qreal>(margins.right(), min_margin),
-                                 -std::max<qreal>(margins.bottom(), min_margin))
-                       .translated(-origin);
+    layout.frame = page_frame(page, device);
     const qreal width = layout.frame.width();
 
     // One size for the whole report: the view's, or smaller so the widest
@@ -209,25 +249,16 @@ ReportPageLayout lay_out_report(const ReportPrintJob& job, const QPageLayout& pa
 }
 
 void paint_report_page(QPainter& painter, const ReportPageLayout& layout, int page, const QString& title) {
+    paint_report_page(painter, layout, page, title, page + 1, layout.page_count());
+}
+
+void paint_report_page(QPainter& painter, const ReportPageLayout& layout, int page, const QString& title, int number,
+                       int count) {
     if (page < 0 || page >= layout.page_count()) return;
+    paint_page_header(painter, layout.frame, layout.header_font, layout.header_baseline, layout.rule_y, title, number,
+                      count);
     painter.save();
     painter.setPen(Qt::black);
-
-    // Header: the file name on the left, shortened in its middle when it
-    // would run into the page number on the right.
-    painter.setFont(layout.header_font);
-    const QFontMetricsF header(layout.header_font, painter.device());
-    const QString page_text = QStringLiteral("page %1 of %2").arg(page + 1).arg(layout.page_count());
-    const qreal page_width = header.horizontalAdvance(page_text);
-    painter.drawText(QPointF(layout.frame.right() - page_width, layout.header_baseline), page_text);
-    const qreal title_room = layout.frame.width() - page_width - 3 * header.averageCharWidth();
-    const QString shown = header.elidedText(plain_title(title), Qt::ElideMiddle, title_room);
-    if (!shown.isEmpty()) painter.drawText(QPointF(layout.frame.left(), layout.header_baseline), shown);
-    const qreal dpi = painter.device()->logicalDpiY();
-    painter.setPen(QPen(Qt::black, dpi / 144.0));  // half a point
-    painter.drawLine(QPointF(layout.frame.left(), layout.rule_y), QPointF(layout.frame.right(), layout.rule_y));
-    painter.setPen(Qt::black);
-
     painter.setFont(layout.body_font);
     const QFontMetricsF body(layout.body_font, painter.device());
     const QString mark = QString::fromUtf16(continuation_mark);
@@ -241,26 +272,9 @@ void paint_report_page(QPainter& painter, const ReportPageLayout& layout, int pa
     painter.restore();
 }
 
-bool print_report(const ReportPrintJob& job, QPrinter& printer) {
-    const ReportPageLayout layout = lay_out_report(job, printer.pageLayout(), printer);
-
-    std::vector<int> pages;
-    const QPageRanges ranges = printer.pageRanges();
-    const bool ranged = printer.printRange() == QPrinter::PageRange && !ranges.isEmpty();
-    for (int page = 0; page < layout.page_count(); ++page)
-        if (!ranged || ranges.contains(page + 1)) pages.push_back(page);
-    if (printer.pageOrder() == QPrinter::LastPageFirst) std::reverse(pages.begin(), pages.end());
-
-    // Copies the printer does not make itself.
-    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
-    std::vector<int> sheets;
-    if (printer.collateCopies()) {
-        for (int copy = 0; copy < copies; ++copy) sheets.insert(sheets.end(), pages.begin(), pages.end());
-    } else {
-        for (const int page : pages) sheets.insert(sheets.end(), std::size_t(copies), page);
-    }
+bool print_pages(QPrinter& printer, int page_count, const std::function<void(QPainter&, int)>& paint) {
+    const std::vector<int> sheets = printed_sheets(printer, page_count);
     if (sheets.empty()) return true;
-
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -268,9 +282,15 @@ bool print_report(const ReportPrintJob& job, QPrinter& printer) {
             painter.end();
             return false;
         }
-        paint_report_page(painter, layout, sheets[i], job.title);
+        paint(painter, sheets[i]);
     }
     return painter.end();
+}
+
+bool print_report(const ReportPrintJob& job, QPrinter& printer) {
+    const ReportPageLayout layout = lay_out_report(job, printer.pageLayout(), printer);
+    return print_pages(printer, layout.page_count(),
+                       [&](QPainter& painter, int page) { paint_report_page(painter, layout, page, job.title); });
 }
 
 }  // namespace quelbixw

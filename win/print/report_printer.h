@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QPageLayout;
@@ -67,8 +68,30 @@ double print_point_size(const QFont& view_font, double screen_dpi);
 // Lays out `job` on pages of `page` as `device` measures text.
 ReportPageLayout lay_out_report(const ReportPrintJob& job, const QPageLayout& page, const QPaintDevice& device);
 
-// Draws page `page` (0-based) of `layout`: header, rule and lines.
+// Draws page `page` (0-based) of `layout`: header, rule and lines. The
+// header counts pages as the layout does, or as `number` of `count` when
+// the report's pages are part of a longer print.
 void paint_report_page(QPainter& painter, const ReportPageLayout& layout, int page, const QString& title);
+void paint_report_page(QPainter& painter, const ReportPageLayout& layout, int page, const QString& title, int number,
+                       int count);
+
+// The part of a page inside its margins: the page setup's, but at least
+// min_print_margin_mm wide, in the painter's coordinates on `device`.
+QRectF page_frame(const QPageLayout& page, const QPaintDevice& device);
+// The header line of a page: the file name on the left (plain text,
+// shortened in its middle when it would reach the page number) and
+// "page N of M" on the right, with a rule under it.
+void paint_page_header(QPainter& painter, const QRectF& frame, const QFont& font, qreal baseline, qreal rule_y,
+                       const QString& title, int number, int count);
+
+// The pages to paint, in order, for a print of `page_count` pages: the
+// printer's page range and page order, and as many copies as it asks for
+// when it cannot make them itself.
+std::vector<int> printed_sheets(const QPrinter& printer, int page_count);
+// Paints those sheets of a print of `page_count` pages on `printer`, each
+// through `paint` (a painter and a 0-based page). False when the printer
+// could not be started or a new sheet begun.
+bool print_pages(QPrinter& printer, int page_count, const std::function<void(QPainter&, int)>& paint);
 
 // Prints `job` on `printer`: the pages of its page range, in its page order,
 // as many copies as it asks for when it cannot make them itself. False when

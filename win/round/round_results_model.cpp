@@ -8,6 +8,7 @@
 #include <map>
 
 #include "text/plain_text.h"
+#include "text/table_text.h"
 #include "state/time_text.h"
 
 namespace quelbixw {
@@ -50,12 +51,15 @@ void RoundResultsModel::append(std::vector<quelbix::RoundEntry> entries) {
 
     // Every new file may change the positions and gaps of the others.
     std::map<const quelbix::RoundEntry*, Rank> ranked;
-    for (const quelbix::TrackRanking& t : ranking().tracks)
-        for (const quelbix::RankedEntry& r : t.ranked) ranked[r.entry] = {r.position, r.gap};
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const auto it = ranked.find(&m_entries[i]);
-        if (it != ranked.end()) m_ranks[i] = it->second;
-    }
+    const quelbix::RoundRanking round = ranking();
+    int standing = 0;
+    for (const quelbix::TrackRanking& t : round.tracks)
+        for (const quelbix::RankedEntry& r : t.ranked) ranked[r.entry] = {r.position, r.gap, standing++};
+    // Then the allowed files left out of the ranking, then the failed ones.
+    for (const bool allowed : {true, false})
+        for (const quelbix::RoundEntry& e : m_entries)
+            if (e.allowed() == allowed && !ranked.count(&e)) ranked[&e].standing = standing++;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) m_ranks[i] = ranked[&m_entries[i]];
     if (first > 0) emit dataChanged(index(0, lap_time), index(first - 1, gap));
 }
 
@@ -75,6 +79,11 @@ QVariant RoundResultsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole)
         return (index.column() == lap_time || index.column() == gap) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                                                    : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == full_text_role) {
+        // The whole texts that copying and printing give: every broken rule.
+        if (index.column() == broken) return broken_text(e).replace(u'\n', QStringLiteral("; "));
+        return {};
+    }
     if (role == Qt::ToolTipRole) {
         // The whole text, broken rules included, shown as it is.
         const QString text = index.column() == broken ? broken_text(e) : data(index, Qt::DisplayRole).toString();
@@ -92,7 +101,7 @@ QVariant RoundResultsModel::data(const QModelIndex& index, int role) const {
             if (sorting) return e.rank_value ? *e.rank_value : absent;
             return e.rank_value ? lap_time_of(*e.rank_value) : QString();
         case gap:
-            if (sorting) return ranked ? rank.gap : absent;
+            if (sorting) return rank.standing;
             if (!ranked) {
                 // An allowed file left out of the ranking says why.
                 if (!e.allowed()) return QString();
@@ -105,11 +114,29 @@ QVariant RoundResultsModel::data(const QModelIndex& index, int role) const {
         case broken: {
             // One line in the cell; the tool tip holds them all.
             const QString text = broken_text(e);
-            return text.section(u'\n', 0, 0) + (text.contains(u'\n') ? QStringLiteral(" ...") : QString());
+            const qsizetype more = text.count(u'\n');
+            return text.section(u'\n', 0, 0) + (more ? QStringLiteral(" (and %1 more)").arg(more) : QString());
         }
         case file: return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(e.file)));
         default: return {};
     }
+}
+
+QString RoundResultsModel::details(int row) const {
+    if (row < 0 || row >= rowCount()) return {};
+    const quelbix::RoundEntry& e = m_entries[static_cast<std::size_t>(row)];
+    QStringList lines;
+    lines << QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(e.file)));
+    const auto shown = [&](int column) { return data(index(row, column), Qt::DisplayRole).toString(); };
+    QStringList facts;
+    for (const int column : {verdict, driver, track, lap_time, gap, version})
+        if (!shown(column).isEmpty()) facts << shown(column);
+    if (!shown(aids).isEmpty()) facts << QStringLiteral("aids on: ") + shown(aids);
+    lines << facts.join(QStringLiteral(" \u00B7 "));
+    const QString broken_rules = broken_text(e);
+    if (!broken_rules.isEmpty()) lines << (e.loaded ? QStringLiteral("Broken rules:") : QStringLiteral("Not loaded:"))
+                                       << broken_rules;
+    return lines.join(u'\n');
 }
 
 QVariant RoundResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {

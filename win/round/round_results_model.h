@@ -25,6 +25,13 @@ public:
     const std::vector<quelbix::RoundEntry>& entries() const { return m_entries; }
     // The round's ranking over every file judged so far.
     quelbix::RoundRanking ranking() const;
+    // The row's place in the standings: track by track in the order of the
+    // ranking, each by position; then the allowed files not ranked, then
+    // the failed ones, in the order judged. The Gap column sorts by it.
+    int standing(int row) const { return m_ranks[static_cast<std::size_t>(row)].standing; }
+    // The file's whole text: its verdict, driver, track, time and every
+    // broken rule, one a line, for the details under the table.
+    QString details(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,6 +42,7 @@ private:
     struct Rank {
         int position = 0;  // 0: not ranked
         double gap = 0;
+        int standing = 0;
     };
     std::shared_ptr<const quelbix::Rules> m_rules;
     std::vector<quelbix::RoundEntry> m_entries;

@@ -1,7 +1,10 @@
 // The results window of a league round: checks the chosen game files
 // against a rules file off the interface thread (with a progress bar and
-// Cancel), one sortable row per file, double-click to open the file as a
-// document, and Export Results... through the console's results writers.
+// Cancel), one row per file in standings order (sortable by any column),
+// the selected file's verdict and broken rules in full under the table,
+// double-click to open the file as a document, Copy (tab-separated, for a
+// spreadsheet), Print, Compare With... (the selected files' laps, with the
+// track's leader) and Export Results... through the console's writers.
 #pragma once
 
 #include <QMdiSubWindow>
@@ -12,6 +15,8 @@
 #include "round/rules.h"
 
 class QLabel;
+class QPlainTextEdit;
+class QPrinter;
 class QSettings;
 class QProgressBar;
 class QPushButton;
@@ -45,16 +50,33 @@ public:
 
     // Export Results...: asks for a file and writes the results there.
     void exportResults();
+    // The selected rows (or all), in the table's order, tab-separated onto
+    // the clipboard with the column headings first.
+    void copyResults() const;
+    // Prints the results as the table shows them, every broken rule in full.
+    bool print(QPrinter& printer) const;
+    // The files the selected rows name, and when a single file is selected
+    // that is not its track's leader, the leader's file first.
+    QStringList compareFiles() const;
+    // The selected file's details, as shown under the table.
+    QPlainTextEdit* details() const { return m_details; }
+    QString title() const;
     // Writes the results (CSV, HTML or JSON by the extension) to `path`;
     // the reason of a failure, or an empty text.
     QString writeResults(const QString& path) const;
 
 signals:
     void openFileRequested(const QString& path);
+    // Print... and Compare With...: the main window asks for the printer and
+    // opens the Compare view.
+    void printRequested();
+    void compareRequested(const QStringList& paths);
 
 private:
     void takeResults(int begin, int end);
     void updateStatus();
+    void showDetails();
+    void fitColumns();
 
     std::shared_ptr<const quelbix::Rules> m_rules;
     UserDialogs& m_dialogs;
@@ -71,6 +93,8 @@ private:
     QProgressBar* m_progress;
     QPushButton* m_cancel;
     QPushButton* m_export;
+    QPushButton* m_compare;
+    QPlainTextEdit* m_details;
 };
 
 // The game files of `paths`: files as they are, folders by the games'

@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTableView>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +31,10 @@
 #include <string>
 
 #include "built_race.h"
+#include "round/round_window.h"
+#include "laps/laps_chart.h"
+#include <QFontDialog>
+#include <QPushButton>
 #include "document/document_window.h"
 #include "laps/laps_page.h"
 #include "app_texts.h"
@@ -42,6 +48,8 @@
 #include "state/names.h"
 #include "test_files.h"
 #include "user_dialogs.h"
+#include "view_font.h"
+#include "round/round_results_model.h"
 
 using namespace quelbixw;
 using namespace quelbixw::testing;
@@ -93,7 +101,7 @@ public:
 QString menu_layout(MainWindow& frame, QMenu* menu) {
     const MainWindow::Commands& c = frame.commands();
     const std::pair<QAction*, const char*> named[] = {
-        {c.open, "open"}, {c.checkRound, "checkRound"}, {c.close, "close"}, {c.saveCarSetupAs, "saveCarSetupAs"},
+        {c.open, "open"}, {c.checkRound, "checkRound"}, {c.compare, "compare"}, {c.close, "close"}, {c.saveCarSetupAs, "saveCarSetupAs"},
         {c.print, "print"}, {c.printPreview, "printPreview"}, {c.printSetup, "printSetup"}, {c.exit, "exit"},
         {c.undo, "undo"}, {c.cut, "cut"}, {c.copy, "copy"}, {c.paste, "paste"}, {c.toolbar, "toolbar"},
         {c.statusBar, "statusBar"}, {c.setFont, "setFont"}, {c.cascade, "cascade"}, {c.tile, "tile"},
@@ -161,14 +169,14 @@ private slots:
         };
         const QString recent = "Recent File [none grayed]";
         QCOMPARE(layouts(), (QStringList{
-            "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | - | P&rint Setup... [printSetup] | - | " + recent +
+            "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | Co&mpare Laps... [compare] | - | P&rint Setup... [printSetup] | - | " + recent +
                 " | - | E&xit [exit]",
             "&View: &Toolbar [toolbar] | &Status Bar [statusBar] | - | Set &Font... [setFont]",
             "&Help: &About quelbixw... [about]"}));
 
         QVERIFY(s.app->openDocument(hotlap("mylap.hla")));
         QCOMPARE(layouts(), (QStringList{
-            "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | &Close [close] | - | "
+            "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | Co&mpare Laps... [compare] | &Close [close] | - | "
             "Save Car Setup &As...\tCtrl+S [saveCarSetupAs] | - | "
             "&Print...\tCtrl+P [print] | Print Pre&view [printPreview] | P&rint Setup... [printSetup] | - | "
             "&1 " + QDir::toNativeSeparators(dir()) + "/mylap.hla [none] | - | E&xit [exit]",
@@ -427,12 +435,18 @@ private slots:
         });
         answer.start();
         QSettings store(settings_path(), QSettings::IniFormat);
+        store.setValue(last_folder_key, QDir::homePath());
         QtDialogs dialogs(store);
+        QCOMPARE(dialogs.export_folder(), QString());
         const QString chosen = dialogs.save_file(nullptr, existing, "csa", "Car Setup Files (*.CS?) (*.[cC][sS]?)");
         answer.stop();
         QCOMPARE(shown_name, QStringLiteral("mylap.csa"));
         QVERIFY2(question.contains("mylap.csa"), qPrintable(question));
         QCOMPARE(QFileInfo(chosen).absoluteFilePath(), QFileInfo(existing).absoluteFilePath());
+        // Exports remember their folder apart: File > Open still starts where
+        // files were last opened from.
+        QCOMPARE(dialogs.export_folder(), QFileInfo(existing).absolutePath());
+        QCOMPARE(store.value(last_folder_key).toString(), QDir::homePath());
     }
 
     void an_open_file_is_activated_not_analysed_again() {
@@ -575,6 +589,98 @@ private slots:
         QCOMPARE(shown.family(), family);
         QCOMPARE(shown.pixelSize(), 20);
         QCOMPARE(shown.weight(), QFont::Bold);
+    }
+
+    // OK in the real font dialog without a change keeps the view font as it
+    // is: the default "Courier", drawn in a stand-in, stays upright.
+    void ok_in_the_font_dialog_keeps_the_fonts_style() {
+        QSettings store(settings_path(), QSettings::IniFormat);
+        QtDialogs dialogs(store);
+        Application app(store, dialogs);
+        QVERIFY(app.start({hotlap("mylap.hla")}));
+        bool answered = false;
+        QTimer answer;
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) {
+                answer.stop();
+                answered = true;
+                QVERIFY(!dialog->currentFont().italic());
+                dialog->accept();
+            }
+        });
+        answer.start();
+        app.mainWindow()->commands().setFont->trigger();
+        answer.stop();
+        QVERIFY(answered);
+        const std::optional<ViewFontRecord> record = parse_view_font(store.value(view_font_group_key).toString());
+        QVERIFY(record);
+        QCOMPARE(record->italic, uint8_t(0));
+        QCOMPARE(record->weight, 400);
+        QCOMPARE(record->height, -17);
+        QVERIFY(!app.mainWindow()->documentWindows().front()->reportView()->font().italic());
+        // What the dialog is opened on names the face and style really drawn.
+        const QFont shown = dialog_font(*font_from_record(*parse_view_font(QString::fromLatin1(default_view_font))));
+        QCOMPARE(shown.family(), QFontInfo(shown).family());
+        QVERIFY(!shown.styleName().isEmpty());
+    }
+
+    // Windows open inside the document area, charts and tables taking most
+    // of it, and follow it as it changes; a size the user gives them stays.
+    void windows_fit_the_area_they_open_in() {
+        Session s(settings_path());
+        QVERIFY(s.start());
+        s.frame().resize(800, 600);
+        QMdiArea* area = s.frame().findChild<QMdiArea*>();
+        QVERIFY(s.app->openDocument(write_file(dir(), "race22.cha", builder::built_race_file())));
+        DocumentWindow* race = s.frame().activeDocumentWindow();
+        race->pages()->setCurrentIndex(1);
+        QVERIFY(s.app->openDocument(hotlap("mylap.hla")));
+        DocumentWindow* report = s.frame().activeDocumentWindow();
+        RoundWindow* round = s.app->startRound(QStringLiteral(QUELBIXW_EXAMPLES_DIR "/rules/gp4_simulation.toml"),
+                                               {QStringLiteral(QUELBIXW_EXAMPLES_DIR "/round")});
+        QVERIFY(round);
+        const auto inside = [area](QWidget* window) {
+            return area->viewport()->rect().contains(window->geometry());
+        };
+        for (QWidget* window : {static_cast<QWidget*>(race), static_cast<QWidget*>(report), static_cast<QWidget*>(round)})
+            QVERIFY2(inside(window), qPrintable(window->windowTitle()));
+        QCOMPARE(report->size(), QSize(720, 480));
+        // Nothing essential is cut off: the page's buttons lie inside.
+        QPushButton* button = race->lapsPage()->exportTableButton();
+        QVERIFY(race->rect().contains(QRect(button->mapTo(race, QPoint()), button->size())));
+        QVERIFY(round->table()->columnWidth(RoundResultsModel::driver) > 0);
+
+        s.frame().resize(1920, 1080);
+        QTRY_VERIFY(race->width() > area->viewport()->width() * 0.9);
+        QVERIFY(round->width() > area->viewport()->width() * 0.9);
+        QCOMPARE(report->size(), QSize(720, 480));
+        s.frame().resize(800, 600);
+        QTRY_VERIFY(inside(race) && inside(round));
+
+        // The user's size stays when the area grows.
+        race->resize(500, 350);
+        s.frame().resize(1400, 900);
+        QTRY_VERIFY(area->viewport()->width() > 1000);
+        QCOMPARE(race->size(), QSize(500, 350));
+        s.frame().commands().close->trigger();
+    }
+
+    void the_main_window_opens_where_it_was_left() {
+        {
+            Session s(settings_path());
+            QVERIFY(s.start());
+            const QRect screen = s.frame().screen()->availableGeometry();
+            // Never left before: most of the screen, and on it.
+            QVERIFY(s.frame().frameGeometry().width() <= screen.width());
+            QVERIFY(s.frame().frameGeometry().height() <= screen.height());
+            QVERIFY(s.frame().width() >= screen.width() * 0.84);
+            s.frame().resize(640, 480);
+            s.frame().close();
+        }
+        Session again(settings_path());
+        QVERIFY(again.start());
+        QCOMPARE(again.frame().size(), QSize(640, 480));
     }
 
     void report_numbers_keep_the_decimal_point_under_a_comma_locale() {

@@ -15,9 +15,16 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QPrinter>
 #include <QTest>
 
+#include "compare/compare_window.h"
 #include "document/document_window.h"
+#include "print/table_printer.h"
+#include "text/table_text.h"
 #include "app_texts.h"
 #include "round/results.h"
 #include "league_round.h"
@@ -277,6 +284,77 @@ private slots:
         QCOMPARE(m_dialogs->save_proposed, dir() + "/out/rules_results.json");
         QCOMPARE(m_dialogs->save_suffix, QStringLiteral("json"));
         QVERIFY(m_dialogs->save_filter.startsWith("JSON document"));
+    }
+
+    // What an organiser takes away: the standings in order, every broken
+    // rule in full, the rows for a spreadsheet or on paper, and two laps
+    // side by side.
+    void organisers_get_the_standings_in_full_to_copy_print_and_compare() {
+        const QString folder = round_folder();
+        for (const auto& s : builder::league_round_submissions())
+            if (s.file == "ben_hollister_2.hlf")
+                write_file(folder, QString::fromStdString(s.file), builder::hotlap_submission_file(s));
+        const QString two_rules = dir() + "/two.toml";
+        QFile f(two_rules);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("title = \"Round 4\"\n[[rule]]\nkey = \"car_power\"\nmax = 855\nmessage = \"at most 855 BHP\"\n"
+                "[[rule]]\nkey = \"car_power\"\nmax = 860\nmessage = \"at most 860 BHP\"\n");
+        f.close();
+        RoundWindow* window = finished(m_app->startRound(two_rules, {folder}));
+        QVERIFY(window);
+        using C = RoundResultsModel;
+        // Standings first: the track's ranking, then the driver's slower lap,
+        // then the failed file.
+        QCOMPARE(column(*window->sortedModel(), C::driver),
+                 QStringLiteral("Ben Hollister|Aron Vestergaard|Ben Hollister|Kai Lindqvist"));
+        QCOMPARE(column(*window->sortedModel(), C::gap), QStringLiteral("P1|P2  +0.112|not the driver's best|"));
+        const QModelIndex kai = window->sortedModel()->index(3, C::broken);
+        QCOMPARE(kai.data().toString(), QStringLiteral("car_power = 871 (max 855): at most 855 BHP (and 1 more)"));
+        QCOMPARE(kai.data(full_text_role).toString(),
+                 QStringLiteral("car_power = 871 (max 855): at most 855 BHP; car_power = 871 (max 860): at most 860 BHP"));
+
+        // The selected file's details, every rule on a line of its own.
+        window->table()->selectRow(3);
+        const QString details = window->details()->toPlainText();
+        QVERIFY2(details.contains(QDir::toNativeSeparators(folder + "/kai_lindqvist.hlf")), qPrintable(details));
+        QVERIFY(details.contains(QStringLiteral("\ncar_power = 871 (max 855): at most 855 BHP\ncar_power = 871 (max 860): at most 860 BHP")));
+
+        // Copy: every row when none is selected, tab-separated, in the table's order.
+        window->table()->clearSelection();
+        window->copyResults();
+        const QStringList copied = QApplication::clipboard()->text().split(u'\n');
+        QCOMPARE(copied.size(), 6);  // heading, four rows, the last line's end
+        QCOMPARE(copied[0], QStringLiteral("Verdict\tDriver\tTrack\tLap time\tGap\tVersion\tAids on\tBroken rules\tFile"));
+        QVERIFY(copied[1].startsWith(QStringLiteral("passed\tBen Hollister\tA1-Ring\t1:11.187\tP1\t")));
+        QVERIFY(copied[4].contains(QStringLiteral("at most 855 BHP; car_power = 871 (max 860): at most 860 BHP\t")));
+        // The main window's Copy and Print serve the results window.
+        MainWindow& frame = *m_app->mainWindow();
+        frame.updateCommandStates();
+        QVERIFY(frame.commands().copy->isEnabled());
+        QVERIFY(frame.commands().print->isEnabled());
+        QApplication::clipboard()->clear();
+        frame.commands().copy->trigger();
+        QCOMPARE(QApplication::clipboard()->text().split(u'\n').size(), 6);
+
+        // Print: the same table on paper, the rules in full.
+        const PrintTable table = print_table_of(*window->table(), 2);
+        QCOMPARE(table.rows.size(), 4);
+        QVERIFY(table.rows[3].join(u'|').contains(QStringLiteral("at most 860 BHP")));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir() + "/round.pdf");
+        QVERIFY(window->print(printer));
+        QVERIFY(read_file(dir() + "/round.pdf").startsWith("%PDF"));
+
+        // Compare With...: one lap with its track's leader; the leader alone.
+        window->table()->selectRow(1);
+        QCOMPARE(window->compareFiles(), (QStringList{folder + "/ben_hollister_2.hlf", folder + "/aron_vestergaard.hlf"}));
+        window->table()->selectRow(0);
+        QCOMPARE(window->compareFiles(), QStringList{folder + "/ben_hollister_2.hlf"});
+        emit window->compareRequested(QStringList{folder + "/ben_hollister_2.hlf", folder + "/aron_vestergaard.hlf"});
+        QCOMPARE(frame.compareWindows().size(), 1);
+        QCOMPARE(frame.compareWindows().front()->model().sources().size(), 2);
+        QCOMPARE(frame.compareWindows().front()->model().choices().size(), 2);
     }
 
     void check_on_the_command_line_opens_the_results_window() {

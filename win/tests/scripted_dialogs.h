@@ -15,6 +15,7 @@ public:
     // Answers; an empty optional or path stands for Cancel.
     std::optional<OpenFilesChoice> open_answer;
     QString save_answer;
+    QString export_folder_answer;
     std::optional<QFont> font_answer;
     std::optional<RoundRequest> round_answer;
 
@@ -45,6 +46,7 @@ public:
         save_filter = name_filter;
         return save_answer;
     }
+    QString export_folder() const override { return export_folder_answer; }
     void error_box(QWidget*, const QString& text) override { errors << text; }
     void message_box(QWidget*, const QString& text) override { messages << text; }
     std::optional<QFont> choose_font(QWidget*, const QFont& current) override {
