@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "bench_postgres.h"
-#include "demo.h"
-#include "league_db.h"
-#include "season_standings.h"
-#include "storage/postgres_database.h"
+#include "db/league_db.h"
+#include "db/storage/postgres_database.h"
+#include "league/clock.h"
+#include "league/season_standings.h"
 
 namespace {
 

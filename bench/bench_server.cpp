@@ -22,15 +22,17 @@
 
 #include <httplib.h>
 
+#include "bench_postgres.h"
 #include "container/game_file.h"
-#include "demo.h"
+#include "db/league_db.h"
+#include "db/storage/postgres_database.h"
+#include "league/clock.h"
+#include "league/file_store.h"
+#include "league/secrets.h"
 #include "league_round.h"
 #include "output/json_report.h"
-#include "routes.h"
-#include "serve_loop.h"
-#include "secrets.h"
-#include "bench_postgres.h"
-#include "storage/postgres_database.h"
+#include "web/http/serve_loop.h"
+#include "web/routes/routes.h"
 
 namespace {
 
@@ -62,11 +64,11 @@ public:
             db_ = std::make_unique<LeagueDb>((folder_ / "league.sqlite").string());
         }
         files_ = std::make_unique<FileStore>((folder_ / "files").string());
-        league_ = std::make_unique<LeagueService>(*db_, *files_);
-        limits_.uploads_per_minute = 1000000;
+        ServerLimits limits;
+        limits.uploads_per_minute = 1000000;
         // As quelbix-server does: counted in the database the servers share.
-        limiter_ = std::make_unique<RateLimiter>(limits_.uploads_per_minute, db_->shared() ? db_.get() : nullptr);
-        event = db_->add_event(Event{0, db_->add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(86400),
+        league_ = std::make_unique<LeagueService>(*db_, *files_, limits);
+        event = *db_->add_event(Event{0, db_->add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(86400),
                                      "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, ""});
         for (int car = 1; car <= 22; ++car) {
             quelbix::builder::HotlapSubmission s;
@@ -78,7 +80,7 @@ public:
             db_->add_token(db_->add_entrant(driver, ""), token_hash(tokens.back()));
         }
         http_.new_task_queue = [] { return new httplib::ThreadPool(2 * clients); };
-        mount_routes(http_, *league_, limits_, *limiter_);
+        mount_routes(http_, *league_);
         http_.set_logger(nullptr);
         port = http_.bind_to_any_port("127.0.0.1");
         loop_ = std::make_unique<ServeLoop>(http_);
@@ -99,8 +101,6 @@ private:
     std::unique_ptr<LeagueDb> db_;
     std::unique_ptr<FileStore> files_;
     std::unique_ptr<LeagueService> league_;
-    ServerLimits limits_;
-    std::unique_ptr<RateLimiter> limiter_;
     httplib::Server http_;
     std::unique_ptr<ServeLoop> loop_;
 };

@@ -21,11 +21,15 @@
 
 #include <httplib.h>
 
-#include "demo.h"
-#include "routes.h"
-#include "serve_loop.h"
-#include "secrets.h"
-#include "storage/postgres_database.h"
+#include "db/league_db.h"
+#include "db/storage/postgres_database.h"
+#include "demo/demo.h"
+#include "league/clock.h"
+#include "league/file_store.h"
+#include "league/league_service.h"
+#include "league/secrets.h"
+#include "web/http/serve_loop.h"
+#include "web/routes/routes.h"
 
 namespace {
 
@@ -48,6 +52,18 @@ struct Options {
                                                                                   : QUELBIX_INSTALLED_EXAMPLES_DIR;
     std::string error;
 };
+
+// A port as digits: 1 to 65535, or 0 for any free port.
+std::optional<int> port_number(const std::string& text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    int port = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        port = port * 10 + (c - '0');
+    }
+    if (port > 65535) return std::nullopt;
+    return port;
+}
 
 constexpr const char* usage =
     "Usage: quelbix-server --data DIR [--listen HOST:PORT] [--embed-ancestors SOURCES]\n"
@@ -89,8 +105,11 @@ Options parse(int argc, char** argv) {
                 continue;
             }
             o.host = listen.substr(0, colon);
-            o.port = std::atoi(listen.c_str() + colon + 1);
-            if (o.port < 0 || o.port > 65535) o.error = "--listen: no such port";
+            const std::optional<int> port = port_number(listen.substr(colon + 1));
+            if (!port)
+                o.error = "--listen: '" + listen.substr(colon + 1) + "' is not a port (1 to 65535, or 0 for any free one)";
+            else
+                o.port = *port;
         } else if (arg == "--demo") {
             o.demo = true;
         } else if (arg == "--add-organiser") {
@@ -118,26 +137,19 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-int add_organiser(LeagueDb& db, const std::string& name, const std::string& role) {
+int add_account(LeagueService& league, const std::string& name, Role role) {
     std::string password;
     if (!std::getline(std::cin, password) || password.size() < 8) {
         std::cerr << "quelbix-server: give a password of at least 8 characters on standard input\n";
         return 2;
     }
-    const std::optional<std::string> hash = password_hash(password);
-    if (!hash) {
-        std::cerr << "quelbix-server: could not hash the password (out of memory)\n";
+    const std::string role_text(role_name(role));
+    if (const std::string error = league.add_account(name, password, role, "quelbix-server --add-" + role_text);
+        !error.empty()) {
+        std::cerr << "quelbix-server: " << error << "\n";
         return 1;
     }
-    db.add_organiser(name, *hash, role);
-    AuditRecord audit;
-    audit.at = utc_now();
-    audit.actor = "quelbix-server --add-" + role;
-    audit.role = "command line";
-    audit.action = "add " + role;
-    audit.subject = name;
-    db.add_audit(audit);
-    std::cerr << role << " '" << name << "' can log in\n";
+    std::cerr << role_text << " '" << name << "' can log in\n";
     return 0;
 }
 
@@ -175,8 +187,6 @@ int main(int argc, char** argv) {
         LeagueDb db = options.db.empty() ? LeagueDb(options.data + "/league.sqlite")
                                          : LeagueDb(std::make_unique<sql::PostgresDatabase>(options.db));
         const std::string where = options.db.empty() ? options.data : sql::url_without_password(options.db);
-        if (!options.add_organiser.empty()) return add_organiser(db, options.add_organiser, "organiser");
-        if (!options.add_steward.empty()) return add_organiser(db, options.add_steward, "steward");
         if (!options.backup.empty()) {
             db.backup_to(options.backup);
             std::cerr << "the league is copied to " << options.backup << "\n";
@@ -184,6 +194,8 @@ int main(int argc, char** argv) {
         }
         FileStore files = options.files_in_database ? FileStore(db) : FileStore(options.data + "/files");
         LeagueService league(db, files);
+        if (!options.add_organiser.empty()) return add_account(league, options.add_organiser, Role::organiser);
+        if (!options.add_steward.empty()) return add_account(league, options.add_steward, Role::steward);
         if (!options.import_season.empty()) {
             AuditRecord audit;
             audit.at = utc_now();
@@ -205,10 +217,7 @@ int main(int argc, char** argv) {
         // Enough threads that clients holding their connections open do not
         // keep others waiting.
         http.new_task_queue = [] { return new httplib::ThreadPool(64); };
-        ServerLimits limits;
-        // Counted in the database when other servers may share the league.
-        RateLimiter limiter(limits.uploads_per_minute, db.shared() ? &db : nullptr);
-        mount_routes(http, league, limits, limiter, options.embed);
+        mount_routes(http, league, options.embed);
         const int port = options.port == 0 ? http.bind_to_any_port(options.host) : options.port;
         if (options.port != 0 && !http.bind_to_port(options.host, port)) {
             std::cerr << "quelbix-server: cannot listen on " << options.host << ":" << port << "\n";

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "audit_pages.h"
-#include "html.h"
-#include "standings_pages.h"
+#include "web/pages/audit_pages.h"
+#include "web/pages/html.h"
+#include "web/pages/standings_pages.h"
 
 namespace {
 
@@ -109,12 +109,12 @@ int main(int argc, char** argv) {
     }
     const std::string now = "2027-02-01T12:00:00Z";
     const bool written =
-        write(folder / "standings.html", html_page(standings_title(page), standings_html(page, now))) &&
-        write(folder / "standings_embed.html", standings_embed_page(page, now)) &&
+        write(folder / "standings.html", html_page(standings_title(page), standings_html(page, now)).str()) &&
+        write(folder / "standings_embed.html", standings_embed_page(page, now).str()) &&
         write(folder / "standings.csv", standings_csv(page)) &&
         write(folder / "standings_teams.csv", standings_teams_csv(page)) &&
         write(folder / "standings.json", standings_json(page).dump(2) + "\n") &&
-        write(folder / "audit.html", html_page("Audit log", audit_html(sample_audit(), now))) &&
+        write(folder / "audit.html", html_page("Audit log", audit_html(sample_audit(), now)).str()) &&
         write(folder / "audit.json", audit_json(sample_audit()).dump(2) + "\n");
     return written ? 0 : 1;
 }

@@ -19,7 +19,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev fonts-dejavu-core
   # The league server.
-  libcpp-httplib-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev
+  libcpp-httplib-dev libsqlitecpp-dev libsqlite3-dev libsodium-dev libkainjow-mustache-dev
   # The league in PostgreSQL: the client library, and the server its tests run.
   libpq-dev postgresql
   clang libclang-rt-14-dev clang-format

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "audit_pages.h"
+#include "web/pages/audit_pages.h"
 
 namespace quelbix::server {
 namespace {
@@ -25,7 +25,7 @@ const std::vector<AuditEntry> entries = {
 };
 
 TEST(AuditPages, NewestFirstEscapedWithValuesAsLines) {
-    const std::string html = audit_html(entries, "2027-01-13T00:00:00Z");
+    const std::string html = audit_html(entries, "2027-01-13T00:00:00Z").str();
     // Newest first; of the same second, the later entry first.
     const std::size_t third = html.find("deduction.add"), second = html.find("event.final"),
                       first = html.find("event.create");
@@ -44,7 +44,7 @@ TEST(AuditPages, NewestFirstEscapedWithValuesAsLines) {
              "<time datetime=\"2027-01-12T09:00:00Z\">12 Jan 2027, 09:00 UTC</time>",
          })
         EXPECT_NE(html.find(shown), std::string::npos) << shown;
-    EXPECT_NE(audit_html({}, "2027-01-13T00:00:00Z").find("Nothing has been recorded yet."), std::string::npos);
+    EXPECT_NE(audit_html({}, "2027-01-13T00:00:00Z").str().find("Nothing has been recorded yet."), std::string::npos);
 }
 
 TEST(AuditPages, JsonGivesTheStoredValuesBackNewestFirst) {

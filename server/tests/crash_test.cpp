@@ -26,13 +26,12 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "container/game_file.h"
-#include "file_store.h"
-#include "league_db.h"
+#include "db/league_db.h"
+#include "league/clock.h"
+#include "league/secrets.h"
 #include "league_round.h"
 #include "output/json_report.h"
-#include "secrets.h"
 #include "test_fixtures.h"
-#include "demo.h"
 
 namespace quelbix::server {
 namespace {
@@ -79,7 +78,7 @@ TEST(ServerCrash, AcknowledgedUploadsSurviveSigkill) {
     int64_t event = 0;
     {
         LeagueDb db((data / "league.sqlite").string());
-        event = db.add_event(Event{0, db.add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(3600),
+        event = *db.add_event(Event{0, db.add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(3600),
                                    "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, ""});
         for (int car = 1; car <= 20; ++car) {
             builder::HotlapSubmission s;

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "fifo_slots.h"
+#include "league/fifo_slots.h"
 
 namespace quelbix::server {
 namespace {

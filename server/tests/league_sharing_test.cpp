@@ -28,10 +28,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "demo.h"
-#include "league_db.h"
+#include "db/league_db.h"
+#include "league/clock.h"
+#include "league/secrets.h"
 #include "league_round.h"
-#include "secrets.h"
 #include "test_fixtures.h"
 #include "test_postgres.h"
 
@@ -69,7 +69,7 @@ public:
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         LeagueDb db(std::make_unique<sql::PostgresDatabase>(url_));
-        event = db.add_event(Event{0, db.add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(3600),
+        event = *db.add_event(Event{0, db.add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(3600),
                                    "[[rule]]\nkey = \"car_power\"\nmax = 855\n", false, ""});
         for (int i = 0; i < 4; ++i) {
             tokens.push_back(new_token());

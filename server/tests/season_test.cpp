@@ -13,15 +13,16 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "demo.h"
-#include "leaderboard.h"
+#include "db/league_db.h"
+#include "league/clock.h"
+#include "league/file_store.h"
+#include "league/leaderboard.h"
+#include "league/season_standings.h"
+#include "league/secrets.h"
 #include "league_round.h"
-#include "routes.h"
-#include "season_standings.h"
-#include "secrets.h"
-#include "serve_loop.h"
-#include "stewarding.h"
 #include "test_fixtures.h"
+#include "web/http/serve_loop.h"
+#include "web/routes/routes.h"
 
 namespace quelbix::server {
 namespace {
@@ -61,8 +62,8 @@ protected:
         fs::create_directories(folder_);
         db_ = std::make_unique<LeagueDb>((folder_ / "league.sqlite").string());
         files_ = std::make_unique<FileStore>((folder_ / "files").string());
-        league_ = std::make_unique<LeagueService>(*db_, *files_);
-        steward_ = Session{0, "sam", "steward", ""};
+        league_ = std::make_unique<LeagueService>(*db_, *files_, ServerLimits{});
+        steward_ = Session{0, "sam", Role::steward, ""};
     }
     void TearDown() override {
         if (loop_) loop_->stop();
@@ -76,7 +77,7 @@ protected:
                                         {{"own.toml", own_rules}, {"open.toml", open_rules}, {"tight.toml", tight_rules}},
                                         AuditRecord{0, "", "lea", "organiser", "", "", "", ""});
         EXPECT_EQ(error, "");
-        return db_->seasons().back().first;
+        return db_->seasons().back().id;
     }
     Entrant entrant(const std::string& name, const std::string& team = "") {
         return *db_->entrant(db_->add_entrant(name, team));
@@ -102,7 +103,7 @@ protected:
         form.class_name = class_name;
         form.reason = "stewards' review of lap " + std::to_string(submission);
         int64_t id = 0;
-        const Refusal refusal = give_decision(*league_, steward_, form, id);
+        const Refusal refusal = league_->give_decision(steward_, form, id);
         EXPECT_FALSE(refusal) << refusal.reason;
         return id;
     }
@@ -115,10 +116,10 @@ protected:
     // Over loopback: the league's routes, with an organiser and a steward.
     void serve() {
         db_->add_organiser("lea", *password_hash("correct horse"));
-        db_->add_organiser("sam", *password_hash("steward horse"), "steward");
+        db_->add_organiser("sam", *password_hash("steward horse"), Role::steward);
         EmbedSettings embed;
         embed.frame_ancestors = "https://league.example";
-        mount_routes(http_, *league_, limits_, limiter_, embed);
+        mount_routes(http_, *league_, embed);
         const int port = http_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
         loop_ = std::make_unique<ServeLoop>(http_);
@@ -144,8 +145,6 @@ protected:
 private:
     fs::path folder_;
     std::unique_ptr<FileStore> files_;
-    ServerLimits limits_;
-    RateLimiter limiter_{100};
     httplib::Server http_;
     std::unique_ptr<ServeLoop> loop_;
 };
@@ -197,9 +196,9 @@ TEST_F(SeasonTest, DecisionsChangeTheBoardUntilWithdrawn) {
         const int64_t id = decide(c.kind, c.submission, c.amount, c.class_name);
         EXPECT_EQ(board(event), c.own);
         EXPECT_EQ(board(event, "open"), c.open);
-        EXPECT_FALSE(withdraw_decision(*league_, steward_, id));
+        EXPECT_FALSE(league_->withdraw_decision(steward_, id));
         EXPECT_EQ(board(event), before);
-        EXPECT_EQ(withdraw_decision(*league_, steward_, id).status, 409);  // once only
+        EXPECT_EQ(league_->withdraw_decision(steward_, id).status, 409);  // once only
     }
 
     struct Refused {
@@ -221,7 +220,7 @@ TEST_F(SeasonTest, DecisionsChangeTheBoardUntilWithdrawn) {
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.form.kind + " " + r.form.amount);
         int64_t id = 0;
-        const Refusal refusal = give_decision(*league_, steward_, r.form, id);
+        const Refusal refusal = league_->give_decision(steward_, r.form, id);
         EXPECT_EQ(refusal.status, r.status);
         EXPECT_EQ(refusal.reason.rfind(r.reason, 0), 0u) << refusal.reason;
     }
@@ -238,23 +237,23 @@ TEST_F(SeasonTest, FinalResultsStayFrozenUntilReopened) {
     const Entrant aron = entrant("Aron");
     const int64_t lap = send(closed.id, aron, lap_file(1, 71000));
 
-    EXPECT_EQ(declare_final(*league_, steward_, open).reason, "the event's window is still open");
-    EXPECT_FALSE(declare_final(*league_, steward_, closed));
+    EXPECT_EQ(league_->declare_final(steward_, open.id).reason, "the event's window is still open");
+    EXPECT_FALSE(league_->declare_final(steward_, closed.id));
     const Event final_event = *db_->event(closed.id);
     EXPECT_FALSE(final_event.final_at.empty());
-    EXPECT_EQ(declare_final(*league_, steward_, final_event).status, 409);
+    EXPECT_EQ(league_->declare_final(steward_, final_event.id).status, 409);
 
     const UploadResult late = league_->accept(final_event, aron, lap_file(1, 69000));
     EXPECT_EQ(late.status, 409);
     DecisionForm form{"disqualified", lap, {}, {}, "", "", "late change"};
     int64_t id = 0;
-    EXPECT_EQ(give_decision(*league_, steward_, form, id).status, 409);
+    EXPECT_EQ(league_->give_decision(steward_, form, id).status, 409);
     EXPECT_EQ(board(closed.id), (std::vector<std::string>{"Aron 71000"}));
     EXPECT_EQ(board(closed.id, "open"), (std::vector<std::string>{"Aron 71000"}));
 
-    EXPECT_EQ(reopen_event(*league_, steward_, final_event, " ").status, 400);
-    EXPECT_FALSE(reopen_event(*league_, steward_, final_event, "protest upheld"));
-    EXPECT_FALSE(give_decision(*league_, steward_, form, id));
+    EXPECT_EQ(league_->reopen_event(steward_, final_event.id, " ").status, 400);
+    EXPECT_FALSE(league_->reopen_event(steward_, final_event.id, "protest upheld"));
+    EXPECT_FALSE(league_->give_decision(steward_, form, id));
     EXPECT_TRUE(board(closed.id).empty());
 
     const std::vector<std::string> expected = {"import season", "declare final", "re-open event", "decide disqualified"};
@@ -300,18 +299,18 @@ TEST_F(SeasonTest, StandingsFollowTheSettingsThatFreezeOnceAnEventClosed) {
 
     DecisionForm deduction{"points_deducted", {}, season, kai.id, "", "0.5", "unsafe rejoin"};
     int64_t id = 0;
-    EXPECT_FALSE(give_decision(*league_, steward_, deduction, id));
+    EXPECT_FALSE(league_->give_decision(steward_, deduction, id));
     EXPECT_EQ(totals(), (std::vector<std::string>{"Aron 15", "Kai 14.5", "Lio 1"}));
     EXPECT_EQ(totals("open"), (std::vector<std::string>{"Kai 15", "Aron 15", "Lio 1"}));  // another class's standings
 
-    const Session lea{0, "lea", "organiser", ""};
+    const Session lea{0, "lea", Role::organiser, ""};
     const StandingsSettings motogp = *standings_settings("motogp", 0, 0, 0, {}, 0).settings;
-    EXPECT_EQ(change_standings(*league_, lea, season, motogp).status, 409);
-    EXPECT_EQ(reopen_points(*league_, lea, season, "").status, 400);
-    EXPECT_FALSE(reopen_points(*league_, lea, season, "the league voted for MotoGP points"));
-    EXPECT_FALSE(change_standings(*league_, lea, season, motogp));
+    EXPECT_EQ(league_->change_standings(lea, season, motogp).status, 409);
+    EXPECT_EQ(league_->reopen_points(lea, season, "").status, 400);
+    EXPECT_FALSE(league_->reopen_points(lea, season, "the league voted for MotoGP points"));
+    EXPECT_FALSE(league_->change_standings(lea, season, motogp));
     EXPECT_EQ(totals(), (std::vector<std::string>{"Aron 45", "Kai 44.5", "Lio 16"}));
-    EXPECT_EQ(change_standings(*league_, lea, season, default_standings_settings()).status, 409);  // frozen again
+    EXPECT_EQ(league_->change_standings(lea, season, default_standings_settings()).status, 409);  // frozen again
 
     const std::vector<AuditRecord> trail = db_->audit_trail(1);
     EXPECT_EQ(trail[0].action, "change standings settings");

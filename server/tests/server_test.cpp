@@ -5,6 +5,9 @@
 // results that are byte for byte the console's.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -17,14 +20,17 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "demo.h"
+#include "db/league_db.h"
+#include "demo/demo.h"
+#include "league/clock.h"
+#include "league/file_store.h"
+#include "league/secrets.h"
+#include "league_round.h"
 #include "round/results.h"
 #include "round/round.h"
-#include "league_round.h"
-#include "routes.h"
-#include "secrets.h"
-#include "serve_loop.h"
 #include "test_fixtures.h"
+#include "web/http/serve_loop.h"
+#include "web/routes/routes.h"
 
 namespace quelbix::server {
 namespace {
@@ -60,9 +66,8 @@ protected:
     void start() {
         db_ = std::make_unique<LeagueDb>((folder_ / "league.sqlite").string());
         files_ = std::make_unique<FileStore>((folder_ / "files").string());
-        league_ = std::make_unique<LeagueService>(*db_, *files_);
-        limiter_ = std::make_unique<RateLimiter>(limits.uploads_per_minute);
-        mount_routes(http_, *league_, limits, *limiter_);
+        league_ = std::make_unique<LeagueService>(*db_, *files_, limits);
+        mount_routes(http_, *league_);
         port_ = http_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         loop_ = std::make_unique<ServeLoop>(http_);
@@ -77,7 +82,7 @@ protected:
     int64_t open_event(bool match_driver_name = true) {
         Event e{0, db_->add_season("Season"), "Round 1", "A1-Ring", utc_in(-3600), utc_in(3600), rules_text,
                 match_driver_name, ""};
-        return db_->add_event(e);
+        return *db_->add_event(e);
     }
     // An entrant and a new token of theirs.
     std::string entrant(const std::string& name, int64_t* id = nullptr) {
@@ -110,7 +115,6 @@ private:
     fs::path folder_;
     std::unique_ptr<FileStore> files_;
     std::unique_ptr<LeagueService> league_;
-    std::unique_ptr<RateLimiter> limiter_;
     httplib::Server http_;
     std::unique_ptr<ServeLoop> loop_;
     int port_ = 0;
@@ -155,7 +159,7 @@ TEST_F(ServerTest, UploadsAreRefusedWithAStatusThatSaysWhy) {
     start();
     const int64_t event = open_event();
     Event closed{0, db_->add_season("Old"), "Round 0", "A1-Ring", utc_in(-7200), utc_in(-3600), rules_text, true, ""};
-    const int64_t closed_event = db_->add_event(closed);
+    const int64_t closed_event = *db_->add_event(closed);
     int64_t revoked_id = 0;
     const std::string revoked = entrant("Lio Marchetti", &revoked_id);
     db_->revoke_tokens(revoked_id);
@@ -237,7 +241,7 @@ TEST_F(ServerTest, TheLeaderboardAnswersNotModifiedUntilItChanges) {
 TEST_F(ServerTest, HostileNamesAreEscapedAndPagesCarryTheirSecurityHeaders) {
     start();
     Event e{0, db_->add_season("S"), "<b>Round</b>", "A1-Ring", utc_in(-60), utc_in(3600), rules_text, false, ""};
-    const int64_t event = db_->add_event(e);
+    const int64_t event = *db_->add_event(e);
     const std::string token = entrant("<script>alert(1)</script>=HYPERLINK(\"x\")");
     EXPECT_EQ(upload(event, token, {{"<img src=x>.hlf", hotlap(1)}})->status, 201);
     const std::string id = std::to_string(event);
@@ -418,7 +422,7 @@ TEST_F(ServerTest, AnOrganiserRunsTheLeagueBehindLoginAndCsrf) {
 
     // A session past its expiry is gone.
     const std::string old = new_token();
-    db_->add_session(*db_->organiser_id("lea"), token_hash(old), new_token(), utc_in(-1));
+    db_->add_session(*db_->organiser_id("lea"), token_hash(old), new_token(), utc_in(-1), utc_in(-2));
     EXPECT_EQ(client_->Get("/organise", {{"Cookie", "qbx_session=" + old}})->status, 303);
 }
 
@@ -505,6 +509,26 @@ TEST_F(ServerTest, TheDemoLeagueHoldsTheShippedRound) {
     EXPECT_EQ(login->status, 303);
     EXPECT_FALSE(login->get_header_value("Set-Cookie").empty());
     fs::remove_all(files.folder());
+}
+
+// --listen takes a port of digits only: 1 to 65535, or 0 for any free
+// one. Anything else is refused before the server starts, not read as 0
+// (which would bind a port nobody asked for).
+TEST(ServerOptions, ListenTakesAPortOfDigitsOnly) {
+    const fs::path errors = fs::temp_directory_path() / ("quelbix_listen_" + std::to_string(::getpid()));
+    for (const std::string listen : {"127.0.0.1:http", "127.0.0.1:65536", "127.0.0.1:-1", "127.0.0.1:", "127.0.0.1:80x",
+                                     "127.0.0.1: 80", "127.0.0.1:+80", "127.0.0.1:99999999999", ":8080", "8080"}) {
+        SCOPED_TRACE(listen);
+        const std::string command = std::string(QUELBIX_SERVER_BINARY) + " --data " + errors.string() +
+                                    "-data --listen '" + listen + "' 2>" + errors.string();
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        std::ifstream in(errors);
+        const std::string message((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(message.find("--listen"), std::string::npos) << message;
+    }
+    EXPECT_FALSE(fs::exists(errors.string() + "-data")) << "refused before anything was made";
+    fs::remove(errors);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Times as the pages show them, and where an event's window stands.
 #include <gtest/gtest.h>
 
-#include "shown_times.h"
+#include "league/event_window.h"
+#include "web/pages/shown_times.h"
 
 namespace quelbix::server {
 namespace {
@@ -21,7 +22,7 @@ TEST(ShownTimes, UtcTimesAreReadableAndKeepTheirExactValue) {
         {"<b>\"x\"</b>", TimeForm::with_year, "&lt;b&gt;&quot;x&quot;&lt;/b&gt;"},
         {"", TimeForm::with_year, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(time_html(c.iso, c.form), c.html) << c.iso;
+    for (const Case& c : cases) EXPECT_EQ(time_html(c.iso, c.form).str(), c.html) << c.iso;
 }
 
 TEST(ShownTimes, TheWindowOpensAtItsOpeningAndClosesAtItsClosing) {
@@ -32,7 +33,7 @@ TEST(ShownTimes, TheWindowOpensAtItsOpeningAndClosesAtItsClosing) {
     EXPECT_EQ(window_state(e, "2027-01-08T18:00:00Z"), WindowState::open);
     EXPECT_EQ(window_state(e, "2027-01-15T17:59:59Z"), WindowState::open);
     EXPECT_EQ(window_state(e, "2027-01-15T18:00:00Z"), WindowState::closed);
-    EXPECT_EQ(window_html(e, "2027-01-10T00:00:00Z"),
+    EXPECT_EQ(window_html(e, "2027-01-10T00:00:00Z").str(),
               "Open until <time datetime=\"2027-01-15T18:00:00Z\">15 Jan 2027, 18:00 UTC</time>");
 }
 

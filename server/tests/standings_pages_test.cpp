@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "standings_pages.h"
+#include "web/pages/standings_pages.h"
 
 namespace quelbix::server {
 namespace {
@@ -118,8 +118,8 @@ TEST(StandingsPages, HostileNamesAreEscapedInEveryTableAndTheEmbeddedPage) {
     StandingsPage page = season_page();
     page.class_name = "GT Pro&<x>";
     ASSERT_EQ(page.standings.error, "");
-    const std::string html = standings_html(page, "2027-01-25T12:00:00Z");
-    const std::string embed = standings_embed_page(page, "2027-01-25T12:00:00Z");
+    const std::string html = standings_html(page, "2027-01-25T12:00:00Z").str();
+    const std::string embed = standings_embed_page(page, "2027-01-25T12:00:00Z").str();
     for (const auto& [what, text] : std::vector<std::pair<std::string, std::string>>{{"page", html}, {"embed", embed}}) {
         SCOPED_TRACE(what);
         for (const std::string raw : {"<script", "<img", "<b>", "<Cup>", "<x>", "\"Flash\"", "\x01", "\x1b"})
@@ -155,7 +155,7 @@ TEST(StandingsPages, HostileNamesAreEscapedInEveryTableAndTheEmbeddedPage) {
 
 TEST(StandingsPages, DroppedMissedDeductedSharedAndCountBackAreShown) {
     const StandingsPage page = season_page();
-    const std::string html = standings_html(page, "2027-01-25T12:00:00Z");
+    const std::string html = standings_html(page, "2027-01-25T12:00:00Z").str();
     const std::string escaped_script = "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;";
     const struct {
         std::string driver, shown;
@@ -210,7 +210,7 @@ TEST(StandingsPages, RefusedOrEmptyStandingsSaySo) {
         {empty, "<p>No result has counted yet.</p>"},
     };
     for (const auto& c : cases) {
-        const std::string html = standings_html(c.page, "2027-01-25T12:00:00Z");
+        const std::string html = standings_html(c.page, "2027-01-25T12:00:00Z").str();
         EXPECT_NE(html.find(c.shown), std::string::npos) << html;
         EXPECT_EQ(html.find("<table"), std::string::npos);
     }

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "demo.h"
-#include "league_db.h"
-#include "storage/postgres_database.h"
-#include "storage/sqlite_database.h"
+#include "db/league_db.h"
+#include "db/storage/postgres_database.h"
+#include "db/storage/sqlite_database.h"
+#include "league/clock.h"
 #include "test_postgres.h"
 
 namespace quelbix::server {
@@ -62,7 +64,7 @@ protected:
     }
 
     int64_t event() {
-        return db->add_event(Event{0, db->add_season("Season"), "Round 1", "A1-Ring", "2026-01-01T00:00:00Z",
+        return *db->add_event(Event{0, db->add_season("Season"), "Round 1", "A1-Ring", "2026-01-01T00:00:00Z",
                                    "2036-01-01T00:00:00Z", "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, ""});
     }
     static Submission submission(int64_t event, int64_t entrant, const std::string& sha,
@@ -91,7 +93,7 @@ TEST_P(Storage, IdsUpsertsAbsentValuesAndHostileTextRoundTrip) {
     EXPECT_EQ(db->schema_version(), 5);
     const int64_t lea = db->add_organiser("lea", "hash-1");
     EXPECT_EQ(db->add_organiser("lea", "hash-2"), lea) << "a second add sets the password of the same organiser";
-    EXPECT_EQ(db->organiser_password_hash("lea"), "hash-2");
+    EXPECT_EQ(db->login("lea")->password_hash, "hash-2");
     EXPECT_EQ(db->organiser_id("lea"), lea);
     EXPECT_FALSE(db->organiser_id("nobody"));
 
@@ -104,7 +106,7 @@ TEST_P(Storage, IdsUpsertsAbsentValuesAndHostileTextRoundTrip) {
     Event open = *db->event(e);
     EXPECT_TRUE(open.match_driver_name);
     open.match_driver_name = false;
-    const Event other = *db->event(db->add_event(open));
+    const Event other = *db->event(*db->add_event(open));
     EXPECT_FALSE(other.match_driver_name);
     EXPECT_EQ(other.rules, open.rules);
     EXPECT_EQ(db->events().size(), 2u);
@@ -168,7 +170,7 @@ TEST_P(Storage, AUnitOfWorkIsOneTransaction) {
         throw std::runtime_error("half-way");
     }),
                  std::runtime_error);
-    EXPECT_THROW(db->add_event(Event{0, 999, "No season", "Monza", "a", "b", "", true, ""}), sql::Error);
+    EXPECT_FALSE(db->add_event(Event{0, 999, "No season", "Monza", "a", "b", "", true, ""})) << "no such season";
     EXPECT_TRUE(db->seasons().empty());
 
     // Rules and the verdicts judged again by them change together.
@@ -192,7 +194,7 @@ TEST_P(Storage, EveryServerSeesTheCountOfChangesToWhatTheLeagueShows) {
     const int64_t entrant = db->add_entrant("A", "");
     EXPECT_EQ(other->changes(), start + 3);
     const int64_t organiser = db->add_organiser("lea", "hash");
-    db->add_session(organiser, "session", "csrf", "2099-01-01T00:00:00Z");
+    db->add_session(organiser, "session", "csrf", "2099-01-01T00:00:00Z", "2026-01-01T00:00:00Z");
     db->add_token(entrant, "token");
     EXPECT_EQ(other->changes(), start + 3) << "sessions and tokens change nothing a board shows";
     other->add_submission(submission(e, entrant, "a1", 71000), {});
@@ -200,35 +202,69 @@ TEST_P(Storage, EveryServerSeesTheCountOfChangesToWhatTheLeagueShows) {
     EXPECT_EQ(db->changes(), start + 5);
 }
 
-TEST_P(Storage, SessionsEndAtTheirExpiry) {
+// A session is read without a write (no transaction, no disk sync for a
+// page view); those that ran out are removed when the next one starts.
+TEST_P(Storage, SessionsEndAtTheirExpiryAndAreReadWithoutAWrite) {
+    const std::string now = "2026-06-01T12:00:00Z";
     const int64_t lea = db->add_organiser("lea", "hash");
-    db->add_session(lea, "live", "csrf-1", "2099-01-01T00:00:00Z");
-    db->add_session(lea, "old", "csrf-2", "2000-01-01T00:00:00Z");
-    const std::optional<Session> live = db->session("live");
+    db->add_session(lea, "live", "csrf-1", "2099-01-01T00:00:00Z", now);
+    db->add_session(lea, "old", "csrf-2", "2026-06-01T12:00:01Z", now);
+    const uint64_t changes = db->changes();
+    const std::optional<Session> live = db->session("live", now);
     ASSERT_TRUE(live);
     EXPECT_EQ(live->organiser, "lea");
     EXPECT_EQ(live->csrf, "csrf-1");
-    EXPECT_FALSE(db->session("old"));
+    EXPECT_EQ(live->role, Role::organiser);
+    EXPECT_TRUE(db->session("old", now));
+    EXPECT_FALSE(db->session("old", "2026-06-01T12:00:01Z")) << "over at its expiry";
+    EXPECT_EQ(db->changes(), changes);
+
+    // Reading takes no write lock: a session reads while a writer holds the
+    // database in an open transaction.
+    std::promise<void> writing, done;
+    std::thread writer([&] {
+        db->database().write([&](sql::Connection& c) {
+            c.exec("UPDATE organisers SET role = role WHERE id = $1", {lea});
+            writing.set_value();
+            done.get_future().wait_for(std::chrono::seconds(10));
+        });
+    });
+    writing.get_future().wait();
+    auto read = std::async(std::launch::async, [&] { return db->session("live", now).has_value(); });
+    EXPECT_EQ(read.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the read waited for the writer";
+    done.set_value();
+    writer.join();
+    EXPECT_TRUE(read.get());
+
+    db->add_session(lea, "next", "csrf-3", "2099-01-01T00:00:00Z", "2026-06-02T00:00:00Z");
+    EXPECT_FALSE(db->session("old", "2000-01-01T00:00:00Z")) << "removed when the next session started";
     db->remove_session("live");
-    EXPECT_FALSE(db->session("live"));
+    EXPECT_FALSE(db->session("live", now));
+    db->add_organiser("kim", "hash");
+    db->database().write([](sql::Connection& c) { c.exec("UPDATE organisers SET role = 'admin' WHERE name = 'kim'"); });
+    db->add_session(*db->organiser_id("kim"), "kim", "csrf-4", "2099-01-01T00:00:00Z", now);
+    EXPECT_FALSE(db->session("kim", now)) << "a role the server does not know opens nothing";
 }
 
 TEST_P(Storage, TheUploadAllowanceIsSharedByEveryServerAndRefusalsDoNotCount) {
     std::unique_ptr<LeagueDb> other = open();
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE((i % 2 ? *other : *db).count_upload("token-a", 5)) << i;
-    EXPECT_FALSE(db->count_upload("token-a", 5));
-    EXPECT_FALSE(other->count_upload("token-a", 5));
-    EXPECT_TRUE(db->count_upload("token-b", 5)) << "each token has an allowance of its own";
-    EXPECT_TRUE(db->count_upload("token-a", 6)) << "the refused ones were not counted";
+    const int64_t now = epoch_seconds();
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE((i % 2 ? *other : *db).count_upload("token-a", 5, now)) << i;
+    EXPECT_FALSE(db->count_upload("token-a", 5, now));
+    EXPECT_FALSE(other->count_upload("token-a", 5, now));
+    EXPECT_TRUE(db->count_upload("token-b", 5, now)) << "each token has an allowance of its own";
+    EXPECT_TRUE(db->count_upload("token-a", 6, now)) << "the refused ones were not counted";
+    EXPECT_TRUE(db->count_upload("token-a", 5, now + 61)) << "a minute later";
 }
 
 TEST_P(Storage, FilesInTheDatabaseKeepEveryByte) {
     std::string bytes;
     for (int i = 0; i < 4096; ++i) bytes += static_cast<char>(i % 256);
     const std::string sha(64, 'a'), orphan(64, 'b');
-    db->store_file(sha, bytes);
-    db->store_file(sha, bytes);  // the same bytes again: one file
-    db->store_file(orphan, "");
+    const std::string stored_at = "2026-06-01T12:00:00Z";
+    db->store_file(sha, bytes, stored_at);
+    db->store_file(sha, bytes, stored_at);  // the same bytes again: one file
+    db->store_file(orphan, "", stored_at);
     EXPECT_EQ(db->stored_file(sha), bytes);
     EXPECT_EQ(db->stored_file(orphan), "");
     EXPECT_FALSE(db->stored_file(std::string(64, 'c')));
@@ -236,7 +272,7 @@ TEST_P(Storage, FilesInTheDatabaseKeepEveryByte) {
     const int64_t e = event();
     db->add_submission(submission(e, db->add_entrant("A", ""), sha, 71000), {});
     EXPECT_EQ(db->remove_unreferenced_files("2000-01-01T00:00:00Z"), 0) << "only files stored before the time";
-    EXPECT_EQ(db->remove_unreferenced_files(utc_in(60)), 1);
+    EXPECT_EQ(db->remove_unreferenced_files("2026-06-01T12:00:01Z"), 1);
     EXPECT_EQ(db->stored_file(sha), bytes);
     EXPECT_FALSE(db->stored_file(orphan));
 }
@@ -276,9 +312,19 @@ TEST_P(Storage, ClassesDecisionsFinalResultsAndTheAuditTrail) {
     };
     using Order = std::vector<std::pair<int64_t, int64_t>>;
     EXPECT_EQ(order(""), (Order{{a, 70000}, {b, 71000}}));
+    // The organising page's list: every file with its driver, no analysis.
+    const std::vector<SubmissionLine> files = db->submission_lines(e);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].driver, "A");
+    EXPECT_EQ(files[1].driver, "B");
+    EXPECT_EQ(files[1].submission.id, fb);
+    EXPECT_EQ(files[1].submission.verdict, R"({"passed":[],"broken":[]})");
+    EXPECT_EQ(files[1].submission.analysis, "");
+    EXPECT_FALSE(db->season_has_closed_event(season, "2026-01-31T23:59:59Z"));
+    EXPECT_TRUE(db->season_has_closed_event(season, "2026-02-01T00:00:00Z"));
     EXPECT_EQ(order("Pro"), (Order{{b, 71000}}));
 
-    auto decision = [&](const std::string& kind, std::optional<int64_t> file, int64_t entrant,
+    auto decision = [&](DecisionKind kind, std::optional<int64_t> file, int64_t entrant,
                         const std::string& class_name, int64_t amount) {
         Decision d;
         d.kind = kind;
@@ -293,21 +339,29 @@ TEST_P(Storage, ClassesDecisionsFinalResultsAndTheAuditTrail) {
         d.given_at = "2026-01-02T00:00:00Z";
         return db->add_decision(d, audit);
     };
-    const int64_t p = decision("time_added", fa, a, "", 1500);
+    const int64_t p = decision(DecisionKind::time_added, fa, a, "", 1500);
     EXPECT_EQ(order(""), (Order{{b, 71000}, {a, 71500}}));
-    decision("verdict_allowed", fa, a, "Pro", 0);
+    decision(DecisionKind::verdict_allowed, fa, a, "Pro", 0);
     EXPECT_EQ(order("Pro"), (Order{{b, 71000}, {a, 71500}}));
-    decision("disqualified", fb, b, "", 0);
+    decision(DecisionKind::disqualified, fb, b, "", 0);
     EXPECT_EQ(order("Am"), (Order{{a, 71500}}));
     EXPECT_TRUE(db->withdraw_decision(p, "stew", audit));
     EXPECT_FALSE(db->withdraw_decision(p, "stew", audit)) << "withdrawn once";
     EXPECT_EQ(order("Am"), (Order{{a, 70000}}));
     EXPECT_EQ(db->decision(p)->withdrawn_by, "stew");
-    EXPECT_EQ(db->event_decisions(e).size(), 3u);
+    const std::vector<DecisionLine> lines = db->event_decisions(e);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].driver, "A");
+    EXPECT_EQ(lines[0].decision.kind, DecisionKind::time_added);
+    EXPECT_EQ(lines[2].driver, "B");
 
-    decision("points_deducted", std::nullopt, a, "Pro", 250);
+    decision(DecisionKind::points_deducted, std::nullopt, a, "Pro", 250);
     EXPECT_EQ(db->season_deductions(season, "Pro").size(), 1u);
     EXPECT_TRUE(db->season_deductions(season, "").empty());
+    const std::vector<DecisionLine> deductions = db->season_deduction_lines(season);
+    ASSERT_EQ(deductions.size(), 1u);
+    EXPECT_EQ(deductions[0].decision.amount, 250);
+    EXPECT_EQ(deductions[0].driver, "A");
 
     EXPECT_TRUE(db->set_final(e, "2026-02-02T00:00:00Z", R"({"frozen":true})", audit));
     EXPECT_FALSE(db->set_final(e, "2026-02-03T00:00:00Z", "{}", audit)) << "final once";

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "storage/postgres_database.h"
+#include "db/storage/postgres_database.h"
 
 namespace quelbix::server::testing {
 

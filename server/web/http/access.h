@@ -1,0 +1,36 @@
+// Who may do what on the league's organising pages. A login starts a
+// session kept in a cookie (its value stored only as a hash); every form
+// that changes something carries the session's CSRF token. Organisers may
+// do everything; stewards give and withdraw decisions and declare results
+// final; everyone else only reads.
+#pragma once
+
+#include <optional>
+
+#include <httplib.h>
+
+#include "db/records.h"
+#include "league/league_service.h"
+
+namespace quelbix::server {
+
+constexpr const char* session_cookie = "qbx_session";
+
+class Access {
+public:
+    explicit Access(LeagueService& league) : league_(league) {}
+
+    // The session of a request that reads, or a redirect to the login page;
+    // 403 when the person's role is below `needed`.
+    std::optional<Session> logged_in(const httplib::Request& req, httplib::Response& res,
+                                     Role needed = Role::steward);
+    // The same for a request that changes something: it must carry the
+    // session's CSRF token.
+    std::optional<Session> checked(const httplib::Request& req, httplib::Response& res,
+                                   Role needed = Role::organiser);
+
+private:
+    LeagueService& league_;
+};
+
+}  // namespace quelbix::server

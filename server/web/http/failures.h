@@ -1,0 +1,14 @@
+// What every answer carries and how failures are answered: the security
+// headers of every page; the league's database out of reach as 503 with
+// Retry-After, on every route; any other failure of a handler as a plain
+// 500 that tells nothing of it; unknown paths and refused requests as a
+// page or a JSON error that says so.
+#pragma once
+
+#include <httplib.h>
+
+namespace quelbix::server {
+
+void answer_failures(httplib::Server& http);
+
+}  // namespace quelbix::server

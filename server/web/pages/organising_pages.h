@@ -1,0 +1,26 @@
+// The organisers' and stewards' pages, from the page models the league
+// service fills (league/desks.h): the dashboard, an entrant's new upload
+// link, an event's submissions with its stewarding, a rules change's
+// outcome and a season's settings with its deductions. Every form carries
+// the session's CSRF token.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "league/desks.h"
+#include "league/league_service.h"
+#include "web/pages/html.h"
+
+namespace quelbix::server {
+
+SafeHtml organiser_desk_html(const OrganiserDesk& desk);
+SafeHtml upload_link_html(const NewLink& link);
+SafeHtml event_desk_html(const EventDesk& desk, const Session& session);
+SafeHtml rules_changed_html(int64_t event_id, const std::vector<std::string>& changes);
+SafeHtml season_desk_html(const SeasonDesk& desk, const Session& session);
+
+// "+5.000 s", "disqualified", "−2.5 points": a decision as its table says it.
+std::string decision_text(const Decision& decision);
+
+}  // namespace quelbix::server

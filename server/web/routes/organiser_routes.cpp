@@ -1,0 +1,183 @@
+#include "web/routes/organiser_routes.h"
+
+#include <map>
+#include <memory>
+
+#include "league/audit_records.h"
+#include "web/http/access.h"
+#include "web/http/answers.h"
+#include "web/http/request.h"
+#include "web/pages/organising_pages.h"
+#include "web/pages/public_pages.h"
+
+namespace quelbix::server {
+namespace {
+
+// A refusal as the organising pages show it: the reason as the league
+// gives it.
+void refused(httplib::Response& res, const Refusal& refusal) {
+    message_answer(res, refusal.status, "Organise", {refusal.reason, true});
+}
+
+class OrganiserRoutes {
+public:
+    explicit OrganiserRoutes(LeagueService& league) : league_(league), access_(league) {}
+
+    void login_form(const httplib::Request&, httplib::Response& res) {
+        html_answer(res, 200, "Organiser login", login_html());
+    }
+
+    void login(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<std::string> session =
+            league_.log_in(req.get_param_value("name"), req.get_param_value("password"));
+        if (!session)
+            return message_answer(res, 403, "Organiser login",
+                                  {"Wrong name or password.", true, "Organiser login", "/login", "Try again"});
+        res.set_header("Set-Cookie", std::string(session_cookie) + "=" + *session +
+                                         "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" +
+                                         std::to_string(LeagueService::session_seconds));
+        redirect(res, "/organise");
+    }
+
+    void logout(const httplib::Request& req, httplib::Response& res) {
+        if (!access_.checked(req, res, Role::steward)) return;
+        league_.log_out(cookie(req, session_cookie));
+        res.set_header("Set-Cookie", std::string(session_cookie) + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
+        redirect(res, "/");
+    }
+
+    void dashboard(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Session> session = access_.logged_in(req, res);
+        if (!session) return;
+        html_answer(res, 200, "Organise", organiser_desk_html(league_.organiser_desk(*session)));
+    }
+
+    void add_entrant(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
+        Refusal refusal;
+        const std::optional<NewLink> link =
+            league_.add_entrant(*session, req.get_param_value("name"), req.get_param_value("team"), refusal);
+        if (!link) return refused(res, refusal);
+        html_answer(res, 200, "Upload link", upload_link_html(*link));
+    }
+
+    void new_link(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
+        const std::optional<NewLink> link = league_.new_upload_link(*session, path_number(req).value_or(0));
+        if (!link) return message_answer(res, 404, "Organise", {"No such entrant."});
+        html_answer(res, 200, "Upload link", upload_link_html(*link));
+    }
+
+    void revoke(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
+        if (!league_.revoke_links(*session, path_number(req).value_or(0)))
+            return message_answer(res, 404, "Organise", {"No such entrant."});
+        redirect(res, "/organise");
+    }
+
+    void add_season(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
+        if (const Refusal refusal = league_.add_season(*session, req.get_param_value("name"))) return refused(res, refusal);
+        redirect(res, "/organise");
+    }
+
+    // A season file and the rules files it names, sent together; all its
+    // events are added, or none.
+    void import_season(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
+        if (!req.has_file("season")) return refused(res, {400, "Send a season file."});
+        const httplib::MultipartFormData& season = req.get_file_value("season");
+        std::map<std::string, std::string> rules;
+        const auto sent = req.files.equal_range("rules");
+        for (auto it = sent.first; it != sent.second; ++it) rules[it->second.filename] = it->second.content;
+        const std::string error = league_.import_sent_season(
+            season.content, "season " + (season.filename.empty() ? std::string("file") : season.filename), rules,
+            audit_by(*session, "import season", ""));
+        if (!error.empty()) return refused(res, {400, "The season was not imported: " + error});
+        redirect(res, "/organise");
+    }
+
+    void add_event(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
+        EventForm form;
+        form.season_id = whole_number(req.get_param_value("season"));
+        form.name = req.get_param_value("name");
+        form.track = req.get_param_value("track");
+        form.opens_at = req.get_param_value("opens_at");
+        form.closes_at = req.get_param_value("closes_at");
+        form.rules = req.get_param_value("rules");
+        form.match_driver_name = req.has_param("match_driver_name");
+        int64_t id = 0;
+        if (const Refusal refusal = league_.add_event(*session, form, id)) return refused(res, refusal);
+        redirect(res, "/organise/events/" + std::to_string(id));
+    }
+
+    // Every submission of an event with its verdict, its report and its
+    // file, and the stewards' part.
+    void event_page(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Session> session = access_.logged_in(req, res);
+        if (!session) return;
+        const std::optional<EventDesk> desk = league_.event_desk(path_number(req).value_or(0));
+        if (!desk) return message_answer(res, 404, "Organise", {"No such event."});
+        html_answer(res, 200, desk->event.name, event_desk_html(*desk, *session));
+    }
+
+    void change_rules(const httplib::Request& req, httplib::Response& res) {
+        const std::optional<Session> session = access_.checked(req, res);
+        if (!session) return;
+        const int64_t id = path_number(req).value_or(0);
+        const RulesChange change = league_.change_rules(*session, id, req.get_param_value("rules"));
+        if (change.refusal) return refused(res, change.refusal);
+        html_answer(res, 200, "Rules changed", rules_changed_html(id, change.changes));
+    }
+
+    void submission_report(const httplib::Request& req, httplib::Response& res) {
+        if (!access_.logged_in(req, res)) return;
+        const std::optional<std::string> report = league_.submission_report(path_number(req).value_or(0));
+        if (!report) return message_answer(res, 404, "Organise", {"No such submission."});
+        res.status = 200;
+        res.set_content(*report + "\n", "application/json");
+    }
+
+    void submission_file(const httplib::Request& req, httplib::Response& res) {
+        if (!access_.logged_in(req, res)) return;
+        const std::optional<StoredFile> file = league_.submission_file(path_number(req).value_or(0));
+        if (!file) return message_answer(res, 404, "Organise", {"No such file."});
+        res.status = 200;
+        // The stored name is shown, never trusted: the download is named by its hash.
+        res.set_header("Content-Disposition", "attachment; filename=\"" + file->sha256 + ".bin\"");
+        res.set_content(file->bytes, "application/octet-stream");
+    }
+
+private:
+    LeagueService& league_;
+    Access access_;
+};
+
+}  // namespace
+
+void mount_organiser_routes(Router& router, LeagueService& league) {
+    const auto r = std::make_shared<OrganiserRoutes>(league);
+    router.get("/login", r, &OrganiserRoutes::login_form);
+    router.post("/login", r, &OrganiserRoutes::login);
+    router.post("/logout", r, &OrganiserRoutes::logout);
+    router.get("/organise", r, &OrganiserRoutes::dashboard);
+    router.post("/organise/entrants", r, &OrganiserRoutes::add_entrant);
+    router.post(R"(/organise/entrants/(\d+)/link)", r, &OrganiserRoutes::new_link);
+    router.post(R"(/organise/entrants/(\d+)/revoke)", r, &OrganiserRoutes::revoke);
+    router.post("/organise/seasons", r, &OrganiserRoutes::add_season);
+    router.post("/organise/seasons/import", r, &OrganiserRoutes::import_season);
+    router.post("/organise/events", r, &OrganiserRoutes::add_event);
+    router.get(R"(/organise/events/(\d+))", r, &OrganiserRoutes::event_page);
+    router.post(R"(/organise/events/(\d+)/rules)", r, &OrganiserRoutes::change_rules);
+    router.get(R"(/organise/submissions/(\d+)\.json)", r, &OrganiserRoutes::submission_report);
+    router.get(R"(/organise/submissions/(\d+)/file)", r, &OrganiserRoutes::submission_file);
+}
+
+}  // namespace quelbix::server
