@@ -12,6 +12,8 @@
 # benchmarks are left out of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What building and checking the package needs, on a fresh machine too.
+bash tools/setup_debian.sh
 root_dir=$PWD
 build=${1:-build-deb}
 
@@ -103,7 +105,8 @@ check "files: programs, manual pages, desktop, types, icons, completion, documen
 one_version() {
   "$root/usr/bin/quelbix" --version | head -1
   [ "$("$root/usr/bin/quelbix" --version | head -1)" = "quelbix (Quelbix) $version" ] &&
-    [ "$(dpkg-parsechangelog -l packaging/changelog -S Version)" = "$version" ] &&
+    zcat "$root/usr/share/doc/quelbix/changelog.gz" >"$work/changelog" &&
+    [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] &&
     zcat "$root/usr/share/man/man1/quelbix.1.gz" | grep -q "^\.TH QUELBIX 1 .* \"Quelbix $version\""
 }
 check "version $version in the package, the changelog, --version and the manual page" one_version
