@@ -9,6 +9,8 @@
 //   quelbix-server --data DIR --add-organiser NAME   (password on standard input)
 //   quelbix-server --data DIR --import-season season.toml
 //   quelbix-server --data DIR --backup FILE
+// Every serving form takes --site DIR: the analyser in the browser served
+// at /analyse/ (default: the package's).
 #include <signal.h>
 #include <unistd.h>
 
@@ -35,6 +37,15 @@ namespace {
 
 using namespace quelbix::server;
 
+// The analyser's static site: the package's, or this build's where the
+// package is not installed.
+std::string default_site() {
+    const std::string build = QUELBIX_BUILD_SITE_DIR;
+    if (!std::filesystem::exists(QUELBIX_INSTALLED_SITE_DIR) && !build.empty() && std::filesystem::exists(build))
+        return build;
+    return QUELBIX_INSTALLED_SITE_DIR;
+}
+
 struct Options {
     std::string data;
     std::string db;     // a PostgreSQL URL, or empty: DIR/league.sqlite
@@ -47,6 +58,7 @@ struct Options {
     std::string backup;
     std::string import_season;
     EmbedSettings embed;
+    std::string site = default_site();
     // The source tree's examples where it is there, else the installed ones.
     std::string examples = std::filesystem::exists(QUELBIX_EXAMPLES_DIR "/round") ? QUELBIX_EXAMPLES_DIR
                                                                                   : QUELBIX_INSTALLED_EXAMPLES_DIR;
@@ -66,7 +78,7 @@ std::optional<int> port_number(const std::string& text) {
 }
 
 constexpr const char* usage =
-    "Usage: quelbix-server --data DIR [--listen HOST:PORT] [--embed-ancestors SOURCES]\n"
+    "Usage: quelbix-server --data DIR [--listen HOST:PORT] [--embed-ancestors SOURCES] [--site DIR]\n"
     "       quelbix-server --db postgresql://USER@HOST/DB (--data DIR | --files database) [--listen HOST:PORT]\n"
     "       quelbix-server --demo [--listen HOST:PORT] [--examples DIR]\n"
     "       quelbix-server --data DIR --add-organiser NAME   (the password is read from standard input)\n"
@@ -124,6 +136,9 @@ Options parse(int argc, char** argv) {
             value(o.embed.frame_ancestors);
             if (const std::string error = frame_ancestors_error(o.embed.frame_ancestors); !error.empty())
                 o.error = "--embed-ancestors: " + error;
+        } else if (arg == "--site") {
+            value(o.site);
+            if (o.error.empty() && o.site.empty()) o.error = "--site takes a folder";
         } else if (arg == "--examples") {
             value(o.examples);
         } else {
@@ -217,7 +232,7 @@ int main(int argc, char** argv) {
         // Enough threads that clients holding their connections open do not
         // keep others waiting.
         http.new_task_queue = [] { return new httplib::ThreadPool(64); };
-        mount_routes(http, league, options.embed);
+        mount_routes(http, league, options.embed, options.site);
         const int port = options.port == 0 ? http.bind_to_any_port(options.host) : options.port;
         if (options.port != 0 && !http.bind_to_port(options.host, port)) {
             std::cerr << "quelbix-server: cannot listen on " << options.host << ":" << port << "\n";
