@@ -48,7 +48,6 @@ set(CPACK_DEBIAN_CONSOLE_PACKAGE_NAME quelbix)
 description_of(CPACK_DEBIAN_CONSOLE_DESCRIPTION description.txt)
 
 set(CPACK_DEBIAN_WINDOWED_PACKAGE_NAME quelbixw)
-set(CPACK_DEBIAN_WINDOWED_PACKAGE_SECTION games)
 description_of(CPACK_DEBIAN_WINDOWED_DESCRIPTION description-windowed.txt)
 # The manual and the samples its manual page points to are the console
 # package's.

@@ -37,13 +37,20 @@ namespace {
 
 using namespace quelbix::server;
 
-// The analyser's static site: the package's, or this build's where the
-// package is not installed.
-std::string default_site() {
-    const std::string build = QUELBIX_BUILD_SITE_DIR;
-    if (!std::filesystem::exists(QUELBIX_INSTALLED_SITE_DIR) && !build.empty() && std::filesystem::exists(build))
-        return build;
-    return QUELBIX_INSTALLED_SITE_DIR;
+// A folder installed beside the program, found from where the program is:
+// PREFIX/bin/quelbix-server gives PREFIX/`relative`.
+std::filesystem::path installed(const char* relative) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (error ? std::filesystem::path("/usr/bin/quelbix-server") : self).parent_path().parent_path() / relative;
+}
+
+// The installed folder where it is there, else the build's or the source
+// tree's `fallback` where that is.
+std::string installed_or(const char* relative, const std::string& fallback) {
+    const std::filesystem::path folder = installed(relative);
+    if (!std::filesystem::exists(folder) && !fallback.empty() && std::filesystem::exists(fallback)) return fallback;
+    return folder.string();
 }
 
 struct Options {
@@ -58,10 +65,10 @@ struct Options {
     std::string backup;
     std::string import_season;
     EmbedSettings embed;
-    std::string site = default_site();
-    // The source tree's examples where it is there, else the installed ones.
-    std::string examples = std::filesystem::exists(QUELBIX_EXAMPLES_DIR "/round") ? QUELBIX_EXAMPLES_DIR
-                                                                                  : QUELBIX_INSTALLED_EXAMPLES_DIR;
+    // The analyser's static site: the package's, or this build's.
+    std::string site = installed_or(QUELBIX_INSTALLED_SITE_DIR, QUELBIX_BUILD_SITE_DIR);
+    // The installed examples, or the source tree's.
+    std::string examples = installed_or(QUELBIX_INSTALLED_EXAMPLES_DIR, QUELBIX_EXAMPLES_DIR);
     std::string error;
 };
 
