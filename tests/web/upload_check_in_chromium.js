@@ -80,8 +80,8 @@ async function main() {
     const examples = path.join(named.examples, 'round');
     await page.setInputFiles('input[type=file]', [path.join(examples, 'aron_vestergaard.hlf'),
       path.join(examples, 'kai_lindqvist.hlf')]);
-    await page.waitForSelector('#verdicts ul');
-    const verdicts = await page.locator('#verdicts > ul > li').allTextContents();
+    await page.waitForSelector('.verdicts ul');
+    const verdicts = await page.locator('.verdicts > ul > li').allTextContents();
     check('the passing file is shown as passing', verdicts[0] === 'aron_vestergaard.hlf: passes the event\'s rules',
       verdicts[0]);
     check('the failing file is shown as failing, with the rule it broke',
