@@ -9,6 +9,8 @@
 //   quelbix-server --data DIR --add-organiser NAME   (password on standard input)
 //   quelbix-server --data DIR --import-season season.toml
 //   quelbix-server --data DIR --backup FILE
+// Every serving form takes --site DIR: the analyser in the browser served
+// at /analyse/ (default: the package's).
 #include <signal.h>
 #include <unistd.h>
 
@@ -35,6 +37,22 @@ namespace {
 
 using namespace quelbix::server;
 
+// A folder installed beside the program, found from where the program is:
+// PREFIX/bin/quelbix-server gives PREFIX/`relative`.
+std::filesystem::path installed(const char* relative) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (error ? std::filesystem::path("/usr/bin/quelbix-server") : self).parent_path().parent_path() / relative;
+}
+
+// The installed folder where it is there, else the build's or the source
+// tree's `fallback` where that is.
+std::string installed_or(const char* relative, const std::string& fallback) {
+    const std::filesystem::path folder = installed(relative);
+    if (!std::filesystem::exists(folder) && !fallback.empty() && std::filesystem::exists(fallback)) return fallback;
+    return folder.string();
+}
+
 struct Options {
     std::string data;
     std::string db;     // a PostgreSQL URL, or empty: DIR/league.sqlite
@@ -47,9 +65,10 @@ struct Options {
     std::string backup;
     std::string import_season;
     EmbedSettings embed;
-    // The source tree's examples where it is there, else the installed ones.
-    std::string examples = std::filesystem::exists(QUELBIX_EXAMPLES_DIR "/round") ? QUELBIX_EXAMPLES_DIR
-                                                                                  : QUELBIX_INSTALLED_EXAMPLES_DIR;
+    // The analyser's static site: the package's, or this build's.
+    std::string site = installed_or(QUELBIX_INSTALLED_SITE_DIR, QUELBIX_BUILD_SITE_DIR);
+    // The installed examples, or the source tree's.
+    std::string examples = installed_or(QUELBIX_INSTALLED_EXAMPLES_DIR, QUELBIX_EXAMPLES_DIR);
     std::string error;
 };
 
@@ -66,7 +85,7 @@ std::optional<int> port_number(const std::string& text) {
 }
 
 constexpr const char* usage =
-    "Usage: quelbix-server --data DIR [--listen HOST:PORT] [--embed-ancestors SOURCES]\n"
+    "Usage: quelbix-server --data DIR [--listen HOST:PORT] [--embed-ancestors SOURCES] [--site DIR]\n"
     "       quelbix-server --db postgresql://USER@HOST/DB (--data DIR | --files database) [--listen HOST:PORT]\n"
     "       quelbix-server --demo [--listen HOST:PORT] [--examples DIR]\n"
     "       quelbix-server --data DIR --add-organiser NAME   (the password is read from standard input)\n"
@@ -124,6 +143,9 @@ Options parse(int argc, char** argv) {
             value(o.embed.frame_ancestors);
             if (const std::string error = frame_ancestors_error(o.embed.frame_ancestors); !error.empty())
                 o.error = "--embed-ancestors: " + error;
+        } else if (arg == "--site") {
+            value(o.site);
+            if (o.error.empty() && o.site.empty()) o.error = "--site takes a folder";
         } else if (arg == "--examples") {
             value(o.examples);
         } else {
@@ -217,7 +239,7 @@ int main(int argc, char** argv) {
         // Enough threads that clients holding their connections open do not
         // keep others waiting.
         http.new_task_queue = [] { return new httplib::ThreadPool(64); };
-        mount_routes(http, league, options.embed);
+        mount_routes(http, league, options.embed, options.site);
         const int port = options.port == 0 ? http.bind_to_any_port(options.host) : options.port;
         if (options.port != 0 && !http.bind_to_port(options.host, port)) {
             std::cerr << "quelbix-server: cannot listen on " << options.host << ":" << port << "\n";

@@ -24,9 +24,10 @@ packages=(
   libpq-dev postgresql
   clang libclang-rt-14-dev clang-format
   xvfb xauth imagemagick time locales libxml2-utils
-  # The Debian package and its checks (tools/test_package.sh).
+  # The Debian packages and their checks (tools/test_package.sh; systemd for
+  # systemd-analyze, which reads the server's units).
   dpkg-dev file lintian desktop-file-utils shared-mime-info xdg-utils
-  libfile-mimeinfo-perl man-db groff-base bash-completion
+  libfile-mimeinfo-perl man-db groff-base bash-completion systemd
   # The page in the browser (web/): the WebAssembly build, the chart library
   # the page ships, the browser its tests drive.
   emscripten libjs-chart.js chromium

@@ -96,9 +96,11 @@ httplib::Result send(ServedLeague& served, const RouteEntry& route, const std::s
     return served.client->Post(path.c_str(), headers, form);
 }
 
-// Routes that never read the database: the login form and static files.
+// Routes that never read the database: the login form, static files and
+// the API's description.
 bool needs_no_database(const RouteEntry& route) {
-    return (route.method == "GET" && route.pattern == "/login") || route.pattern.rfind("/static/", 0) == 0;
+    return (route.method == "GET" && route.pattern == "/login") || route.pattern.rfind("/static/", 0) == 0 ||
+           route.pattern == R"(/api/v1/openapi\.json)";
 }
 
 TEST(Outage, EveryRouteAnswers503WithRetryAfterWhileTheDatabaseIsOutOfReach) {

@@ -51,9 +51,10 @@ public:
     }
 
     // Starts serving: after the league is filled, as the routes' pages read
-    // it when asked.
-    void serve() {
-        routes = mount_routes(http_, *league);
+    // it when asked. With `site`, the analyser's static site is served from
+    // that folder.
+    void serve(const std::filesystem::path& site = {}) {
+        routes = mount_routes(http_, *league, {}, site);
         http_.set_logger(nullptr);
         const int port = http_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);

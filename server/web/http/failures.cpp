@@ -13,15 +13,18 @@ bool is_api(const httplib::Request& req) { return req.path.rfind("/api/", 0) == 
 
 }  // namespace
 
+std::string page_security_policy(bool webassembly) {
+    return std::string("default-src 'none'; script-src 'self'") + (webassembly ? " 'wasm-unsafe-eval'" : "") +
+           "; connect-src 'self'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'";
+}
+
 void answer_failures(httplib::Server& http) {
     // Every answer: no sniffing, no framing, nothing loaded from elsewhere.
     // The embeddable standings set their own policy.
     http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
         res.set_header("X-Content-Type-Options", "nosniff");
         if (!res.has_header("Content-Security-Policy"))
-            res.set_header("Content-Security-Policy",
-                           "default-src 'none'; script-src 'self'; connect-src 'self'; style-src 'unsafe-inline'; "
-                           "form-action 'self'; frame-ancestors 'none'");
+            res.set_header("Content-Security-Policy", page_security_policy());
         res.set_header("Referrer-Policy", "no-referrer");
     });
     // A failure in a handler: the database out of reach is 503 with a time

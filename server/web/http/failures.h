@@ -5,9 +5,16 @@
 // page or a JSON error that says so.
 #pragma once
 
+#include <string>
+
 #include <httplib.h>
 
 namespace quelbix::server {
+
+// The Content-Security-Policy of the league's pages: scripts of this site
+// only (which may compile WebAssembly where `webassembly`, as the upload
+// page's check before sending does), their inline style, forms sent here.
+std::string page_security_policy(bool webassembly = false);
 
 void answer_failures(httplib::Server& http);
 

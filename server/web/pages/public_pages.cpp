@@ -97,7 +97,8 @@ SafeHtml leaderboard_html(const EventBoard& board, std::string_view script) {
                                              .text("script", script));
 }
 
-SafeHtml upload_form_html(const UploadDesk& desk, const std::string& token, const ServerLimits& limits) {
+SafeHtml upload_form_html(const UploadDesk& desk, const std::string& token, const ServerLimits& limits,
+                          const UploadCheck& check) {
     View view;
     view.text("name", desk.event.name)
         .text("track", desk.event.track)
@@ -106,7 +107,11 @@ SafeHtml upload_form_html(const UploadDesk& desk, const std::string& token, cons
         .number("id", desk.event.id)
         .text("token", token)
         .number("max_files", static_cast<int64_t>(limits.max_files))
-        .text("max_size", size_text(limits.max_body));
+        .text("max_size", size_text(limits.max_body))
+        .flag("checked_here", !check.module.empty())
+        .text("module", check.module)
+        .text("script", check.script)
+        .text("rules", desk.event.rules);
     if (desk.entrant)
         view.text("entrant", desk.entrant->name).flag("has_team", !desk.entrant->team.empty()).text("team", desk.entrant->team);
     return render(Template::upload_form, view);

@@ -24,7 +24,13 @@ SafeHtml board_html(const Event& event, const std::vector<LeaderboardRow>& rows,
 SafeHtml leaderboard_html(const EventBoard& board, std::string_view script);
 
 // A personal upload link's page: the form, or that the link is not valid.
-SafeHtml upload_form_html(const UploadDesk& desk, const std::string& token, const ServerLimits& limits);
+// The scripts of the check before sending: the analyser's module and the
+// page's own script; empty: no check on the page.
+struct UploadCheck {
+    std::string module, script;
+};
+SafeHtml upload_form_html(const UploadDesk& desk, const std::string& token, const ServerLimits& limits,
+                          const UploadCheck& check = {});
 // What an upload sent through that form did, file by file.
 SafeHtml upload_answer_html(const UploadAnswer& answer, const std::string& token);
 

@@ -4,6 +4,7 @@
 
 #include "league/clock.h"
 #include "web/http/answers.h"
+#include "web/http/failures.h"
 #include "web/http/request.h"
 #include "web/http/static_files.h"
 #include "web/pages/public_pages.h"
@@ -42,7 +43,7 @@ Json upload_answer_json(const UploadAnswer& answer) {
 
 class PublicRoutes {
 public:
-    explicit PublicRoutes(LeagueService& league) : league_(league) {}
+    PublicRoutes(LeagueService& league, bool analyser) : league_(league), analyser_(analyser) {}
 
     void events_page(const httplib::Request&, httplib::Response& res) {
         html_answer(res, 200, "Events", events_html(league_.events(), utc_now()));
@@ -108,7 +109,11 @@ public:
         if (!desk) return message_answer(res, 404, "Not found", {"No such event."});
         // A driver who follows an old link learns it at once, not after
         // choosing files.
-        html_answer(res, desk->entrant ? 200 : 401, desk->event.name, upload_form_html(*desk, token, league_.limits()));
+        const UploadCheck check = analyser_ && desk->entrant ? UploadCheck{"/analyse/quelbix.js", static_path("upload_check.js")}
+                                                             : UploadCheck{};
+        if (!check.module.empty()) res.set_header("Content-Security-Policy", page_security_policy(true));
+        html_answer(res, desk->entrant ? 200 : 401, desk->event.name,
+                    upload_form_html(*desk, token, league_.limits(), check));
     }
 
     void upload_form_post(const httplib::Request& req, httplib::Response& res) {
@@ -119,12 +124,13 @@ public:
 
 private:
     LeagueService& league_;
+    bool analyser_;
 };
 
 }  // namespace
 
-void mount_public_routes(Router& router, LeagueService& league) {
-    const auto r = std::make_shared<PublicRoutes>(league);
+void mount_public_routes(Router& router, LeagueService& league, bool analyser) {
+    const auto r = std::make_shared<PublicRoutes>(league, analyser);
     router.get("/", r, &PublicRoutes::events_page);
     router.get("/api/v1/events", r, &PublicRoutes::events_json);
     router.get(R"(/events/(\d+))", r, &PublicRoutes::leaderboard_page);

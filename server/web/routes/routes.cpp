@@ -1,6 +1,10 @@
 #include "web/routes/routes.h"
 
+#include <cstdio>
+
+#include "web/embedded_files.h"
 #include "web/http/failures.h"
+#include "web/http/site_files.h"
 #include "web/http/static_files.h"
 #include "web/routes/organiser_routes.h"
 #include "web/routes/public_routes.h"
@@ -10,6 +14,7 @@ namespace quelbix::server {
 
 std::span<const ApiRoute> api_routes() {
     static constexpr ApiRoute routes[] = {
+        {"GET", "/api/v1/openapi.json"},
         {"GET", "/api/v1/events"},
         {"GET", "/api/v1/events/{id}/leaderboard"},
         {"POST", "/api/v1/events/{id}/submissions"},
@@ -18,7 +23,30 @@ std::span<const ApiRoute> api_routes() {
     return routes;
 }
 
-std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& league, const EmbedSettings& embed) {
+namespace {
+
+// GET /api/v1/openapi.json: the API's description, compiled in, so that it
+// is always the one of the running server.
+void mount_api_description(Router& router) {
+    const EmbeddedFile& file = document_files().front();
+    const std::string tag = "\"" + std::string(file.sha256.substr(0, 32)) + "\"";
+    router.add("GET", R"(/api/v1/openapi\.json)", [&file, tag](const httplib::Request& req, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-cache");
+        res.set_header("ETag", tag);
+        if (req.get_header_value("If-None-Match") == tag) {
+            res.status = 304;
+        } else {
+            res.status = 200;
+            res.set_content(file.bytes.data(), file.bytes.size(), "application/json");
+        }
+        std::fprintf(stderr, "%s %s %d 0.0 ms\n", req.method.c_str(), req.path.c_str(), res.status);
+    });
+}
+
+}  // namespace
+
+std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& league, const EmbedSettings& embed,
+                                     const std::filesystem::path& site) {
     http.set_payload_max_length(league.limits().max_body);
     // Clients that poll or upload keep their connection for many requests.
     http.set_keep_alive_max_count(1000);
@@ -26,8 +54,10 @@ std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& leagu
     // acknowledgement the client delays.
     http.set_tcp_nodelay(true);
     Router router(http);
-    mount_public_routes(router, league);
+    const bool analyser = !site.empty() && mount_site(router, site);
+    mount_public_routes(router, league, analyser);
     mount_static_files(router);
+    mount_api_description(router);
     mount_organiser_routes(router, league);
     mount_steward_routes(router, league);
     mount_standings_routes(router, league, embed);

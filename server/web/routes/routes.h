@@ -13,6 +13,7 @@
 // web/pages/ and a route beside those of its users.
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -36,7 +37,10 @@ std::span<const ApiRoute> api_routes();
 // log line per request on standard error (method, path, status,
 // milliseconds; never a token). While the league's database cannot be
 // reached every route that needs it answers 503 with Retry-After. Returns
-// the routes registered.
-std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& league, const EmbedSettings& embed = {});
+// the routes registered. With a `site` folder, the analyser in the browser
+// is served from it at /analyse/ (or /analyse says it is not installed),
+// and the upload pages show each chosen file's verdict before sending.
+std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& league, const EmbedSettings& embed = {},
+                                     const std::filesystem::path& site = {});
 
 }  // namespace quelbix::server
