@@ -1,7 +1,8 @@
 // A server killed with SIGKILL while drivers upload: after a restart every
 // upload that was acknowledged with 201 is there with its verdict and its
-// file, no stored file is left without its submission, no temporary is left,
-// and SQLite finds the database intact. Then SIGTERM stops it cleanly.
+// file, nothing stored was deleted on the restart (a file whose row the
+// kill cut off is listed by --verify), and SQLite finds the database
+// intact. Then SIGTERM stops it cleanly.
 // Loopback only, a few hundred uploads at most, bounded in time.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -79,7 +82,7 @@ TEST(ServerCrash, AcknowledgedUploadsSurviveSigkill) {
     {
         LeagueDb db((data / "league.sqlite").string());
         event = *db.add_event(Event{0, db.add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(3600),
-                                   "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, ""});
+                                   "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, "", false});
         for (int car = 1; car <= 20; ++car) {
             builder::HotlapSubmission s;
             s.car_id = car;
@@ -144,11 +147,23 @@ TEST(ServerCrash, AcknowledgedUploadsSurviveSigkill) {
             EXPECT_FALSE(s->verdict.empty());
             EXPECT_TRUE(fs::exists(data / "files" / sha)) << sha;
         }
-        const std::set<std::string> kept = db.stored_hashes();
-        for (const auto& entry : fs::directory_iterator(data / "files"))
-            EXPECT_TRUE(kept.count(entry.path().filename().string())) << "orphaned " << entry.path();
         SQLite::Database check((data / "league.sqlite").string(), SQLite::OPEN_READONLY);
         EXPECT_EQ(check.execAndGet("PRAGMA integrity_check").getString(), "ok");
+        // Nothing is deleted on start: a file whose row the kill cut off
+        // stays, and the check of the league (while it is served) lists it.
+        const std::set<std::string> kept = db.stored_hashes();
+        const std::string verify = (data / "verify.out").string();
+        const int status = std::system((std::string(QUELBIX_SERVER_BINARY) + " --data " + data.string() +
+                                        " --verify >" + verify + " 2>&1")
+                                           .c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::ifstream in(verify);
+        const std::string listed((std::istreambuf_iterator<char>(in)), {});
+        for (const auto& entry : fs::directory_iterator(data / "files")) {
+            const std::string name = entry.path().filename().string();
+            if (!kept.count(name))
+                EXPECT_NE(listed.find(name), std::string::npos) << "a file no row names, not listed: " << name;
+        }
     }
     std::cout << acknowledged.size() << " of " << uploads.size() << " uploads were acknowledged before the kill\n";
 

@@ -122,7 +122,7 @@ private:
 
 TEST_F(ServerTest, AnUploadIsJudgedStoredOnceAndRanked) {
     start();
-    EXPECT_EQ(db_->schema_version(), 5);
+    EXPECT_EQ(db_->schema_version(), LeagueDb::known_schema_version());
     const int64_t event = open_event();
     const std::string aron = entrant("Aron Vestergaard");
     const std::string kai = entrant("Kai Lindqvist");
@@ -158,7 +158,7 @@ TEST_F(ServerTest, AnUploadIsJudgedStoredOnceAndRanked) {
 TEST_F(ServerTest, UploadsAreRefusedWithAStatusThatSaysWhy) {
     start();
     const int64_t event = open_event();
-    Event closed{0, db_->add_season("Old"), "Round 0", "A1-Ring", utc_in(-7200), utc_in(-3600), rules_text, true, ""};
+    Event closed{0, db_->add_season("Old"), "Round 0", "A1-Ring", utc_in(-7200), utc_in(-3600), rules_text, true, "", false};
     const int64_t closed_event = *db_->add_event(closed);
     int64_t revoked_id = 0;
     const std::string revoked = entrant("Lio Marchetti", &revoked_id);
@@ -240,7 +240,7 @@ TEST_F(ServerTest, TheLeaderboardAnswersNotModifiedUntilItChanges) {
 // that keep browsers from reading them any other way.
 TEST_F(ServerTest, HostileNamesAreEscapedAndPagesCarryTheirSecurityHeaders) {
     start();
-    Event e{0, db_->add_season("S"), "<b>Round</b>", "A1-Ring", utc_in(-60), utc_in(3600), rules_text, false, ""};
+    Event e{0, db_->add_season("S"), "<b>Round</b>", "A1-Ring", utc_in(-60), utc_in(3600), rules_text, false, "", false};
     const int64_t event = *db_->add_event(e);
     const std::string token = entrant("<script>alert(1)</script>=HYPERLINK(\"x\")");
     EXPECT_EQ(upload(event, token, {{"<img src=x>.hlf", hotlap(1)}})->status, 201);
@@ -440,10 +440,10 @@ TEST_F(ServerTest, ASeasonFileAddsItsEventsWithTheirRulesOrNothing) {
     EXPECT_TRUE(parse_rules(events[0].rules, "r").rules);
 
     const fs::path bad = fs::temp_directory_path() / ("quelbix_bad_season_" + std::to_string(::getpid()) + ".toml");
-    std::ofstream(bad) << "season = \"x\"\n[[event]]\nname = \"R\"\ntrack = \"T\"\nopens = 2027-01-01T00:00:00Z\n"
+    std::ofstream(bad) << "season = \"x\"\n[[event]]\nname = \"R\"\ntrack = \"Monza\"\nopens = 2027-01-01T00:00:00Z\n"
                           "closes = 2027-01-02T00:00:00Z\nrules = \"missing.toml\"\n";
     const std::string error = league.import_season(bad.string(), {});
-    EXPECT_NE(error.find("event 'R': rules "), std::string::npos) << error;
+    EXPECT_NE(error.find("event 'R' (line 2): rules "), std::string::npos) << error;
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     EXPECT_EQ(db_->events().size(), 3u);
     EXPECT_EQ(db_->seasons().size(), 1u);

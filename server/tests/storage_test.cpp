@@ -65,7 +65,7 @@ protected:
 
     int64_t event() {
         return *db->add_event(Event{0, db->add_season("Season"), "Round 1", "A1-Ring", "2026-01-01T00:00:00Z",
-                                   "2036-01-01T00:00:00Z", "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, ""});
+                                   "2036-01-01T00:00:00Z", "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, "", false});
     }
     static Submission submission(int64_t event, int64_t entrant, const std::string& sha,
                                  std::optional<int64_t> lap_ms, bool allowed = true) {
@@ -90,7 +90,7 @@ private:
 };
 
 TEST_P(Storage, IdsUpsertsAbsentValuesAndHostileTextRoundTrip) {
-    EXPECT_EQ(db->schema_version(), 5);
+    EXPECT_EQ(db->schema_version(), LeagueDb::known_schema_version());
     const int64_t lea = db->add_organiser("lea", "hash-1");
     EXPECT_EQ(db->add_organiser("lea", "hash-2"), lea) << "a second add sets the password of the same organiser";
     EXPECT_EQ(db->login("lea")->password_hash, "hash-2");
@@ -170,7 +170,7 @@ TEST_P(Storage, AUnitOfWorkIsOneTransaction) {
         throw std::runtime_error("half-way");
     }),
                  std::runtime_error);
-    EXPECT_FALSE(db->add_event(Event{0, 999, "No season", "Monza", "a", "b", "", true, ""})) << "no such season";
+    EXPECT_FALSE(db->add_event(Event{0, 999, "No season", "Monza", "a", "b", "", true, "", false})) << "no such season";
     EXPECT_TRUE(db->seasons().empty());
 
     // Rules and the verdicts judged again by them change together.
@@ -271,8 +271,9 @@ TEST_P(Storage, FilesInTheDatabaseKeepEveryByte) {
 
     const int64_t e = event();
     db->add_submission(submission(e, db->add_entrant("A", ""), sha, 71000), {});
-    EXPECT_EQ(db->remove_unreferenced_files("2000-01-01T00:00:00Z"), 0) << "only files stored before the time";
-    EXPECT_EQ(db->remove_unreferenced_files("2026-06-01T12:00:01Z"), 1);
+    EXPECT_EQ(db->files_in_database(), (std::map<std::string, std::string>{{sha, stored_at}, {orphan, stored_at}}));
+    EXPECT_FALSE(db->remove_unnamed_file(sha)) << "a file a submission names stays";
+    EXPECT_TRUE(db->remove_unnamed_file(orphan));
     EXPECT_EQ(db->stored_file(sha), bytes);
     EXPECT_FALSE(db->stored_file(orphan));
 }
@@ -281,7 +282,7 @@ TEST_P(Storage, FilesInTheDatabaseKeepEveryByte) {
 // boards, final results and the audit trail: the same answers from both.
 TEST_P(Storage, ClassesDecisionsFinalResultsAndTheAuditTrail) {
     AuditRecord audit{0, "2026-12-13T12:00:00Z", "lea", "organiser", "import season", "", "", "{}"};
-    Event planned{0, 0, "Round 1", "Monza", "2026-01-01T00:00:00Z", "2026-02-01T00:00:00Z", "main rules", true, ""};
+    Event planned{0, 0, "Round 1", "Monza", "2026-01-01T00:00:00Z", "2026-02-01T00:00:00Z", "main rules", true, "", false};
     Event later = planned;
     later.name = "Round 2";
     later.opens_at = "2026-03-01T00:00:00Z";
@@ -471,7 +472,7 @@ TEST(StorageSqlite, ALeagueFileOfSchemaVersion3IsMigratedToTheSchemaOfANewLeague
     const std::map<std::string, std::string> before = schema_of(old_file);
     {
         LeagueDb old_league(old_file);
-        EXPECT_EQ(old_league.schema_version(), 5);
+        EXPECT_EQ(old_league.schema_version(), LeagueDb::known_schema_version());
         const Submission s = *old_league.submission(1);
         EXPECT_EQ(s.lap_ms, 70123);
         EXPECT_EQ(s.car_nr, 7);

@@ -5,10 +5,14 @@
 // page or a JSON error that says so.
 #pragma once
 
+#include <string>
+
 #include <httplib.h>
 
 namespace quelbix::server {
 
-void answer_failures(httplib::Server& http);
+// `site_path`: the public URL's path the pages' links are put under (see
+// site_address.h), or empty.
+void answer_failures(httplib::Server& http, const std::string& site_path = {});
 
 }  // namespace quelbix::server

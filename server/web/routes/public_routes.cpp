@@ -40,6 +40,14 @@ Json upload_answer_json(const UploadAnswer& answer) {
     return Json{{"submissions", list}};
 }
 
+// The upload pages run the analyser's module to check files before they
+// are sent: their policy lets the page compile WebAssembly, nothing more.
+void allow_module(httplib::Response& res) {
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self'; "
+                   "style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'");
+}
+
 class PublicRoutes {
 public:
     explicit PublicRoutes(LeagueService& league) : league_(league) {}
@@ -101,14 +109,34 @@ public:
         json_answer(res, answer.status, upload_answer_json(answer));
     }
 
-    // The personal upload link: a page with the form, and its answer.
+    // An entrant's upload link: a form for each event that takes files now.
+    // A driver who follows an old link learns it at once, not after
+    // choosing files.
+    void driver_page(const httplib::Request& req, httplib::Response& res) {
+        const std::string token = req.get_param_value("token");
+        const DriverDesk desk = league_.driver_desk(token);
+        html_answer(res, !desk.entrant ? 401 : desk.entrant->withdrawn ? 403 : 200, "Send your files",
+                    driver_desk_html(desk, token, league_.limits(), static_path("upload.js")));
+        allow_module(res);
+    }
+
+    // A link of one event (as links were made before one link served every
+    // event): a page with the form, and its answer.
     void upload_form(const httplib::Request& req, httplib::Response& res) {
         const std::string token = req.get_param_value("token");
         const std::optional<UploadDesk> desk = league_.upload_desk(path_number(req).value_or(0), token);
         if (!desk) return message_answer(res, 404, "Not found", {"No such event."});
-        // A driver who follows an old link learns it at once, not after
-        // choosing files.
-        html_answer(res, desk->entrant ? 200 : 401, desk->event.name, upload_form_html(*desk, token, league_.limits()));
+        html_answer(res, !desk->entrant ? 401 : desk->entrant->withdrawn ? 403 : 200, desk->event.name,
+                    upload_form_html(*desk, token, league_.limits(), static_path("upload.js")));
+        allow_module(res);
+    }
+
+    // The API's description (server/openapi.json).
+    void openapi(const httplib::Request&, httplib::Response& res) {
+        const std::string_view json = static_file("openapi.json");
+        res.status = 200;
+        res.set_header("Cache-Control", "no-cache");
+        res.set_content(json.data(), json.size(), "application/json");
     }
 
     void upload_form_post(const httplib::Request& req, httplib::Response& res) {
@@ -132,6 +160,8 @@ void mount_public_routes(Router& router, LeagueService& league) {
     router.get(R"(/events/(\d+)/results\.(csv|html|json))", r, &PublicRoutes::results);
     router.post(R"(/api/v1/events/(\d+)/submissions)", r, &PublicRoutes::upload_api);
     router.get(R"(/events/(\d+)/upload)", r, &PublicRoutes::upload_form);
+    router.get("/upload", r, &PublicRoutes::driver_page);
+    router.get(R"(/api/v1/openapi\.json)", r, &PublicRoutes::openapi);
     router.post(R"(/events/(\d+)/upload)", r, &PublicRoutes::upload_form_post);
 }
 

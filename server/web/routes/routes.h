@@ -5,7 +5,8 @@
 // from a template (or as JSON).
 //
 // The routes live by who uses them, each file with its mount function:
-//   public_routes.cpp     events, leaderboards, results, uploads
+//   public_routes.cpp     events, leaderboards, results, uploads, the API's description
+//   analyse_routes.cpp    the analyser's page (the static site) at /analyse/
 //   standings_routes.cpp  seasons' standings, their exports and embeddable page
 //   organiser_routes.cpp  login, the dashboard, entrants, seasons, events, rules
 //   steward_routes.cpp    decisions, final results, standings settings, the audit trail
@@ -14,6 +15,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include <httplib.h>
@@ -32,11 +34,21 @@ struct ApiRoute {
 };
 std::span<const ApiRoute> api_routes();
 
+// How the site is served: who may frame the embeddable standings, where
+// people reach it (--public-url: the cookie's Secure, whole upload links,
+// the pages' links under its path), and the folder of the analyser's page
+// served at /analyse/ (none: a page says it is not installed).
+struct SiteSettings {
+    EmbedSettings embed;
+    std::string public_url;
+    std::string analyse_site;
+};
+
 // Registers every route, the response headers every answer carries and one
 // log line per request on standard error (method, path, status,
 // milliseconds; never a token). While the league's database cannot be
 // reached every route that needs it answers 503 with Retry-After. Returns
 // the routes registered.
-std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& league, const EmbedSettings& embed = {});
+std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& league, const SiteSettings& site = {});
 
 }  // namespace quelbix::server
