@@ -69,7 +69,13 @@ void serve(const httplib::Request& req, httplib::Response& res, const SiteFile& 
     } else if (!file.gzip.empty() && takes_gzip(req)) {
         res.status = 200;
         res.set_header("Content-Encoding", "gzip");
-        res.set_content(file.gzip, file.type.c_str());
+        // Sent through a provider of known length: the HTTP library
+        // compresses a body set whole once more for a client taking gzip.
+        const std::string& gzip = file.gzip;
+        res.set_content_provider(gzip.size(), file.type.c_str(),
+                                 [&gzip](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     return sink.write(gzip.data() + offset, length);
+                                 });
     } else {
         res.status = 200;
         res.set_content(file.bytes, file.type.c_str());
