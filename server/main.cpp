@@ -128,7 +128,14 @@ int main(int argc, char** argv) {
         std::cerr << "quelbix-server: libsodium cannot be initialised\n";
         return 1;
     }
-    if (options.command == Command::restore) return restore_command(options);
+    if (options.command == Command::restore) {
+        try {
+            return restore_command(options);
+        } catch (const std::exception& e) {
+            std::cerr << "quelbix-server: the restore failed: " << e.what() << "\n";
+            return 1;
+        }
+    }
     // The stop signals are taken by a thread of serve()'s; every thread
     // started from here on leaves them to it.
     sigset_t stop_signals;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "container/system_error.h"
@@ -107,6 +108,22 @@ std::string write_entry(const std::string& path, uint64_t size, const TarRead& r
     if (::close(fd) != 0 && error.empty()) error = "cannot write " + path + ": " + errno_text();
     sha256 = hasher.hex();
     return error;
+}
+
+// A manifest's values as they must be, whatever the archive holds: a text,
+// a count or a flag of another type or missing is empty, none or false.
+std::string text_in(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+std::optional<uint64_t> count_in(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number_unsigned()) return std::nullopt;
+    return it->get<uint64_t>();
+}
+bool flag_in(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
 }
 
 bool older_than(const fs::path& path, std::chrono::seconds age) {
@@ -287,10 +304,11 @@ std::string restore_backup(const std::string& archive, const std::string& folder
             std::string text(static_cast<std::size_t>(size), '\0');
             if (!read(text.data(), text.size())) return "the archive ends in its manifest";
             manifest = Json::parse(text, nullptr, false);
-            if (!manifest.is_object() || manifest.value("format", "") != archive_format)
+            if (!manifest.is_object() || text_in(manifest, "format") != archive_format)
                 return "not a backup of quelbix-server (no manifest of one)";
-            if (manifest.value("version", 0) != archive_version)
-                return "a backup of another version of the format (" + std::to_string(manifest.value("version", 0)) +
+            if (const std::optional<uint64_t> version = count_in(manifest, "version"); version != archive_version)
+                return "a backup of another version of the format (" +
+                       (version ? std::to_string(*version) : std::string("unknown")) +
                        "): restore it with the quelbix-server that made it";
             if (!manifest.contains("database") || !manifest["database"].is_object() || !manifest.contains("files") ||
                 !manifest["files"].is_object())
@@ -304,7 +322,7 @@ std::string restore_backup(const std::string& archive, const std::string& folder
             if (have_database) return "the archive holds two databases";
             if (std::string e = write_entry(database_path, size, read, sha); !e.empty()) return e;
             const Json& d = manifest["database"];
-            if (sha != d.value("sha256", "") || size != d.value("size", uint64_t{0}))
+            if (sha != text_in(d, "sha256") || count_in(d, "size") != size)
                 return "the archive's database is damaged (its hash is not the manifest's)";
             have_database = true;
             return {};
@@ -335,15 +353,15 @@ std::string restore_backup(const std::string& archive, const std::string& folder
         if (report.schema == 0) return "the archive's database is not a league";
         const std::vector<std::string> problems = restored_db.integrity_problems();
         if (!problems.empty()) return "the restored database fails its integrity check: " + problems.front();
-        if (!manifest.value("files_in_database", false))
+        if (!flag_in(manifest, "files_in_database"))
             for (const std::string& sha : restored_db.stored_hashes())
                 if (!restored.count(sha)) return "the database names the stored file " + sha + ", which the archive lacks";
     } catch (const std::exception& e) {
         return std::string("the restored database cannot be opened: ") + e.what();
     }
     report.files = static_cast<int64_t>(restored.size());
-    report.made_at = manifest.value("made_at", "");
-    report.program = manifest.value("program", "");
+    report.made_at = text_in(manifest, "made_at");
+    report.program = text_in(manifest, "program");
     done = true;
     return {};
 }

@@ -32,6 +32,7 @@
 #include "db/league_db.h"
 #include "league/clock.h"
 #include "league/secrets.h"
+#include "league/tar_archive.h"
 #include "league_round.h"
 #include "output/json_report.h"
 #include "quelbix_version.h"
@@ -301,6 +302,58 @@ TEST(Backups, ARestoreTakesOnlyAnEmptyFolderAndAnArchiveWhoseEveryHashIsRight) {
               (scratch.root / "pg").string());
     EXPECT_EQ(ran.status, 2);
     EXPECT_NE(ran.output.find("pg_restore"), std::string::npos) << ran.output;
+}
+
+// An archive of the given entries, as a stranger could make one.
+void write_archive(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(out);
+    TarWriter tar(out);
+    for (const auto& [name, bytes] : entries) EXPECT_EQ(tar.add(name, bytes), "");
+    EXPECT_EQ(tar.finish(), "");
+    std::fclose(out);
+}
+
+TEST(Backups, AHostileArchiveIsRefusedWithAReasonAndLeavesNothing) {
+    Scratch scratch("hostile");
+    const std::string good = R"({"format": "quelbix-server backup", "version": 1, "database": {"sha256": "x", "size": 1},
+                                 "files": {}})";
+    const std::string evil = content_hash("evil");
+    const std::pair<std::vector<std::pair<std::string, std::string>>, std::string> cases[] = {
+        {{{"quelbix-backup/manifest.json", R"({"format": 5, "version": "one"})"}}, "not a backup of quelbix-server"},
+        {{{"quelbix-backup/manifest.json", R"({"format": "quelbix-server backup", "version": "one"})"}},
+         "another version"},
+        {{{"quelbix-backup/manifest.json", R"({"format": "quelbix-server backup", "version": 1, "database": [],
+                                               "files": {}})"}},
+         "manifest is damaged"},
+        {{{"quelbix-backup/manifest.json", R"({"format": "quelbix-server backup", "version": 1,
+                                               "database": {"sha256": 7, "size": "big"}, "files": {}})"},
+          {"quelbix-backup/league.sqlite", "x"}},
+         "database is damaged"},
+        {{{"quelbix-backup/manifest.json", "not json"}}, "not a backup of quelbix-server"},
+        {{{"quelbix-backup/league.sqlite", "x"}}, "does not begin with a backup's manifest"},
+        {{{"quelbix-backup/manifest.json", good}, {"quelbix-backup/files/../../escape", "x"}},
+         "a file its manifest does not name"},
+        {{{"quelbix-backup/manifest.json", good}, {"quelbix-backup/files/" + evil, "evil"}},
+         "a file its manifest does not name"},
+        {{{"quelbix-backup/manifest.json", good}, {"../league.sqlite", "x"}}, "something a backup does not"},
+        {{{"quelbix-backup/manifest.json", good}}, "no database"},
+    };
+    int n = 0;
+    for (const auto& [entries, reason] : cases) {
+        SCOPED_TRACE(reason);
+        const fs::path archive = scratch.root / ("a" + std::to_string(++n) + ".tar"), into = scratch.root / "into";
+        write_archive(archive, entries);
+        const Ran ran = run("--restore " + archive.string() + " --data " + into.string());
+        EXPECT_EQ(ran.status, 1) << ran.output;
+        EXPECT_NE(ran.output.find(reason), std::string::npos) << ran.output;
+        EXPECT_FALSE(fs::exists(into));
+        EXPECT_FALSE(fs::exists(scratch.root / "escape"));
+    }
+    std::ofstream(scratch.root / "text.tar") << "just some text, not an archive";
+    EXPECT_EQ(run("--restore " + (scratch.root / "text.tar").string() + " --data " + (scratch.root / "into").string()).status, 1);
+    EXPECT_EQ(run("--restore " + (scratch.root / "missing.tar").string() + " --data " + (scratch.root / "into").string()).status, 1);
+    EXPECT_FALSE(fs::exists(scratch.root / "into"));
 }
 
 TEST(LeagueFolder, OnlyALeaguesFolderIsTakenAndFilesNoSubmissionNamesAreSetAsideOnRequestOnly) {
