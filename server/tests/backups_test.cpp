@@ -505,7 +505,7 @@ TEST(Upgrades, AFirstReleasesLeagueIsReadAsItIsThenUpgradedWithACopyKeptBeside) 
     EXPECT_EQ(run("--data " + data.string() + " --verify").status, 0);
 }
 
-TEST(Upgrades, ANewerSchemaIsRefusedAndTheProgramSaysWhichItKnows) {
+TEST(Upgrades, ANewerSchemaIsRefusedByEveryCommandAndLeftAsItIs) {
     Scratch scratch("newer");
     const fs::path data = scratch.root / "league";
     const fs::path sqlite = league_of_schema_3(data);
@@ -523,7 +523,10 @@ TEST(Upgrades, ANewerSchemaIsRefusedAndTheProgramSaysWhichItKnows) {
     }
     EXPECT_EQ(schema_in(sqlite), 99);
     EXPECT_TRUE(copies_beside(data).empty());
+}
 
+TEST(CommandLine, VersionHelpAndEachWrongWordRefusedWithItsReasonBeforeAnythingOpens) {
+    const fs::path data = fs::temp_directory_path() / ("quelbix_no_league_" + std::to_string(::getpid()));
     Ran ran = run("--version");
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.output, "quelbix-server " + std::string(quelbix::program_version) + " (league schema version " +
@@ -533,9 +536,29 @@ TEST(Upgrades, ANewerSchemaIsRefusedAndTheProgramSaysWhichItKnows) {
     for (const char* option : {"--backup FILE", "--restore FILE", "--verify", "--set-aside-unnamed", "--init",
                                "--public-url URL", "--set-role NAME ROLE", "--version"})
         EXPECT_NE(ran.output.find(option), std::string::npos) << option;
+    // Refused before anything is opened, each with its reason.
+    const std::pair<std::string, std::string> refusals[] = {
+        {"--public-url league.example.org", "--public-url: give the address people open"},
+        {"--public-url https://league.example.org:99999", "the port is 1 to 65535"},
+        {"--public-url https://example.org/a/../b", "no empty or dot segments"},
+        {"--public-url 'https://example.org/<script>'", "--public-url: give the address"},
+        {"--verify --backup x.tar", "give one command at a time"},
+        {"--verify --keep 3", "--keep goes with --backup"},
+        {"--backup x.tar --keep 0", "--keep takes a number of backups"},
+        {"--set-role lea admin", "--set-role NAME takes organiser or steward"},
+    };
+    for (const auto& [args, reason] : refusals) {
+        ran = run("--data " + data.string() + " " + args);
+        EXPECT_EQ(ran.status, 2) << args;
+        EXPECT_NE(ran.output.find(reason), std::string::npos) << args << ": " << ran.output;
+    }
+    ran = run("--restore x.tar");
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_NE(ran.output.find("--restore FILE needs --data DIR"), std::string::npos) << ran.output;
     ran = run("--data " + data.string() + " --frobnicate");
     EXPECT_EQ(ran.status, 2);
     EXPECT_NE(ran.output.find("unknown argument '--frobnicate'"), std::string::npos);
+    EXPECT_FALSE(fs::exists(data));
 }
 
 }  // namespace
