@@ -192,6 +192,9 @@ Options parse_options(int argc, char** argv, const std::string& examples, const 
                                                 : "--data DIR or --demo is needed";
     } else if (o.keep && o.command != Command::backup) {
         o.error = "--keep goes with --backup";
+    } else if (o.command == Command::backup && !o.db.empty()) {
+        o.error = "--backup backs up a SQLite league; back a league in PostgreSQL up with pg_dump" +
+                  std::string(o.files_in_database ? "" : ", and its files folder with it");
     } else if (o.command == Command::restore && !o.db.empty()) {
         o.error = "--restore restores a SQLite league; a league in PostgreSQL is restored with pg_restore";
     }

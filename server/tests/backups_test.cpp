@@ -546,6 +546,7 @@ TEST(CommandLine, VersionHelpAndEachWrongWordRefusedWithItsReasonBeforeAnythingO
         {"--verify --keep 3", "--keep goes with --backup"},
         {"--backup x.tar --keep 0", "--keep takes a number of backups"},
         {"--set-role lea admin", "--set-role NAME takes organiser or steward"},
+        {"--db postgresql://league@localhost/league --backup x.tar", "back a league in PostgreSQL up with pg_dump"},
     };
     for (const auto& [args, reason] : refusals) {
         ran = run("--data " + data.string() + " " + args);
