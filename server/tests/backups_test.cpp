@@ -19,7 +19,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,20 +27,24 @@
 #include <nlohmann/json.hpp>
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "container/game_file.h"
 #include "db/league_db.h"
 #include "league/clock.h"
 #include "league/secrets.h"
 #include "league/tar_archive.h"
-#include "league_round.h"
-#include "output/json_report.h"
 #include "quelbix_version.h"
+#include "server_process.h"
 #include "test_fixtures.h"
 
 namespace quelbix::server {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::start_server;
+using testing::stop_server;
+using testing::Upload;
+using testing::UploadLoad;
+using testing::entrants_with_files;
+using testing::wait_ready;
 
 std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -93,67 +96,14 @@ int schema_in(const fs::path& sqlite) {
     return db.execAndGet("SELECT version FROM schema_version").getInt();
 }
 
-pid_t start_server(const fs::path& data, int port) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const std::string listen = "127.0.0.1:" + std::to_string(port);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        ::execl(QUELBIX_SERVER_BINARY, QUELBIX_SERVER_BINARY, "--data", data.c_str(), "--listen", listen.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return pid;
-}
-
-bool wait_ready(int port) {
-    httplib::Client client("127.0.0.1", port);
-    client.set_connection_timeout(0, 200000);
-    for (int i = 0; i < 100; ++i) {
-        if (const auto res = client.Get("/api/v1/events"); res && res->status == 200) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-int stop_server(pid_t server) {
-    ::kill(server, SIGTERM);
-    int status = 0;
-    ::waitpid(server, &status, 0);
-    return status;
-}
-
-struct Upload {
-    std::string token, bytes;
-};
-
 // A league made as an organiser makes one (--init --add-organiser), with an
 // open event and `cars` entrants named as the game names cars 1 on, each
 // with `per_car` files of their own.
 std::vector<Upload> seed_league(const fs::path& data, int cars, int per_car, int64_t& event) {
     const Ran made = run("--data " + data.string() + " --init --add-organiser lea", "organiser horse\n");
     EXPECT_EQ(made.status, 0) << made.output;
-    std::vector<Upload> uploads;
     LeagueDb db((data / "league.sqlite").string());
-    event = *db.add_event(Event{0, db.add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(3600),
-                               "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, "", false});
-    for (int car = 1; car <= cars; ++car) {
-        builder::HotlapSubmission s;
-        s.car_id = car;
-        std::vector<std::string> files;
-        for (int k = 0; k < per_car; ++k) {
-            s.lap_ms = 70000 + 97 * k + car;
-            const std::vector<uint8_t> bytes = builder::hotlap_submission_file(s);
-            files.emplace_back(bytes.begin(), bytes.end());
-        }
-        const LoadedFile loaded = load_game_file_from_memory(
-            std::span(reinterpret_cast<const uint8_t*>(files[0].data()), files[0].size()));
-        const std::string driver = analyse_as_json(*loaded.file).members["car_driver"];
-        const std::string token = new_token();
-        db.add_token(db.add_entrant(driver, ""), token_hash(token));
-        for (std::string& f : files) uploads.push_back({token, std::move(f)});
-    }
-    return uploads;
+    return entrants_with_files(db, cars, per_car, event);
 }
 
 TEST(Backups, ABackupTakenWhileDriversUploadRestoresEveryUploadAcknowledgedBeforeIt) {
@@ -167,38 +117,15 @@ TEST(Backups, ABackupTakenWhileDriversUploadRestoresEveryUploadAcknowledgedBefor
     const int port = free_port();
     const pid_t server = start_server(data, port);
     ASSERT_TRUE(wait_ready(port));
-    std::mutex mutex;
-    std::map<int64_t, std::string> acknowledged;  // submission id: its content name
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> clients;
-    for (int c = 0; c < 6; ++c)
-        clients.emplace_back([&] {
-            httplib::Client client("127.0.0.1", port);
-            client.set_connection_timeout(1, 0);
-            client.set_read_timeout(10, 0);
-            for (std::size_t i; (i = next++) < uploads.size();) {
-                const auto res = client.Post(("/api/v1/events/" + std::to_string(event) + "/submissions").c_str(),
-                                             {{"Authorization", "Bearer " + uploads[i].token}},
-                                             httplib::MultipartFormDataItems{{"file", uploads[i].bytes, "lap.hlf", ""}});
-                if (!res || res->status != 201) continue;
-                const auto answer = nlohmann::json::parse(res->body);
-                std::lock_guard lock(mutex);
-                acknowledged[answer["submissions"][0]["submission"]] = content_hash(uploads[i].bytes);
-            }
-        });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (next.load() < 40 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::map<int64_t, std::string> before_backup;
-    {
-        std::lock_guard lock(mutex);
-        before_backup = acknowledged;
-    }
+    UploadLoad load(port, event, uploads, 6);
+    load.wait_for(40);
+    const std::map<int64_t, std::string> before_backup = load.acknowledged();
     // As the nightly timer runs it: into a folder, the newest kept.
     const Ran backup = run("--data " + data.string() + " --backup " + backups.string() + "/ --keep 2");
-    const std::size_t sent_by_its_end = next.load();
-    for (std::thread& t : clients) t.join();
-    EXPECT_TRUE(WIFEXITED(stop_server(server)));
+    const std::size_t sent_by_its_end = load.taken_up();
+    load.join();
+    const std::map<int64_t, std::string> acknowledged = load.acknowledged();
+    EXPECT_EQ(stop_server(server), 0) << "a clean exit";
     ASSERT_EQ(backup.status, 0) << backup.output;
     ASSERT_EQ(std::distance(fs::directory_iterator(backups), {}), 1);
     const fs::path archive = fs::directory_iterator(backups)->path();
@@ -392,7 +319,7 @@ TEST(LeagueFolder, OnlyALeaguesFolderIsTakenAndFilesNoSubmissionNamesAreSetAside
     const int port = free_port();
     const pid_t server = start_server(data, port);
     ASSERT_TRUE(wait_ready(port));
-    EXPECT_TRUE(WIFEXITED(stop_server(server)));
+    EXPECT_EQ(stop_server(server), 0) << "a clean exit";
     EXPECT_TRUE(fs::exists(data / "files" / unnamed));
     ran = run("--data " + data.string() + " --verify");
     EXPECT_EQ(ran.status, 0) << "files no row names are no damage: " << ran.output;
@@ -501,7 +428,7 @@ TEST(Upgrades, AFirstReleasesLeagueIsReadAsItIsThenUpgradedWithACopyKeptBeside) 
         ASSERT_EQ(res->status, 200) << res->body;
         EXPECT_EQ(nlohmann::json::parse(res->body)["leaderboard"].size(), static_cast<std::size_t>(laps)) << res->body;
     }
-    EXPECT_TRUE(WIFEXITED(stop_server(server)));
+    EXPECT_EQ(stop_server(server), 0) << "a clean exit";
     EXPECT_EQ(run("--data " + data.string() + " --verify").status, 0);
 }
 
