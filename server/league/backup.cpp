@@ -22,7 +22,6 @@
 #include "league/secrets.h"
 #include "league/tar_archive.h"
 #include "output/json_values.h"
-#include "quelbix_version.h"
 
 namespace quelbix::server {
 namespace {
@@ -163,7 +162,8 @@ bool is_backup_name(const std::string& name) {
 
 }  // namespace
 
-std::string write_backup(LeagueDb& db, const FileStore& files, const std::string& path, BackupReport& report) {
+std::string write_backup(LeagueDb& db, const FileStore& files, const std::string& path, const std::string& program,
+                         BackupReport& report) {
     if (db.backend() != sql::Backend::sqlite)
         return "a league in PostgreSQL is backed up with pg_dump (pg_dump -Fc -f league.dump URL), and its files "
                "folder with it (tar or rsync of DIR/files); --backup copies SQLite leagues";
@@ -198,7 +198,7 @@ std::string write_backup(LeagueDb& db, const FileStore& files, const std::string
     Json manifest = Json::object();
     manifest["format"] = archive_format;
     manifest["version"] = archive_version;
-    manifest["program"] = std::string("quelbix-server ") + program_version;
+    manifest["program"] = program;
     manifest["schema"] = report.schema;
     manifest["made_at"] = utc_now();
     manifest["database"] = Json{{"name", "league.sqlite"}, {"sha256", *database_sha}, {"size", database_size}};

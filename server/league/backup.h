@@ -36,9 +36,11 @@ struct BackupReport {
 };
 
 // Writes the backup of the league to `path` (through a temporary beside
-// it, renamed into place when complete). Returns why it failed, or an
-// empty text.
-std::string write_backup(LeagueDb& db, const FileStore& files, const std::string& path, BackupReport& report);
+// it, renamed into place when complete); the manifest names `program`
+// ("quelbix-server 3.16") as its maker. Returns why it failed, or an empty
+// text.
+std::string write_backup(LeagueDb& db, const FileStore& files, const std::string& path, const std::string& program,
+                         BackupReport& report);
 
 // `folder`/league-YYYYMMDDTHHMMSSZ.tar for a backup taken now, and the
 // backups of that form in `folder` beyond the newest `keep`, which

@@ -9,6 +9,7 @@
 
 #include "league/backup.h"
 #include "league/clock.h"
+#include "quelbix_version.h"
 
 namespace quelbix::server {
 namespace {
@@ -109,7 +110,7 @@ int backup_command(LeagueDb& db, const FileStore& files, const Options& o) {
     }
     const std::string path = into_folder ? backup_name_in(o.file) : o.file;
     BackupReport report;
-    if (const std::string failure = write_backup(db, files, path, report); !failure.empty()) {
+    if (const std::string failure = write_backup(db, files, path, std::string("quelbix-server ") + program_version, report); !failure.empty()) {
         std::cerr << "quelbix-server: the backup failed: " << failure << "\n";
         return 1;
     }

@@ -139,6 +139,9 @@ TEST(Backups, ABackupTakenWhileDriversUploadRestoresEveryUploadAcknowledgedBefor
     const Ran restore = run("--restore " + archive.string() + " --data " + restored.string());
     ASSERT_EQ(restore.status, 0) << restore.output;
     EXPECT_NE(restore.output.find("every hash checked"), std::string::npos) << restore.output;
+    EXPECT_NE(restore.output.find(" by quelbix-server " + std::string(quelbix::program_version) + " is restored"),
+              std::string::npos)
+        << restore.output;
     EXPECT_EQ(mode_of(restored), 0700u);
     EXPECT_EQ(mode_of(restored / "league.sqlite"), 0600u);
     {
