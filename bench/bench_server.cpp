@@ -69,7 +69,7 @@ public:
         // As quelbix-server does: counted in the database the servers share.
         league_ = std::make_unique<LeagueService>(*db_, *files_, limits);
         event = *db_->add_event(Event{0, db_->add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(86400),
-                                     "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, ""});
+                                     "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, "", false});
         for (int car = 1; car <= 22; ++car) {
             quelbix::builder::HotlapSubmission s;
             s.car_id = car;

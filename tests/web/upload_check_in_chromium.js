@@ -78,14 +78,19 @@ async function main() {
     page.on('request', (r) => { if (r.method() !== 'GET') sent.push(`${r.method()} ${r.url()}`); });
     await page.goto(server.link, { waitUntil: 'load' });
     const examples = path.join(named.examples, 'round');
-    await page.setInputFiles('input[type=file]', [path.join(examples, 'aron_vestergaard.hlf'),
+    await page.setInputFiles('input[type=file] >> nth=0', [path.join(examples, 'aron_vestergaard.hlf'),
       path.join(examples, 'kai_lindqvist.hlf')]);
-    await page.waitForSelector('.verdicts ul');
-    const verdicts = await page.locator('.verdicts > ul > li').allTextContents();
-    check('the passing file is shown as passing', verdicts[0] === 'aron_vestergaard.hlf: passes the event\'s rules',
-      verdicts[0]);
+    // Each file's line reads "checking…" until the module has judged it.
+    await page.waitForFunction(() => {
+      const lines = document.querySelectorAll('ul.verdicts > li');
+      return lines.length === 2 && Array.from(lines).every((li) => !li.textContent.includes('checking'));
+    });
+    const verdicts = await page.locator('ul.verdicts > li').allTextContents();
+    check('a file of another driver is shown as refused, with the reason',
+      /^aron_vestergaard\.hlf: not allowed by the event's rules/.test(verdicts[0] || '') &&
+      (verdicts[0] || '').includes('is not you'), verdicts[0]);
     check('the failing file is shown as failing, with the rule it broke',
-      /^kai_lindqvist\.hlf: breaks the event's rules/.test(verdicts[1] || '') &&
+      /^kai_lindqvist\.hlf: not allowed by the event's rules/.test(verdicts[1] || '') &&
       (verdicts[1] || '').includes('car_power = 871 (max 855): at most 855 BHP'), verdicts[1]);
     check('nothing was sent to show them', sent.length === 0, sent.join(', '));
     check('no error and no breach of the Content-Security-Policy', problems.length === 0, problems.join('; '));
@@ -96,7 +101,7 @@ async function main() {
 
     // The server still judges the upload itself, the driver's name too.
     await page.setViewportSize({ width: 1280, height: 900 });
-    await Promise.all([page.waitForNavigation(), page.click('button.main')]);
+    await Promise.all([page.waitForNavigation(), page.click('button.main >> nth=0')]);
     const answer = await page.textContent('body');
     check('the server judged the files when they were sent',
       /kai_lindqvist\.hlf: not allowed/.test(answer) && /aron_vestergaard\.hlf: refused: the driver/.test(answer),

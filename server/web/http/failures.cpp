@@ -5,6 +5,7 @@
 
 #include "db/storage/sql.h"
 #include "web/http/answers.h"
+#include "web/http/site_address.h"
 
 namespace quelbix::server {
 namespace {
@@ -18,10 +19,12 @@ std::string page_security_policy(bool webassembly) {
            "; connect-src 'self'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'";
 }
 
-void answer_failures(httplib::Server& http) {
+void answer_failures(httplib::Server& http, const std::string& site_path) {
     // Every answer: no sniffing, no framing, nothing loaded from elsewhere.
-    // The embeddable standings set their own policy.
-    http.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+    // The embeddable standings set their own policy. Behind a public URL
+    // with a path, the pages' links lie under it.
+    http.set_post_routing_handler([site_path](const httplib::Request&, httplib::Response& res) {
+        under_path(res, site_path);
         res.set_header("X-Content-Type-Options", "nosniff");
         if (!res.has_header("Content-Security-Policy"))
             res.set_header("Content-Security-Policy", page_security_policy());

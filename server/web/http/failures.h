@@ -16,6 +16,8 @@ namespace quelbix::server {
 // page's check before sending does), their inline style, forms sent here.
 std::string page_security_policy(bool webassembly = false);
 
-void answer_failures(httplib::Server& http);
+// `site_path`: the public URL's path the pages' links are put under (see
+// site_address.h), or empty.
+void answer_failures(httplib::Server& http, const std::string& site_path = {});
 
 }  // namespace quelbix::server

@@ -39,6 +39,8 @@ std::string bearer_token(const httplib::Request& req) {
     return header.rfind(prefix, 0) == 0 ? header.substr(prefix.size()) : std::string();
 }
 
+std::string client_address(const httplib::Request& req) { return req.remote_addr; }
+
 std::string form_value(const httplib::Request& req, const std::string& name) {
     if (req.has_file(name)) return req.get_file_value(name).content;
     return req.get_param_value(name);

@@ -1,5 +1,5 @@
 // What the routes read of a request: path numbers, cookies, the bearer
-// token and a form's way back.
+// token, the client's address and form fields.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,10 @@ std::string cookie(const httplib::Request& req, const std::string& name);
 
 // The bearer token of the request, or empty.
 std::string bearer_token(const httplib::Request& req);
+
+// The address of the client that sent the request, as the login limits
+// count it.
+std::string client_address(const httplib::Request& req);
 
 // A form field sent as a parameter, or as a part of a multipart form.
 std::string form_value(const httplib::Request& req, const std::string& name);

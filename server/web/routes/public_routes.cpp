@@ -102,18 +102,26 @@ public:
         json_answer(res, answer.status, upload_answer_json(answer));
     }
 
-    // The personal upload link: a page with the form, and its answer.
+    // An entrant's upload link: a form for each event that takes files now.
+    // A driver who follows an old link learns it at once, not after
+    // choosing files.
+    void driver_page(const httplib::Request& req, httplib::Response& res) {
+        const std::string token = req.get_param_value("token");
+        const DriverDesk desk = league_.driver_desk(token);
+        html_answer(res, !desk.entrant ? 401 : desk.entrant->withdrawn ? 403 : 200, "Send your files",
+                    driver_desk_html(desk, token, league_.limits(), check_script()));
+        if (analyser_ && desk.entrant && !desk.entrant->withdrawn) res.set_header("Content-Security-Policy", page_security_policy(true));
+    }
+
+    // A link of one event (as links were made before one link served every
+    // event): a page with the form, and its answer.
     void upload_form(const httplib::Request& req, httplib::Response& res) {
         const std::string token = req.get_param_value("token");
         const std::optional<UploadDesk> desk = league_.upload_desk(path_number(req).value_or(0), token);
         if (!desk) return message_answer(res, 404, "Not found", {"No such event."});
-        // A driver who follows an old link learns it at once, not after
-        // choosing files.
-        const UploadCheck check = analyser_ && desk->entrant ? UploadCheck{"/analyse/quelbix.js", static_path("upload_check.js")}
-                                                             : UploadCheck{};
-        if (!check.module.empty()) res.set_header("Content-Security-Policy", page_security_policy(true));
-        html_answer(res, desk->entrant ? 200 : 401, desk->event.name,
-                    upload_form_html(*desk, token, league_.limits(), check));
+        html_answer(res, !desk->entrant ? 401 : desk->entrant->withdrawn ? 403 : 200, desk->event.name,
+                    upload_form_html(*desk, token, league_.limits(), check_script()));
+        if (analyser_ && desk->entrant && !desk->entrant->withdrawn) res.set_header("Content-Security-Policy", page_security_policy(true));
     }
 
     void upload_form_post(const httplib::Request& req, httplib::Response& res) {
@@ -123,6 +131,10 @@ public:
     }
 
 private:
+    // The upload pages' check before sending, where the analyser's page is
+    // served to load its module from.
+    std::string check_script() const { return analyser_ ? std::string(static_path("upload.js")) : std::string(); }
+
     LeagueService& league_;
     bool analyser_;
 };
@@ -138,6 +150,7 @@ void mount_public_routes(Router& router, LeagueService& league, bool analyser) {
     router.get(R"(/events/(\d+)/results\.(csv|html|json))", r, &PublicRoutes::results);
     router.post(R"(/api/v1/events/(\d+)/submissions)", r, &PublicRoutes::upload_api);
     router.get(R"(/events/(\d+)/upload)", r, &PublicRoutes::upload_form);
+    router.get("/upload", r, &PublicRoutes::driver_page);
     router.post(R"(/events/(\d+)/upload)", r, &PublicRoutes::upload_form_post);
 }
 

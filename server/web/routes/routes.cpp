@@ -4,6 +4,7 @@
 
 #include "web/embedded_files.h"
 #include "web/http/failures.h"
+#include "web/http/site_address.h"
 #include "web/http/site_files.h"
 #include "web/http/static_files.h"
 #include "web/routes/organiser_routes.h"
@@ -45,8 +46,7 @@ void mount_api_description(Router& router) {
 
 }  // namespace
 
-std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& league, const EmbedSettings& embed,
-                                     const std::filesystem::path& site) {
+std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& league, const SiteSettings& site) {
     http.set_payload_max_length(league.limits().max_body);
     // Clients that poll or upload keep their connection for many requests.
     http.set_keep_alive_max_count(1000);
@@ -54,14 +54,14 @@ std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& leagu
     // acknowledgement the client delays.
     http.set_tcp_nodelay(true);
     Router router(http);
-    const bool analyser = !site.empty() && mount_site(router, site);
+    const bool analyser = mount_site(router, site.analyse_site);
     mount_public_routes(router, league, analyser);
     mount_static_files(router);
     mount_api_description(router);
-    mount_organiser_routes(router, league);
+    mount_organiser_routes(router, league, site.public_url);
     mount_steward_routes(router, league);
-    mount_standings_routes(router, league, embed);
-    answer_failures(http);
+    mount_standings_routes(router, league, site.embed);
+    answer_failures(http, public_path(site.public_url));
     return router.routes();
 }
 

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <httplib.h>
@@ -33,14 +34,21 @@ struct ApiRoute {
 };
 std::span<const ApiRoute> api_routes();
 
+// How the site is served: who may frame the embeddable standings, where
+// people reach it (--public-url: the cookie's Secure, whole upload links,
+// the pages' links under its path), and the folder of the analyser's page
+// served at /analyse/ (none: a page says it is not installed).
+struct SiteSettings {
+    EmbedSettings embed;
+    std::string public_url;
+    std::string analyse_site;
+};
+
 // Registers every route, the response headers every answer carries and one
 // log line per request on standard error (method, path, status,
 // milliseconds; never a token). While the league's database cannot be
 // reached every route that needs it answers 503 with Retry-After. Returns
-// the routes registered. With a `site` folder, the analyser in the browser
-// is served from it at /analyse/ (or /analyse says it is not installed),
-// and the upload pages show each chosen file's verdict before sending.
-std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& league, const EmbedSettings& embed = {},
-                                     const std::filesystem::path& site = {});
+// the routes registered.
+std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& league, const SiteSettings& site = {});
 
 }  // namespace quelbix::server
