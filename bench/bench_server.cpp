@@ -69,7 +69,7 @@ public:
         // As quelbix-server does: counted in the database the servers share.
         league_ = std::make_unique<LeagueService>(*db_, *files_, limits);
         event = *db_->add_event(Event{0, db_->add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(86400),
-                                     "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, "", false});
+                                      "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, "", false});
         for (int car = 1; car <= 22; ++car) {
             quelbix::builder::HotlapSubmission s;
             s.car_id = car;
@@ -155,7 +155,8 @@ void BM_Server_Uploads(benchmark::State& state) {
                     const auto& [car, bytes] = files[static_cast<std::size_t>(i)];
                     httplib::MultipartFormDataItems items{{"file", bytes, "lap.hlf", "application/octet-stream"}};
                     const auto start = Clock::now();
-                    const auto res = client.Post(path.c_str(), {{"Authorization", "Bearer " + s.tokens[car - 1]}}, items);
+                    const auto res =
+                        client.Post(path.c_str(), {{"Authorization", "Bearer " + s.tokens[car - 1]}}, items);
                     mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
                     if (!res || res->status != 201) ++failed;
                 }
@@ -170,7 +171,13 @@ void BM_Server_Uploads(benchmark::State& state) {
     state.counters["p99_ms"] = percentile(latencies, 0.99);
     state.counters["failed"] = failures;
 }
-BENCHMARK(BM_Server_Uploads)->Arg(0)->Arg(1)->ArgNames({"postgresql"})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Server_Uploads)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"postgresql"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // Leaderboard requests from 32 clients; with the tag, answered 304.
 void BM_Server_Leaderboard(benchmark::State& state) {

@@ -91,9 +91,10 @@ std::pair<int64_t, bool> LeagueDb::add_submission(const Submission& s, const std
         }
         const int64_t id = added->integer(0);
         for (const ClassVerdict& v : classes)
-            c.exec("INSERT INTO class_verdicts (submission_id, class_id, allowed, lap_ms, verdict) "
-                   "VALUES ($1, $2, $3, $4, $5)",
-                   {id, v.class_id, int64_t{v.allowed ? 1 : 0}, sql::nullable(v.lap_ms), v.verdict});
+            c.exec(
+                "INSERT INTO class_verdicts (submission_id, class_id, allowed, lap_ms, verdict) "
+                "VALUES ($1, $2, $3, $4, $5)",
+                {id, v.class_id, int64_t{v.allowed ? 1 : 0}, sql::nullable(v.lap_ms), v.verdict});
         return {id, true};
     });
 }
@@ -110,9 +111,9 @@ std::optional<Submission> LeagueDb::submission(int64_t id) {
 std::vector<Submission> LeagueDb::submissions(int64_t event_id) {
     return db_->read([&](sql::Connection& c) {
         std::vector<Submission> out;
-        for (const sql::Row& r : c.query(std::string("SELECT ") + submission_columns +
-                                             " FROM submissions WHERE event_id = $1 ORDER BY id",
-                                         {event_id}))
+        for (const sql::Row& r :
+             c.query(std::string("SELECT ") + submission_columns + " FROM submissions WHERE event_id = $1 ORDER BY id",
+                     {event_id}))
             out.push_back(submission_of(r));
         return out;
     });
@@ -148,9 +149,9 @@ std::vector<SubmissionLine> LeagueDb::judged_submissions(int64_t event_id) {
 std::vector<Submission> LeagueDb::entrant_submissions(int64_t entrant_id) {
     return db_->read([&](sql::Connection& c) {
         std::vector<Submission> out;
-        for (const sql::Row& r : c.query(std::string("SELECT ") + submission_columns +
-                                             " FROM submissions WHERE entrant_id = $1 ORDER BY id",
-                                         {entrant_id}))
+        for (const sql::Row& r : c.query(
+                 std::string("SELECT ") + submission_columns + " FROM submissions WHERE entrant_id = $1 ORDER BY id",
+                 {entrant_id}))
             out.push_back(submission_of(r));
         return out;
     });
@@ -197,9 +198,10 @@ std::map<std::string, std::string> LeagueDb::files_in_database() {
 
 bool LeagueDb::remove_unnamed_file(const std::string& sha256) {
     return db_->write([&](sql::Connection& c) {
-        return c.exec("DELETE FROM stored_files WHERE sha256 = $1 AND NOT EXISTS ("
-                      "SELECT 1 FROM submissions s WHERE s.sha256 = stored_files.sha256)",
-                      {sha256}) > 0;
+        return c.exec(
+                   "DELETE FROM stored_files WHERE sha256 = $1 AND NOT EXISTS ("
+                   "SELECT 1 FROM submissions s WHERE s.sha256 = stored_files.sha256)",
+                   {sha256}) > 0;
     });
 }
 
@@ -214,9 +216,10 @@ bool LeagueDb::count_upload(const std::string& token_hash, int per_minute, int64
     return db_->write([&](sql::Connection& c) {
         // Counted first: the row of this second is then locked, so that two
         // servers counting the same token at once take turns.
-        c.exec("INSERT INTO upload_counts (token_hash, at_second, uploads) VALUES ($1, $2, 1) "
-               "ON CONFLICT (token_hash, at_second) DO UPDATE SET uploads = upload_counts.uploads + 1",
-               {token_hash, now});
+        c.exec(
+            "INSERT INTO upload_counts (token_hash, at_second, uploads) VALUES ($1, $2, 1) "
+            "ON CONFLICT (token_hash, at_second) DO UPDATE SET uploads = upload_counts.uploads + 1",
+            {token_hash, now});
         const int64_t sent =
             c.query("SELECT COALESCE(SUM(uploads), 0) FROM upload_counts WHERE token_hash = $1 AND at_second > $2",
                     {token_hash, now - 60})
@@ -233,8 +236,9 @@ bool LeagueDb::count_upload(const std::string& token_hash, int per_minute, int64
 void LeagueDb::store_file(const std::string& sha256, std::string_view bytes, const std::string& stored_at) {
     const std::array<sql::Value, 3> row{sha256, stored_at, sql::Blob{std::string(bytes)}};
     db_->write([&](sql::Connection& c) {
-        c.exec("INSERT INTO stored_files (sha256, stored_at, bytes) VALUES ($1, $2, $3) ON CONFLICT (sha256) DO NOTHING",
-               row);
+        c.exec(
+            "INSERT INTO stored_files (sha256, stored_at, bytes) VALUES ($1, $2, $3) ON CONFLICT (sha256) DO NOTHING",
+            row);
     });
 }
 

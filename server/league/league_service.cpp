@@ -64,8 +64,8 @@ UploadAnswer LeagueService::upload(int64_t event_id, const std::string& token, c
     if (files.size() > limits_.max_files)
         return refuse(413, "at most " + std::to_string(limits_.max_files) + " files per request");
     if (!limiter_.admit(hash))
-        return refuse(429, "at most " + std::to_string(limits_.uploads_per_minute) +
-                               " uploads per minute; try again shortly");
+        return refuse(
+            429, "at most " + std::to_string(limits_.uploads_per_minute) + " uploads per minute; try again shortly");
 
     answer.status = 422;
     for (const UploadedFile& file : files) {
@@ -146,7 +146,8 @@ DriverDesk LeagueService::driver_desk(const std::string& token) {
     desk.entrant = db_.entrant_of_token(token_hash(token));
     if (!desk.entrant || desk.entrant->withdrawn) return desk;
     for (Event& e : db_.events())
-        if (window_state(e, desk.now) == WindowState::open && e.final_at.empty()) desk.open_events.push_back(std::move(e));
+        if (window_state(e, desk.now) == WindowState::open && e.final_at.empty())
+            desk.open_events.push_back(std::move(e));
     return desk;
 }
 

@@ -36,11 +36,11 @@ namespace quelbix::server {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::entrants_with_files;
 using testing::start_server;
 using testing::stop_server;
 using testing::Upload;
 using testing::UploadLoad;
-using testing::entrants_with_files;
 using testing::wait_ready;
 
 TEST(ServerCrash, AcknowledgedUploadsSurviveSigkill) {
@@ -86,9 +86,9 @@ TEST(ServerCrash, AcknowledgedUploadsSurviveSigkill) {
         // stays, and the check of the league (while it is served) lists it.
         const std::set<std::string> kept = db.stored_hashes();
         const std::string verify = (data / "verify.out").string();
-        const int status = std::system((std::string(QUELBIX_SERVER_BINARY) + " --data " + data.string() +
-                                        " --verify >" + verify + " 2>&1")
-                                           .c_str());
+        const int status = std::system(
+            (std::string(QUELBIX_SERVER_BINARY) + " --data " + data.string() + " --verify >" + verify + " 2>&1")
+                .c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         std::ifstream in(verify);
         const std::string listed((std::istreambuf_iterator<char>(in)), {});

@@ -56,7 +56,7 @@ void answer_failures(httplib::Server& http, const std::string& site_path) {
     http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return;
         std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
-        const std::string message = res.status == 413 ? "the request is larger than the server takes"
+        const std::string message = res.status == 413   ? "the request is larger than the server takes"
                                     : res.status == 404 ? "not found"
                                                         : "the request could not be served";
         if (is_api(req))
