@@ -23,31 +23,35 @@ case "${1:-}" in
   --all) all=true ;;
   *) echo "usage: bash tools/run_tests.sh [--all]" >&2; exit 2 ;;
 esac
+# Each round says how long the run has taken so far.
+phase() { echo "=== $1 (at ${SECONDS} s)"; }
+
 bash tools/setup_debian.sh
 export QT_QPA_PLATFORM=offscreen
 
-echo "=== test suite"
+phase "test suite"
 bash tools/build.sh
 ctest --test-dir build --output-on-failure -j2
-$all || exit 0
+if ! $all; then phase "every test passed"; exit 0; fi
 
-echo "=== test suite, optimised, under AddressSanitizer and UndefinedBehaviorSanitizer"
+phase "test suite, optimised, under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan
 cmake --build build-asan -j2
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j2
 
-echo "=== threaded tests, the console on four threads and the league's concurrent writers under ThreadSanitizer"
+phase "threaded tests, the console on four threads and the league's concurrent writers under ThreadSanitizer"
 cmake --preset tsan
 cmake --build build-tsan -j2 --target quelbix_tests quelbix quelbix_storage_tests
 # The storage tests bring CTest's PostgreSQL fixture with them.
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'ParallelReports|Threads|ConsoleSamples|ConcurrentWriters|AConnectionThatBroke' \
   --output-on-failure
 
-echo "=== Debian package: built and checked"
+phase "Debian package: built and checked"
 bash tools/test_package.sh
 
-echo "=== fuzz smoke runs"
+phase "fuzz smoke runs"
 cmake --preset fuzz
 cmake --build build-fuzz -j2
 ctest --test-dir build-fuzz -L fuzz-smoke --output-on-failure
+phase "every round passed"
