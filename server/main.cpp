@@ -9,7 +9,6 @@
 //   quelbix-server --data DIR --add-organiser NAME   (password on standard input)
 //   quelbix-server --data DIR --import-season season.toml
 //   quelbix-server --data DIR --backup FILE
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,9 +16,6 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <thread>
-
-#include <httplib.h>
 
 #include "db/league_db.h"
 #include "db/storage/postgres_database.h"
@@ -28,7 +24,9 @@
 #include "league/file_store.h"
 #include "league/league_service.h"
 #include "league/secrets.h"
-#include "web/http/serve_loop.h"
+#include "web/http/http_server.h"
+#include "web/http/request.h"
+#include "web/http/stop_signals.h"
 #include "web/routes/routes.h"
 
 namespace {
@@ -46,6 +44,7 @@ struct Options {
     std::string add_steward;
     std::string backup;
     std::string import_season;
+    std::string trusted_proxy;
     EmbedSettings embed;
     // The source tree's examples where it is there, else the installed ones.
     std::string examples = std::filesystem::exists(QUELBIX_EXAMPLES_DIR "/round") ? QUELBIX_EXAMPLES_DIR
@@ -66,7 +65,7 @@ std::optional<int> port_number(const std::string& text) {
 }
 
 constexpr const char* usage =
-    "Usage: quelbix-server --data DIR [--listen HOST:PORT] [--embed-ancestors SOURCES]\n"
+    "Usage: quelbix-server --data DIR [--listen HOST:PORT] [--trusted-proxy ADDR] [--embed-ancestors SOURCES]\n"
     "       quelbix-server --db postgresql://USER@HOST/DB (--data DIR | --files database) [--listen HOST:PORT]\n"
     "       quelbix-server --demo [--listen HOST:PORT] [--examples DIR]\n"
     "       quelbix-server --data DIR --add-organiser NAME   (the password is read from standard input)\n"
@@ -120,6 +119,10 @@ Options parse(int argc, char** argv) {
             value(o.import_season);
         } else if (arg == "--backup") {
             value(o.backup);
+        } else if (arg == "--trusted-proxy") {
+            value(o.trusted_proxy);
+            if (o.error.empty() && !is_address(o.trusted_proxy))
+                o.error = "--trusted-proxy takes the proxy's IP address, such as 127.0.0.1";
         } else if (arg == "--embed-ancestors") {
             value(o.embed.frame_ancestors);
             if (const std::string error = frame_ancestors_error(o.embed.frame_ancestors); !error.empty())
@@ -155,7 +158,13 @@ int add_account(LeagueService& league, const std::string& name, Role role) {
 
 }  // namespace
 
+// Stop signals are blocked before anything else of the program runs, and
+// taken by a thread of their own from the start of main: a signal that
+// comes while the server starts stops it as one that comes later does.
+[[gnu::constructor(101)]] static void block_stop_signals_first() { StopSignals::block(); }
+
 int main(int argc, char** argv) {
+    StopSignals stop_signals;
     Options options = parse(argc, argv);
     if (!options.error.empty()) {
         std::cerr << "quelbix-server: " << options.error << "\n" << usage;
@@ -165,13 +174,11 @@ int main(int argc, char** argv) {
         std::cerr << "quelbix-server: libsodium cannot be initialised\n";
         return 1;
     }
-    // SIGINT and SIGTERM are taken by a thread of their own, which stops the
-    // server: requests in flight finish, the database closes.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    // The commands that change the league and exit end at once on a
+    // signal (each change is one transaction); a server stops serving.
+    const bool serving = options.add_organiser.empty() && options.add_steward.empty() && options.backup.empty() &&
+                         options.import_season.empty();
+    if (!serving) stop_signals.exit_on_stop(1);
 
     try {
         if (options.demo) {
@@ -182,6 +189,14 @@ int main(int argc, char** argv) {
             }
             options.data = folder;
         }
+        // A stop before the server serves: the demo's folder goes, nothing
+        // else is left to do.
+        auto stopped_early = [&] {
+            if (!stop_signals.requested()) return false;
+            if (options.demo) std::filesystem::remove_all(options.data);
+            std::cerr << "quelbix-server: stopped before serving\n";
+            return true;
+        };
         if (!options.data.empty()) std::filesystem::create_directories(options.data);
         // The league in PostgreSQL, or in the data folder's SQLite file.
         LeagueDb db = options.db.empty() ? LeagueDb(options.data + "/league.sqlite")
@@ -208,23 +223,22 @@ int main(int argc, char** argv) {
             std::cerr << "the season in " << options.import_season << " is added\n";
             return 0;
         }
+        if (stopped_early()) return 0;
         league.sweep_files();
 
         DemoLeague demo;
         if (options.demo) demo = seed_demo_league(league, options.examples);
+        if (stopped_early()) return 0;
 
-        httplib::Server http;
-        // Enough threads that clients holding their connections open do not
-        // keep others waiting.
-        http.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        HttpServer http;
+        http.settings().trusted_proxy = options.trusted_proxy;
         mount_routes(http, league, options.embed);
-        const int port = options.port == 0 ? http.bind_to_any_port(options.host) : options.port;
-        if (options.port != 0 && !http.bind_to_port(options.host, port)) {
-            std::cerr << "quelbix-server: cannot listen on " << options.host << ":" << port << "\n";
-            return 1;
-        }
+        std::string error;
+        const int port = http.bind(options.host, options.port, error);
         if (port < 0) {
-            std::cerr << "quelbix-server: cannot listen on " << options.host << "\n";
+            std::cerr << "quelbix-server: cannot listen on " << options.host << ":" << options.port << ": " << error
+                      << "\n";
+            if (options.demo) std::filesystem::remove_all(options.data);
             return 1;
         }
         const std::string address = "http://" + options.host + ":" + std::to_string(port);
@@ -241,18 +255,19 @@ int main(int argc, char** argv) {
         }
         std::cout.flush();
 
-        std::atomic<bool> ended{false};
-        std::thread stopper([&http, &stop_signals, &ended] {
-            int signal = 0;
-            sigwait(&stop_signals, &signal);
-            stop_until_ended(http, ended);
-        });
-        http.listen_after_bind();
-        ended = true;
-        // Stopped by other means than a signal: release the waiting thread.
-        pthread_kill(stopper.native_handle(), SIGTERM);
-        stopper.join();
+        // SIGINT and SIGTERM stop the server: no new requests, those in
+        // flight answered, within the stop's time.
+        stop_signals.on_stop([&http] { http.stop(); });
+        const bool clean = http.listen_after_bind();
         if (options.demo) std::filesystem::remove_all(options.data);
+        if (!clean) {
+            // A request still in a handler (its database out of reach): its
+            // upload was not acknowledged, and what it stored has no row
+            // yet; the next start sweeps it.
+            std::cerr << "quelbix-server: stopped with requests unfinished\n";
+            std::cerr.flush();
+            std::_Exit(0);
+        }
     } catch (const std::exception& e) {
         std::cerr << "quelbix-server: " << e.what() << "\n";
         return 1;

@@ -18,6 +18,11 @@ namespace {
 
 Refusal refused(int status, std::string reason) { return {status, std::move(reason)}; }
 
+std::string rules_too_large() {
+    return "the rules are larger than a rules file may be (" + std::to_string(LeagueService::max_sent_rules_size >> 20) +
+           " MiB)";
+}
+
 }  // namespace
 
 AuditRecord LeagueService::stamped(AuditRecord audit) {
@@ -42,7 +47,11 @@ std::string LeagueService::add_account(const std::string& name, const std::strin
 
 std::optional<std::string> LeagueService::log_in(const std::string& name, const std::string& password) {
     const std::optional<LeagueDb::Login> account = db_.login(name);
-    if (!account || !password_matches(account->password_hash, password)) return std::nullopt;
+    if (!account) {
+        password_matches_nothing(password);  // as long as a wrong password takes
+        return std::nullopt;
+    }
+    if (!password_matches(account->password_hash, password)) return std::nullopt;
     const std::string cookie = new_token();
     db_.add_session(account->id, token_hash(cookie), new_token(), utc_in(session_seconds), utc_now());
     return cookie;
@@ -160,6 +169,7 @@ Refusal LeagueService::add_event(const Session& by, const EventForm& form, int64
     if (!is_utc_time(e.opens_at) || !is_utc_time(e.closes_at))
         return refused(400, "give the window as UTC times like 2026-12-13T18:00:00Z");
     if (e.opens_at >= e.closes_at) return refused(400, "the window closes before it opens");
+    if (e.rules.size() > max_sent_rules_size) return refused(413, rules_too_large());
     if (const RulesReading rules = parse_rules(e.rules, "rules"); !rules.rules) return refused(400, rules.error);
     AuditRecord audit = audit_by(by, "add event", "event ");
     audit.after = compact_json(Json{{"season", e.season_id}, {"name", e.name}, {"track", e.track},
@@ -180,6 +190,10 @@ RulesChange LeagueService::change_rules(const Session& by, int64_t event_id, con
     }
     if (!event->final_at.empty()) {
         change.refusal = refused(409, "The event's results are final; re-open it before changing its rules.");
+        return change;
+    }
+    if (rules.size() > max_sent_rules_size) {
+        change.refusal = refused(413, rules_too_large());
         return change;
     }
     const AuditRecord audit = audit_by(by, "change rules", "event " + std::to_string(event->id));

@@ -54,7 +54,6 @@ public:
     // it when asked.
     void serve() {
         routes = mount_routes(http_, *league);
-        http_.set_logger(nullptr);
         const int port = http_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
         loop_ = std::make_unique<ServeLoop>(http_);
@@ -87,7 +86,7 @@ public:
 private:
     std::filesystem::path folder_;
     std::unique_ptr<FileStore> files_;
-    httplib::Server http_;
+    HttpServer http_;
     std::unique_ptr<ServeLoop> loop_;
 };
 

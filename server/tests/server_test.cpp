@@ -115,7 +115,7 @@ private:
     fs::path folder_;
     std::unique_ptr<FileStore> files_;
     std::unique_ptr<LeagueService> league_;
-    httplib::Server http_;
+    HttpServer http_;
     std::unique_ptr<ServeLoop> loop_;
     int port_ = 0;
 };

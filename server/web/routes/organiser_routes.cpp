@@ -15,7 +15,7 @@ namespace {
 
 // A refusal as the organising pages show it: the reason as the league
 // gives it.
-void refused(httplib::Response& res, const Refusal& refusal) {
+void refused(Response& res, const Refusal& refusal) {
     message_answer(res, refusal.status, "Organise", {refusal.reason, true});
 }
 
@@ -23,11 +23,11 @@ class OrganiserRoutes {
 public:
     explicit OrganiserRoutes(LeagueService& league) : league_(league), access_(league) {}
 
-    void login_form(const httplib::Request&, httplib::Response& res) {
+    void login_form(const Request&, Response& res) {
         html_answer(res, 200, "Organiser login", login_html());
     }
 
-    void login(const httplib::Request& req, httplib::Response& res) {
+    void login(const Request& req, Response& res) {
         const std::optional<std::string> session =
             league_.log_in(req.get_param_value("name"), req.get_param_value("password"));
         if (!session)
@@ -39,20 +39,20 @@ public:
         redirect(res, "/organise");
     }
 
-    void logout(const httplib::Request& req, httplib::Response& res) {
+    void logout(const Request& req, Response& res) {
         if (!access_.checked(req, res, Role::steward)) return;
         league_.log_out(cookie(req, session_cookie));
         res.set_header("Set-Cookie", std::string(session_cookie) + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
         redirect(res, "/");
     }
 
-    void dashboard(const httplib::Request& req, httplib::Response& res) {
+    void dashboard(const Request& req, Response& res) {
         const std::optional<Session> session = access_.logged_in(req, res);
         if (!session) return;
         html_answer(res, 200, "Organise", organiser_desk_html(league_.organiser_desk(*session)));
     }
 
-    void add_entrant(const httplib::Request& req, httplib::Response& res) {
+    void add_entrant(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         Refusal refusal;
@@ -62,7 +62,7 @@ public:
         html_answer(res, 200, "Upload link", upload_link_html(*link));
     }
 
-    void new_link(const httplib::Request& req, httplib::Response& res) {
+    void new_link(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         const std::optional<NewLink> link = league_.new_upload_link(*session, path_number(req).value_or(0));
@@ -70,7 +70,7 @@ public:
         html_answer(res, 200, "Upload link", upload_link_html(*link));
     }
 
-    void revoke(const httplib::Request& req, httplib::Response& res) {
+    void revoke(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         if (!league_.revoke_links(*session, path_number(req).value_or(0)))
@@ -78,7 +78,7 @@ public:
         redirect(res, "/organise");
     }
 
-    void add_season(const httplib::Request& req, httplib::Response& res) {
+    void add_season(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         if (const Refusal refusal = league_.add_season(*session, req.get_param_value("name"))) return refused(res, refusal);
@@ -87,11 +87,11 @@ public:
 
     // A season file and the rules files it names, sent together; all its
     // events are added, or none.
-    void import_season(const httplib::Request& req, httplib::Response& res) {
+    void import_season(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         if (!req.has_file("season")) return refused(res, {400, "Send a season file."});
-        const httplib::MultipartFormData& season = req.get_file_value("season");
+        const FormPart& season = req.get_file_value("season");
         std::map<std::string, std::string> rules;
         const auto sent = req.files.equal_range("rules");
         for (auto it = sent.first; it != sent.second; ++it) rules[it->second.filename] = it->second.content;
@@ -102,7 +102,7 @@ public:
         redirect(res, "/organise");
     }
 
-    void add_event(const httplib::Request& req, httplib::Response& res) {
+    void add_event(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         EventForm form;
@@ -120,7 +120,7 @@ public:
 
     // Every submission of an event with its verdict, its report and its
     // file, and the stewards' part.
-    void event_page(const httplib::Request& req, httplib::Response& res) {
+    void event_page(const Request& req, Response& res) {
         const std::optional<Session> session = access_.logged_in(req, res);
         if (!session) return;
         const std::optional<EventDesk> desk = league_.event_desk(path_number(req).value_or(0));
@@ -128,7 +128,7 @@ public:
         html_answer(res, 200, desk->event.name, event_desk_html(*desk, *session));
     }
 
-    void change_rules(const httplib::Request& req, httplib::Response& res) {
+    void change_rules(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         const int64_t id = path_number(req).value_or(0);
@@ -137,7 +137,7 @@ public:
         html_answer(res, 200, "Rules changed", rules_changed_html(id, change.changes));
     }
 
-    void submission_report(const httplib::Request& req, httplib::Response& res) {
+    void submission_report(const Request& req, Response& res) {
         if (!access_.logged_in(req, res)) return;
         const std::optional<std::string> report = league_.submission_report(path_number(req).value_or(0));
         if (!report) return message_answer(res, 404, "Organise", {"No such submission."});
@@ -145,7 +145,7 @@ public:
         res.set_content(*report + "\n", "application/json");
     }
 
-    void submission_file(const httplib::Request& req, httplib::Response& res) {
+    void submission_file(const Request& req, Response& res) {
         if (!access_.logged_in(req, res)) return;
         const std::optional<StoredFile> file = league_.submission_file(path_number(req).value_or(0));
         if (!file) return message_answer(res, 404, "Organise", {"No such file."});
@@ -172,10 +172,11 @@ void mount_organiser_routes(Router& router, LeagueService& league) {
     router.post(R"(/organise/entrants/(\d+)/link)", r, &OrganiserRoutes::new_link);
     router.post(R"(/organise/entrants/(\d+)/revoke)", r, &OrganiserRoutes::revoke);
     router.post("/organise/seasons", r, &OrganiserRoutes::add_season);
-    router.post("/organise/seasons/import", r, &OrganiserRoutes::import_season);
-    router.post("/organise/events", r, &OrganiserRoutes::add_event);
+    router.post("/organise/seasons/import", r, &OrganiserRoutes::import_season,
+                {league.limits().max_body, "a season file with its rules files"});
+    router.post("/organise/events", r, &OrganiserRoutes::add_event, rules_form_limit());
     router.get(R"(/organise/events/(\d+))", r, &OrganiserRoutes::event_page);
-    router.post(R"(/organise/events/(\d+)/rules)", r, &OrganiserRoutes::change_rules);
+    router.post(R"(/organise/events/(\d+)/rules)", r, &OrganiserRoutes::change_rules, rules_form_limit());
     router.get(R"(/organise/submissions/(\d+)\.json)", r, &OrganiserRoutes::submission_report);
     router.get(R"(/organise/submissions/(\d+)/file)", r, &OrganiserRoutes::submission_file);
 }

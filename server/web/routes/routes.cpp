@@ -18,13 +18,7 @@ std::span<const ApiRoute> api_routes() {
     return routes;
 }
 
-std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& league, const EmbedSettings& embed) {
-    http.set_payload_max_length(league.limits().max_body);
-    // Clients that poll or upload keep their connection for many requests.
-    http.set_keep_alive_max_count(1000);
-    // Headers and body go out as written, not held back for an
-    // acknowledgement the client delays.
-    http.set_tcp_nodelay(true);
+std::vector<RouteEntry> mount_routes(HttpServer& http, LeagueService& league, const EmbedSettings& embed) {
     Router router(http);
     mount_public_routes(router, league);
     mount_static_files(router);
