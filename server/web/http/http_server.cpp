@@ -16,6 +16,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -72,6 +73,10 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
     Handler on_error, on_answer;
 
     net::io_context ioc;
+    // Handlers that may wait run here, not on the threads that read and
+    // write (Runs::in_pool).
+    std::unique_ptr<net::thread_pool> pool;
+    std::atomic<int> busy{0};  // handlers running in the pool
     std::optional<tcp::acceptor> acceptor;
     std::optional<net::steady_timer> retry_timer, stop_timer;
     std::atomic<bool> stopping{false};
@@ -282,22 +287,37 @@ private:
     void handle() {
         phase_ = Phase::handling;
         stream_.expires_never();
-        const auto start = Clock::now();
+        start_ = Clock::now();
+        if (!route_ || route_->runs == Runs::at_once) return answer(run_handler(), start_, keep_alive_);
+        // On the pool; the answer is written back on the connection's own
+        // strand. The guard keeps the I/O threads running meanwhile.
+        ++server_->busy;
+        net::post(*server_->pool, [self = shared_from_this(), work = net::make_work_guard(server_->ioc)]() mutable {
+            Response res = self->run_handler();
+            net::post(self->stream_.get_executor(),
+                      [self, res = std::move(res), work = std::move(work)]() mutable {
+                          self->answer(std::move(res), self->start_, self->keep_alive_);
+                      });
+            --self->server_->busy;
+        });
+    }
+
+    Response run_handler() {
         Request& req = *request_;
         Response res;
         if (!route_) {
             res.status = 404;
-        } else {
-            try {
-                route_->handler(req, res);
-                if (res.status == -1) res.status = 200;
-            } catch (...) {
-                res = Response();
-                res.status = 500;
-                if (server_->on_exception) server_->on_exception(req, res, std::current_exception());
-            }
+            return res;
         }
-        answer(std::move(res), start, keep_alive_);
+        try {
+            route_->handler(req, res);
+            if (res.status == -1) res.status = 200;
+        } catch (...) {
+            res = Response();
+            res.status = 500;
+            if (server_->on_exception) server_->on_exception(req, res, std::current_exception());
+        }
+        return res;
     }
 
     // A request the server refuses itself, with the reason in `problem`.
@@ -585,6 +605,7 @@ bool HttpServer::listen_after_bind() {
         if (!s->acceptor || s->stopping) return true;
         s->serving = true;
     }
+    s->pool = std::make_unique<net::thread_pool>(static_cast<std::size_t>(std::max(1, s->settings.threads)));
     s->accept();
     // If stop() came before, its work is queued and runs first thing.
     struct Threads {
@@ -592,19 +613,22 @@ bool HttpServer::listen_after_bind() {
         std::condition_variable ended;
         std::vector<bool> done;
     };
-    const int count = std::max(1, s->settings.threads);
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const int count = s->settings.io_threads > 0 ? s->settings.io_threads : static_cast<int>(cores);
     auto threads = std::make_shared<Threads>();
     threads->done.assign(static_cast<std::size_t>(count), false);
-    std::vector<std::thread> pool;
+    std::vector<std::thread> io;
     for (int i = 0; i < count; ++i)
-        pool.emplace_back([s, threads, i] {
+        io.emplace_back([s, threads, i] {
             s->ioc.run();
             std::lock_guard lock(threads->mutex);
             threads->done[static_cast<std::size_t>(i)] = true;
             threads->ended.notify_all();
         });
     std::unique_lock lock(threads->mutex);
-    auto all_done = [&] { return std::all_of(threads->done.begin(), threads->done.end(), [](bool d) { return d; }); };
+    auto all_done = [&] {
+        return s->busy == 0 && std::all_of(threads->done.begin(), threads->done.end(), [](bool d) { return d; });
+    };
     std::optional<Clock::time_point> deadline;
     while (!all_done()) {
         threads->ended.wait_for(lock, std::chrono::milliseconds(50));
@@ -612,15 +636,19 @@ bool HttpServer::listen_after_bind() {
         if (deadline && Clock::now() > *deadline) break;
     }
     const bool clean = all_done();
-    for (std::size_t i = 0; i < pool.size(); ++i) {
+    for (std::size_t i = 0; i < io.size(); ++i) {
         if (threads->done[i]) {
             lock.unlock();
-            pool[i].join();
+            io[i].join();
             lock.lock();
         } else {
-            pool[i].detach();  // a handler that does not end: left to the process's end
+            io[i].detach();  // waits for a handler that does not end: left to the process's end
         }
     }
+    if (clean)
+        s->pool->join();
+    else
+        (void)s->pool.release();  // its threads are in handlers that do not end
     return clean;
 }
 

@@ -14,9 +14,11 @@
 //   - a kept connection waits at most `idle_time` for its next request, and
 //     at most `max_idle` wait at once (beyond, the one waiting longest is
 //     closed); at most `max_connections` are open.
-// Handlers run on a pool of `threads` threads once a request is complete;
-// they may block (the league's database, judging a file). One line per
-// request goes to the request log (web/http/request_log.h).
+// Connections are read and written by `io_threads` threads (as many as
+// cores); handlers run once a request is complete, on a pool of `threads`
+// threads where they may wait (the league's database, judging a file), or,
+// the quick ones (Runs::at_once), at once where the request was read. One
+// line per request goes to the request log (web/http/request_log.h).
 //
 // The port is the server's alone: a second server on the same address
 // fails to bind ("in use"). stop() ends it within `stop_time` whatever
@@ -49,7 +51,8 @@ struct HttpSettings {
     std::size_t max_connections = 4096;
     std::size_t max_idle = 512;
     int backlog = 1024;
-    int threads = 64;
+    int threads = 64;     // handlers that may wait
+    int io_threads = 0;   // reading and writing; 0: as many as cores (2 at least)
     // The address of the proxy in front (nginx) whose X-Forwarded-For is
     // believed; empty: none is.
     std::string trusted_proxy;

@@ -34,10 +34,11 @@ BodyLimit rules_form_limit() {
     return {3 * LeagueService::max_sent_rules_size + (64u << 10), "a form with rules (the rules at most 1 MiB)"};
 }
 
-void RouteTable::add(const std::string& method, const std::string& pattern, Handler handler, BodyLimit limit) {
+void RouteTable::add(const std::string& method, const std::string& pattern, Handler handler, BodyLimit limit,
+                     Runs runs) {
     if (method != "GET" && method != "POST") throw std::logic_error("no route of the method " + method);
     routes_.push_back({{method, pattern}, std::regex(pattern), literal_beginning(pattern), std::move(handler),
-                       std::move(limit)});
+                       std::move(limit), runs});
     entries_.push_back({method, pattern});
 }
 
@@ -52,8 +53,8 @@ const Route* RouteTable::find(std::string_view method, const std::string& path, 
 
 Router::Router(HttpServer& http) : table_(http.routes()) {}
 
-void Router::add(const std::string& method, const std::string& pattern, Handler handler, BodyLimit limit) {
-    table_.add(method, pattern, std::move(handler), std::move(limit));
+void Router::add(const std::string& method, const std::string& pattern, Handler handler, BodyLimit limit, Runs runs) {
+    table_.add(method, pattern, std::move(handler), std::move(limit), runs);
 }
 
 const std::vector<RouteEntry>& Router::routes() const { return table_.entries(); }

@@ -36,18 +36,27 @@ struct RouteEntry {
     std::string pattern;  // a regular expression the whole path must match: "/events/(\d+)"
 };
 
+// Where a route's handler runs: most on the server's pool of handler
+// threads, where they may wait (on the database, a file's judging, a
+// commit); a quick one, answered from memory or by one short read, at once
+// on the thread that read the request, saving two hand-overs between
+// threads (the leaderboard's JSON that clients poll, static files).
+enum class Runs { in_pool, at_once };
+
 struct Route {
     RouteEntry entry;
     std::regex regex;
     std::string literal;  // the pattern's beginning without special characters: a quick first test
     Handler handler;
     BodyLimit limit;
+    Runs runs = Runs::in_pool;
 };
 
 // The routes in the order registered; the first that matches answers.
 class RouteTable {
 public:
-    void add(const std::string& method, const std::string& pattern, Handler handler, BodyLimit limit);
+    void add(const std::string& method, const std::string& pattern, Handler handler, BodyLimit limit,
+             Runs runs = Runs::in_pool);
     // The route of `method` (HEAD finds GET's) whose pattern matches the
     // whole `path`, with what its groups caught; none when there is none.
     const Route* find(std::string_view method, const std::string& path, std::smatch* matches = nullptr) const;
@@ -63,15 +72,17 @@ public:
     explicit Router(HttpServer& http);
 
     template <typename Routes, typename Method>
-    void get(const std::string& pattern, const std::shared_ptr<Routes>& routes, Method method) {
-        add("GET", pattern, bound(routes, method));
+    void get(const std::string& pattern, const std::shared_ptr<Routes>& routes, Method method,
+             Runs runs = Runs::in_pool) {
+        add("GET", pattern, bound(routes, method), {}, runs);
     }
     template <typename Routes, typename Method>
     void post(const std::string& pattern, const std::shared_ptr<Routes>& routes, Method method,
               BodyLimit limit = {}) {
         add("POST", pattern, bound(routes, method), std::move(limit));
     }
-    void add(const std::string& method, const std::string& pattern, Handler handler, BodyLimit limit = {});
+    void add(const std::string& method, const std::string& pattern, Handler handler, BodyLimit limit = {},
+             Runs runs = Runs::in_pool);
 
     const std::vector<RouteEntry>& routes() const;
 

@@ -45,7 +45,7 @@ void mount_static_files(Router& router) {
             res.status = 200;
             res.set_header("Cache-Control", cache);
             res.set_content(f.bytes.data(), f.bytes.size(), type_of(f.name));
-        });
+        }, {}, Runs::at_once);
     };
     for (const EmbeddedFile& f : static_files()) serve(static_path(f.name), f, "public, max-age=31536000, immutable");
     serve("/static/leaderboard.js", file_named("leaderboard.js"), "max-age=3600");
