@@ -39,6 +39,7 @@
 #include "league/league_service.h"
 #include "league/secrets.h"
 #include "test_fixtures.h"
+#include "web/http/request.h"
 #include "web/http/serve_loop.h"
 #include "web/routes/routes.h"
 
@@ -374,6 +375,29 @@ TEST_F(RequestPathTest, TheRulesFormTakesARulesFileUpToOneMiB) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 413);
     EXPECT_NE(res->body.find("larger than a rules file may be"), std::string::npos) << res->body.substr(0, 300);
+}
+
+// The client's address: X-Forwarded-For only from the trusted proxy, and of
+// it only the last address (the one the proxy added); what the client wrote
+// before it proves nothing.
+TEST(ClientAddress, ForwardedForCountsOnlyFromTheTrustedProxy) {
+    struct Case {
+        const char* what;
+        std::string peer;
+        std::vector<std::string> forwarded;
+        std::string proxy, client;
+    };
+    const Case cases[] = {
+        {"no proxy trusted", "192.0.2.7", {"203.0.113.9"}, "", "192.0.2.7"},
+        {"another peer", "192.0.2.7", {"203.0.113.9"}, "127.0.0.1", "192.0.2.7"},
+        {"the proxy", "127.0.0.1", {"203.0.113.9"}, "127.0.0.1", "203.0.113.9"},
+        {"the proxy, mapped into IPv6", "::ffff:127.0.0.1", {"203.0.113.9"}, "127.0.0.1", "203.0.113.9"},
+        {"a forged first entry", "127.0.0.1", {"10.0.0.1, 203.0.113.9"}, "127.0.0.1", "203.0.113.9"},
+        {"two headers", "127.0.0.1", {"10.0.0.1", "2001:db8::1"}, "127.0.0.1", "2001:db8::1"},
+        {"not an address", "127.0.0.1", {"evil\r\nline"}, "127.0.0.1", "127.0.0.1"},
+        {"none sent", "127.0.0.1", {}, "127.0.0.1", "127.0.0.1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(forwarded_client(c.peer, c.forwarded, c.proxy), c.client) << c.what;
 }
 
 // 500 connections sending their heads a byte at a time and 200 kept
