@@ -1,8 +1,10 @@
-// A server killed with SIGKILL while drivers upload: after a restart every
-// upload that was acknowledged with 201 is there with its verdict and its
-// file, no stored file is left without its submission, no temporary is left,
-// and SQLite finds the database intact. Then SIGTERM stops it cleanly.
-// Loopback only, a few hundred uploads at most, bounded in time.
+// A server killed with SIGKILL while drivers upload, its uploads committed in
+// groups: after a restart every upload that was acknowledged with 201 is
+// there with its verdict and its file, no stored file is left without its
+// submission, no temporary is left, and SQLite finds the database intact.
+// Then SIGTERM stops it cleanly. On SQLite and on PostgreSQL (the cluster
+// CTest starts). Loopback only, a few hundred uploads at most, bounded in
+// time.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,10 +13,13 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <random>
 #include <string>
@@ -27,26 +32,33 @@
 
 #include "container/game_file.h"
 #include "db/league_db.h"
+#include "db/storage/postgres_database.h"
 #include "league/clock.h"
 #include "league/secrets.h"
 #include "league_round.h"
 #include "output/json_report.h"
 #include "test_fixtures.h"
+#include "test_postgres.h"
 
 namespace quelbix::server {
 namespace {
 
 namespace fs = std::filesystem;
 
-pid_t start_server(const fs::path& data, int port) {
+// `db_url`: the league's PostgreSQL; empty: SQLite in `data`.
+pid_t start_server(const fs::path& data, int port, const std::string& db_url) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const std::string listen = "127.0.0.1:" + std::to_string(port);
         const std::string folder = data.string();
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
-        ::execl(QUELBIX_SERVER_BINARY, QUELBIX_SERVER_BINARY, "--data", folder.c_str(), "--listen", listen.c_str(),
-                static_cast<char*>(nullptr));
+        if (db_url.empty())
+            ::execl(QUELBIX_SERVER_BINARY, QUELBIX_SERVER_BINARY, "--data", folder.c_str(), "--listen", listen.c_str(),
+                    static_cast<char*>(nullptr));
+        else
+            ::execl(QUELBIX_SERVER_BINARY, QUELBIX_SERVER_BINARY, "--db", db_url.c_str(), "--data", folder.c_str(),
+                    "--listen", listen.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return pid;
@@ -62,14 +74,33 @@ bool wait_ready(int port) {
     return false;
 }
 
+fs::path data_folder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return fs::temp_directory_path() / ("quelbix_crash_" + name + "_" + std::to_string(::getpid()));
+}
+
 struct Upload {
     std::string token;
     std::string bytes;
 };
 
-TEST(ServerCrash, AcknowledgedUploadsSurviveSigkill) {
+class ServerCrash : public ::testing::TestWithParam<const char*> {
+protected:
+    bool on_postgres() const { return std::string(GetParam()) == "PostgreSQL"; }
+};
+
+TEST_P(ServerCrash, AcknowledgedUploadsSurviveSigkill) {
     ASSERT_TRUE(secrets_ready());
-    const fs::path data = fs::temp_directory_path() / ("quelbix_crash_" + std::to_string(::getpid()));
+    std::optional<testing::TestSchema> schema;
+    if (on_postgres()) schema.emplace();
+    const std::string db_url = schema ? schema->url() : "";
+    auto open_db = [&] {
+        return db_url.empty() ? std::make_unique<LeagueDb>((data_folder() / "league.sqlite").string())
+                              : std::make_unique<LeagueDb>(std::make_unique<sql::PostgresDatabase>(db_url));
+    };
+    const fs::path data = data_folder();
     fs::remove_all(data);
     fs::create_directories(data);
 
@@ -77,7 +108,8 @@ TEST(ServerCrash, AcknowledgedUploadsSurviveSigkill) {
     std::vector<Upload> uploads;
     int64_t event = 0;
     {
-        LeagueDb db((data / "league.sqlite").string());
+        const auto opened = open_db();
+        LeagueDb& db = *opened;
         event = *db.add_event(Event{0, db.add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(3600),
                                    "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, ""});
         for (int car = 1; car <= 20; ++car) {
@@ -101,7 +133,7 @@ TEST(ServerCrash, AcknowledgedUploadsSurviveSigkill) {
     std::shuffle(uploads.begin(), uploads.end(), std::mt19937(12345));
 
     const int port = free_port();
-    pid_t server = start_server(data, port);
+    pid_t server = start_server(data, port, db_url);
     ASSERT_TRUE(wait_ready(port));
 
     std::mutex mutex;
@@ -133,10 +165,11 @@ TEST(ServerCrash, AcknowledgedUploadsSurviveSigkill) {
     ::waitpid(server, nullptr, 0);
     for (std::thread& t : clients) t.join();
 
-    server = start_server(data, port);
+    server = start_server(data, port, db_url);
     ASSERT_TRUE(wait_ready(port));
     {
-        LeagueDb db((data / "league.sqlite").string());
+        const auto opened = open_db();
+        LeagueDb& db = *opened;
         for (const auto& [id, sha] : acknowledged) {
             const std::optional<Submission> s = db.submission(id);
             ASSERT_TRUE(s) << "acknowledged submission " << id << " is lost";
@@ -144,11 +177,17 @@ TEST(ServerCrash, AcknowledgedUploadsSurviveSigkill) {
             EXPECT_FALSE(s->verdict.empty());
             EXPECT_TRUE(fs::exists(data / "files" / sha)) << sha;
         }
+        // A file without its row is swept on the restart; on a league in
+        // PostgreSQL, which several servers may share, only once it is 15
+        // minutes old (another server may be about to commit its row).
         const std::set<std::string> kept = db.stored_hashes();
         for (const auto& entry : fs::directory_iterator(data / "files"))
-            EXPECT_TRUE(kept.count(entry.path().filename().string())) << "orphaned " << entry.path();
-        SQLite::Database check((data / "league.sqlite").string(), SQLite::OPEN_READONLY);
-        EXPECT_EQ(check.execAndGet("PRAGMA integrity_check").getString(), "ok");
+            if (db_url.empty())
+                EXPECT_TRUE(kept.count(entry.path().filename().string())) << "orphaned " << entry.path();
+        if (db_url.empty()) {
+            SQLite::Database check((data / "league.sqlite").string(), SQLite::OPEN_READONLY);
+            EXPECT_EQ(check.execAndGet("PRAGMA integrity_check").getString(), "ok");
+        }
     }
     std::cout << acknowledged.size() << " of " << uploads.size() << " uploads were acknowledged before the kill\n";
 
@@ -158,6 +197,9 @@ TEST(ServerCrash, AcknowledgedUploadsSurviveSigkill) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     fs::remove_all(data);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerCrash, ::testing::Values("SQLite", "PostgreSQL"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace quelbix::server
