@@ -36,11 +36,12 @@ struct RouteEntry {
     std::string pattern;  // a regular expression the whole path must match: "/events/(\d+)"
 };
 
-// Where a route's handler runs: most on the server's pool of handler
-// threads, where they may wait (on the database, a file's judging, a
-// commit); a quick one, answered from memory or by one short read, at once
-// on the thread that read the request, saving two hand-overs between
-// threads (the leaderboard's JSON that clients poll, static files).
+// Where a route's handler runs: on the server's pool of handler threads,
+// where it may wait (on the database, a file's judging, a commit); or, one
+// answered from memory alone, at once on the thread that read the request,
+// saving two hand-overs between threads (static files). Nothing that may
+// touch the database runs at once: while the database is slow or out of
+// reach it would hold up the threads that serve every connection.
 enum class Runs { in_pool, at_once };
 
 struct Route {

@@ -135,9 +135,9 @@ private:
 void mount_public_routes(Router& router, LeagueService& league) {
     const auto r = std::make_shared<PublicRoutes>(league);
     router.get("/", r, &PublicRoutes::events_page);
-    router.get("/api/v1/events", r, &PublicRoutes::events_json, Runs::at_once);
+    router.get("/api/v1/events", r, &PublicRoutes::events_json);
     router.get(R"(/events/(\d+))", r, &PublicRoutes::leaderboard_page);
-    router.get(R"(/api/v1/events/(\d+)/leaderboard)", r, &PublicRoutes::leaderboard_json, Runs::at_once);
+    router.get(R"(/api/v1/events/(\d+)/leaderboard)", r, &PublicRoutes::leaderboard_json);
     router.get(R"(/events/(\d+)/results\.(csv|html|json))", r, &PublicRoutes::results);
     const BodyLimit upload{league.limits().max_body, "an upload"};
     router.post(R"(/api/v1/events/(\d+)/submissions)", r, &PublicRoutes::upload_api, upload);
