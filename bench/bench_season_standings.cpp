@@ -29,7 +29,7 @@ int64_t fill(LeagueDb& db) {
     std::vector<Event> events;
     for (int e = 0; e < event_count; ++e)
         events.push_back({0, 0, "Round " + std::to_string(e + 1), "Monza", utc_in(-3600 * (2 * event_count - 2 * e)),
-                          utc_in(-3600 * (2 * event_count - 2 * e - 1)), "", true, ""});
+                          utc_in(-3600 * (2 * event_count - 2 * e - 1)), "", true, "", false});
     const int64_t season = db.add_season_with_events("Bench season", "", events, {}, AuditRecord{});
     std::vector<int64_t> entrants;
     for (int i = 0; i < entrant_count; ++i)

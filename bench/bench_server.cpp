@@ -356,9 +356,9 @@ RunFigures one_run(const Options& o, const fs::path& folder, const fs::path& poo
         std::unique_ptr<LeagueDb> db = open_db();
         const int64_t season = db->add_season("Bench");
         upload_event = *db->add_event(Event{0, season, "Uploads", "A1-Ring", utc_in(-3600), utc_in(86400),
-                                            "[[rule]]\nkey = \"car_power\"\nmax = 855\n", false, ""});
+                                            "[[rule]]\nkey = \"car_power\"\nmax = 855\n", false, "", false});
         board_event = *db->add_event(Event{0, season, "Board", "A1-Ring", utc_in(-3600), utc_in(86400),
-                                           "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, ""});
+                                           "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, "", false});
         std::cerr << "  " << (pool_files + files_per_token - 1) / files_per_token << " upload links ..." << std::flush;
         std::ofstream tokens(pool / "tokens");
         for (std::size_t i = 0; i < pool_files; i += files_per_token) {

@@ -5,9 +5,12 @@
 #   laps.png           quelbixw on a built 22-car race's Laps page
 #   compare.png        quelbixw's Compare view of that race (the player and
 #                      the two leaders), on its Splits page
-#   round.png          quelbixw's results window of the shipped round
+#   round.png          quelbixw's results window of the shipped round, the
+#                      file that broke the most rules selected
 #   results-phone.png  the round's published results page on a phone
 #   leaderboard-phone.png  the demo league's leaderboard on a phone
+#   upload-phone.png   a demo driver's upload page on a phone
+#   standings.png      the demo season's standings on a desktop
 #   browser.png        the page in the browser with files judged by a league's rules
 #                      (its Chromium test's picture; needs build/web-wasm from emscripten)
 #
@@ -33,7 +36,7 @@ build/tools/make_built_race "$work/race22.cha"
 QUELBIXW_SCREEN=980x760 bash tools/screenshot_quelbixw.sh -b build/win/quelbixw -o "$work/laps-screen.png" \
   -p Laps -l "Lap time" "$work/race22.cha"
 QUELBIXW_SCREEN=1280x800 bash tools/screenshot_quelbixw.sh -b build/win/quelbixw -o "$work/round-screen.png" \
-  -c examples/rules/gp4_simulation.toml examples/round
+  -s failed -c examples/rules/gp4_simulation.toml examples/round
 QUELBIXW_SCREEN=1100x760 bash tools/screenshot_quelbixw.sh -b build/win/quelbixw -o "$work/compare-screen.png" \
   -p Laps -s compare:splits "$work/race22.cha"
 
@@ -86,4 +89,6 @@ shrink "$work/round.png" "$out/round.png" 800
 shrink "$work/compare.png" "$out/compare.png" 800
 shrink "$work/results/round_390px.png" "$out/results-phone.png" 390 780
 shrink "$work/server/leaderboard_390px.png" "$out/leaderboard-phone.png" 390 780
+shrink "$work/server/upload_390px.png" "$out/upload-phone.png" 390 780
+shrink "$work/server/standings_1280px.png" "$out/standings.png" 800 600
 shrink "$work/web/page_1280.png" "$out/browser.png" 800

@@ -11,6 +11,8 @@
 //                     its first two classified cars beside the player's, or
 //                     with --check of the round's three fastest laps;
 //   --scene=compare:splits  the same on its Splits page
+//   --scene=failed    selects, in the round's results window, the file that
+//                     broke the most rules, so that they show in full below
 //   --scene=export:DIR  writes the active document's chart as DIR/chart.png
 //                     and DIR/chart.svg, the SVG drawn again as
 //                     DIR/chart-svg.png, and ends
@@ -103,6 +105,36 @@ bool compare(Application& app, bool splits) {
     return true;
 }
 
+// The round's file that broke the most rules, selected: its rules show in
+// full under the table.
+bool select_most_failed(Application& app) {
+    MainWindow& main = *app.mainWindow();
+    if (main.roundWindows().isEmpty()) return false;
+    RoundWindow* round = main.roundWindows().front();
+    if (round->isRunning()) {
+        QTimer::singleShot(200, [&app] {
+            if (!select_most_failed(app)) QApplication::exit(1);
+        });
+        return true;
+    }
+    QTableView* table = round->table();
+    const QAbstractItemModel& rows = *table->model();
+    int chosen = -1;
+    qsizetype most = 0;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const qsizetype broken =
+            rows.data(rows.index(row, RoundResultsModel::broken), Qt::ToolTipRole).toString().count(u'\n') + 1;
+        const bool failed = !rows.data(rows.index(row, RoundResultsModel::broken)).toString().isEmpty();
+        if (failed && broken > most) {
+            most = broken;
+            chosen = row;
+        }
+    }
+    if (chosen < 0) return false;
+    table->selectRow(chosen);
+    return true;
+}
+
 // The print preview of the Laps page, its first page filling the screen.
 bool preview(Application& app, int page) {
     if (!active_laps_page(app)) return false;
@@ -165,6 +197,8 @@ int main(int argc, char** argv) {
             done = preview(app, std::max(1, scene.section(u':', 1, 1).toInt()));
         } else if (scene == QStringLiteral("compare") || scene == QStringLiteral("compare:splits")) {
             done = compare(app, scene.endsWith(QStringLiteral("splits")));
+        } else if (scene == QStringLiteral("failed")) {
+            done = select_most_failed(app);
         } else if (scene.startsWith(QStringLiteral("export:"))) {
             status = export_chart(app, scene.mid(7)) ? 0 : 1;
             QApplication::exit(status);

@@ -1,21 +1,35 @@
 #!/usr/bin/env bash
-# Fresh machine to test results: installs, builds and runs the whole suite
-# (the league's PostgreSQL tests against a throw-away cluster; the page's
-# WebAssembly module, built with emscripten, against the console over every
-# sample and built file, and the page in headless Chromium), then the same
-# suite built optimised (as distributions and users build it) with
-# AddressSanitizer and UndefinedBehaviorSanitizer, the threaded tests, the
-# console on four threads over the samples in every form and the league's
-# concurrent writers built with ThreadSanitizer, the Debian package with its
-# checks, and a short run of every fuzz target.
+# Fresh machine to test results.
+#
+#   bash tools/run_tests.sh         installs what is needed, builds everything
+#                                   and runs the whole test suite once: the
+#                                   league's PostgreSQL tests against a
+#                                   throw-away cluster, the page's WebAssembly
+#                                   module (built with emscripten) against the
+#                                   console over every sample and built file,
+#                                   and the page in headless Chromium; what
+#                                   tells a user that a build works
+#   bash tools/run_tests.sh --all   the same, then the suite built optimised
+#                                   with AddressSanitizer and
+#                                   UndefinedBehaviorSanitizer, the threaded
+#                                   tests under ThreadSanitizer, the Debian
+#                                   package with its checks, and a short run of
+#                                   every fuzz target: what CI runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
+all=false
+case "${1:-}" in
+  "") ;;
+  --all) all=true ;;
+  *) echo "usage: bash tools/run_tests.sh [--all]" >&2; exit 2 ;;
+esac
 bash tools/setup_debian.sh
 export QT_QPA_PLATFORM=offscreen
 
 echo "=== test suite"
 bash tools/build.sh
 ctest --test-dir build --output-on-failure -j2
+$all || exit 0
 
 echo "=== test suite, optimised, under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan

@@ -1,23 +1,34 @@
 #!/usr/bin/env bash
-# Installs everything the project builds and tests with, on Debian 12: as
-# root, or as a user who may use sudo.
+# Installs what the project builds and tests with, on Debian 12: as root, or
+# as a user who may use sudo.
+#
+#   bash tools/setup_debian.sh            everything: the three programs, the
+#                                         tests, benchmarks, sanitizers, fuzzing,
+#                                         the package checks and PostgreSQL
+#   bash tools/setup_debian.sh --console  only what building quelbix needs
 set -euo pipefail
 cd "$(dirname "$0")/.."
+console=(build-essential cmake ninja-build pkg-config nlohmann-json3-dev libtomlplusplus-dev)
+if [ "${1:-}" = --console ]; then
+  bash tools/install_packages.sh "${console[@]}"
+  exit 0
+fi
 packages=(
-  build-essential cmake ninja-build pkg-config
+  "${console[@]}"
+  ccache
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  nlohmann-json3-dev libtomlplusplus-dev
   qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev fonts-dejavu-core
   # The league server (Boost.Beast, in libboost-dev), and the HTTP client of
   # its tests and benchmark (cpp-httplib) with wrk, the benchmark's load.
   libboost-dev libcpp-httplib-dev wrk libsqlitecpp-dev libsqlite3-dev libsodium-dev libkainjow-mustache-dev
   # The league in PostgreSQL: the client library, and the server its tests run.
   libpq-dev postgresql
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth imagemagick time locales libxml2-utils
-  # The Debian package and its checks (tools/test_package.sh).
+  # The Debian packages and their checks (tools/test_package.sh; systemd for
+  # systemd-analyze, which reads the server's units).
   dpkg-dev file lintian desktop-file-utils shared-mime-info xdg-utils
-  libfile-mimeinfo-perl man-db groff-base bash-completion
+  libfile-mimeinfo-perl man-db groff-base bash-completion systemd
   # The page in the browser (web/): the WebAssembly build, the chart library
   # the page ships, the browser its tests drive.
   emscripten libjs-chart.js chromium

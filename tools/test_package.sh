@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks it as an installed system would see
-# it: lintian; the control fields and the files it installs; the desktop
-# entry (desktop-file-validate); the file types (xmllint, update-mime-database,
-# the samples' types by extension and by content, quelbixw as their default
-# application); the manual pages (man --warnings); the bash completion; and
-# one version in the package, the changelog and the programs.
+# Builds the three Debian packages (quelbix, quelbixw, quelbix-server) and
+# checks them as an installed system would see them: lintian; the control
+# fields, the computed dependencies (none of Qt or X11 for the server) and
+# the files each installs, no file in two packages; the server's units
+# (systemd-analyze verify); the desktop entry (desktop-file-validate); the
+# file types (xmllint, update-mime-database, the samples' types by extension
+# and by content, quelbixw as their default application); the manual pages
+# (man --warnings); the bash completion; and one version in the packages,
+# their changelogs and the programs.
 #
 #   bash tools/test_package.sh [BUILD_DIR]      (default: build-deb)
 #
@@ -12,6 +15,8 @@
 # benchmarks are left out of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# What building and checking the package needs, on a fresh machine too.
+bash tools/setup_debian.sh
 root_dir=$PWD
 build=${1:-build-deb}
 
@@ -28,13 +33,20 @@ fi
 cmake --build "$build" -j2 --target package
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-deb=$build/quelbix_${version}_$(dpkg --print-architecture).deb
-[ -f "$deb" ] || { echo "no package $deb" >&2; exit 1; }
+packages=(quelbix quelbixw quelbix-server)
+declare -A deb
+for package in "${packages[@]}"; do
+  deb[$package]=$build/${package}_${version}_$(dpkg --print-architecture).deb
+  [ -f "${deb[$package]}" ] || { echo "no package ${deb[$package]}" >&2; exit 1; }
+done
+# The analyser's static site is in the server package when the build wrote it.
+site_built=$(sed -n 's/^QUELBIX_SITE_BUILD_DIR:INTERNAL=//p' "$build/CMakeCache.txt")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# All three unpacked into one root, as a machine with all three has them.
 root=$work/root
-dpkg-deb -x "$deb" "$root"
+for package in "${packages[@]}"; do dpkg-deb -x "${deb[$package]}" "$root"; done
 
 passed=0
 failed=0
@@ -59,54 +71,119 @@ lintian_accepted=(
 lintian_clean() {
   local suppress=()
   [ ${#lintian_accepted[@]} -eq 0 ] || suppress=(--suppress-tags "$(IFS=,; echo "${lintian_accepted[*]}")")
-  lintian --fail-on error,warning "${suppress[@]}" "$deb" | tee "$work/lintian"
+  lintian --fail-on error,warning "${suppress[@]}" "${deb[@]}" | tee "$work/lintian"
   ! grep -q '^[EW]:' "$work/lintian"
 }
-check "lintian: no error or warning" lintian_clean
+check "lintian: no error or warning in any of the three" lintian_clean
 
-control_fields() {
-  local field value
-  dpkg-deb -f "$deb" Package Version Architecture Maintainer Section Depends
-  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] &&
-    [ "$(dpkg-deb -f "$deb" Maintainer)" = "Quelbix developers <quelbix-support@example.org>" ] &&
-    [ "$(dpkg-deb -f "$deb" Section)" = utils ] || return 1
-  # Computed from the binaries: the C library, the C++ runtime, Qt and toml++.
-  value=$(dpkg-deb -f "$deb" Depends)
-  for field in libc6 libstdc++6 libqt6widgets6 libqt6printsupport6 libtomlplusplus3; do
-    [[ ", $value," == *", $field "* || ", $value," == *", $field,"* ]] || { echo "Depends lacks $field"; return 1; }
+# depends_on PACKAGE NAME...: each NAME is among the package's dependencies.
+depends_on() {
+  local value name
+  value=$(dpkg-deb -f "${deb[$1]}" Depends)
+  shift
+  for name in "$@"; do
+    [[ ", $value," == *", $name "* || ", $value," == *", $name,"* ]] || { echo "Depends lacks $name: $value"; return 1; }
   done
 }
-check "control: version, maintainer, section, computed dependencies" control_fields
+control_fields() {
+  local package section
+  for package in "${packages[@]}"; do
+    dpkg-deb -f "${deb[$package]}" Package Version Architecture Maintainer Section Depends
+    case $package in quelbix | quelbixw) section=utils ;; quelbix-server) section=web ;; esac
+    [ "$(dpkg-deb -f "${deb[$package]}" Package)" = "$package" ] &&
+      [ "$(dpkg-deb -f "${deb[$package]}" Version)" = "$version" ] &&
+      [ "$(dpkg-deb -f "${deb[$package]}" Maintainer)" = "Quelbix developers <quelbix-support@example.org>" ] &&
+      [ "$(dpkg-deb -f "${deb[$package]}" Section)" = "$section" ] || { echo "$package: wrong fields"; return 1; }
+  done
+  # Computed from the binaries: the C library, the C++ runtime, toml++, Qt
+  # for the windowed program, the server's libraries for the server.
+  depends_on quelbix libc6 libstdc++6 libtomlplusplus3 &&
+    depends_on quelbixw libc6 libstdc++6 libqt6widgets6 libqt6printsupport6 libtomlplusplus3 quelbix &&
+    depends_on quelbix-server libc6 libstdc++6 libtomlplusplus3 libsodium23 libpq5 libsqlite3-0 passwd
+}
+check "control: name, version, maintainer, section, computed dependencies of each" control_fields
+
+# The server package brings no desktop: no Qt, no X11, nothing of quelbixw.
+server_without_desktop() {
+  local depends
+  depends=$(dpkg-deb -f "${deb[quelbix-server]}" Depends)
+  echo "$depends"
+  ! grep -Eqi 'qt|libx11|libxcb|libgl|quelbixw' <<<"$depends" && ! grep -q 'quelbix' <<<"${depends//quelbix-server/}"
+}
+check "the server package depends on no Qt, no X11 and on neither other package" server_without_desktop
 
 installed_files() {
-  local f missing=0
-  for f in usr/bin/quelbix usr/bin/quelbixw usr/bin/quelbix-server \
-           usr/share/man/man1/quelbix.1.gz usr/share/man/man1/quelbixw.1.gz \
-           usr/share/man/man1/quelbix-server.1.gz lib/systemd/system/quelbix-server.service \
-           usr/share/applications/quelbixw.desktop usr/share/mime/packages/quelbix.xml \
-           usr/share/icons/hicolor/scalable/apps/quelbixw.svg \
-           usr/share/icons/hicolor/scalable/mimetypes/application-x-gpx-hotlap.svg \
-           usr/share/icons/hicolor/scalable/mimetypes/application-x-gpx-saved-game.svg \
-           usr/share/bash-completion/completions/quelbix \
-           usr/share/doc/quelbix/copyright usr/share/doc/quelbix/changelog.gz \
-           usr/share/doc/quelbix/README.md usr/share/doc/quelbix/docs/console.md \
-           usr/share/doc/quelbix/docs/images/laps.png \
-           usr/share/doc/quelbix/examples/gp4_102_hotlap_log.hlf \
-           usr/share/doc/quelbix/examples/round/ben_hollister.hlf \
-           usr/share/doc/quelbix/examples/rules/gp4_simulation.toml; do
+  local f missing=0 files
+  files=(usr/bin/quelbix usr/share/man/man1/quelbix.1.gz usr/share/bash-completion/completions/quelbix
+         usr/share/doc/quelbix/copyright usr/share/doc/quelbix/changelog.gz
+         usr/share/doc/quelbix/README.md usr/share/doc/quelbix/docs/console.md
+         usr/share/doc/quelbix/docs/images/laps.png
+         usr/share/doc/quelbix/examples/gp4_102_hotlap_log.hlf
+         usr/share/doc/quelbix/examples/round/ben_hollister.hlf
+         usr/share/doc/quelbix/examples/rules/gp4_simulation.toml
+         usr/bin/quelbixw usr/share/man/man1/quelbixw.1.gz
+         usr/share/applications/quelbixw.desktop usr/share/mime/packages/quelbix.xml
+         usr/share/icons/hicolor/scalable/apps/quelbixw.svg
+         usr/share/icons/hicolor/scalable/mimetypes/application-x-gpx-hotlap.svg
+         usr/share/icons/hicolor/scalable/mimetypes/application-x-gpx-saved-game.svg
+         usr/share/doc/quelbixw/copyright usr/share/doc/quelbixw/changelog.gz
+         usr/bin/quelbix-server usr/share/man/man1/quelbix-server.1.gz
+         lib/systemd/system/quelbix-server.service lib/systemd/system/quelbix-server-backup.service
+         lib/systemd/system/quelbix-server-backup.timer usr/share/quelbix-server/openapi.json
+         usr/share/doc/quelbix-server/copyright usr/share/doc/quelbix-server/changelog.gz
+         usr/share/doc/quelbix-server/docs/deploying.md usr/share/doc/quelbix-server/docs/server.md
+         usr/share/doc/quelbix-server/examples/seasons/gp4_2027.toml
+         usr/share/doc/quelbix-server/examples/round/ben_hollister.hlf)
+  [ -z "$site_built" ] || files+=(usr/share/quelbix-server/site/index.html usr/share/quelbix-server/site/quelbix.js
+                                  usr/share/quelbix-server/site/quelbix.wasm usr/share/quelbix-server/site/quelbix.wasm.gz)
+  for f in "${files[@]}"; do
     [ -f "$root/$f" ] || { echo "missing /$f"; missing=1; }
   done
+  [ -n "$site_built" ] || echo "(the build wrote no analyser site: emscripten is not installed)"
   return $missing
 }
-check "files: programs, manual pages, desktop, types, icons, completion, documents" installed_files
+check "files: programs, manual pages, desktop, types, icons, completion, units, site, documents" installed_files
+
+# Which package holds what: each program in its own package, and no file
+# in two packages (apt would refuse to install the second).
+package_contents() {
+  local package bad=0
+  for package in "${packages[@]}"; do
+    dpkg-deb -c "${deb[$package]}" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort >"$work/$package.files"
+  done
+  grep -qx /usr/bin/quelbix "$work/quelbix.files" && ! grep -q '^/usr/bin/quelbix[w-]' "$work/quelbix.files" &&
+    grep -qx /usr/bin/quelbixw "$work/quelbixw.files" && ! grep -q '/usr/bin/quelbix$' "$work/quelbixw.files" &&
+    grep -qx /usr/bin/quelbix-server "$work/quelbix-server.files" &&
+    ! grep -q '/usr/bin/quelbixw\?$' "$work/quelbix-server.files" || { echo "a program in the wrong package"; bad=1; }
+  sort "$work"/*.files | uniq -d | tee "$work/shared"
+  [ ! -s "$work/shared" ] && [ $bad -eq 0 ]
+}
+check "each program in its own package, no file in two" package_contents
+
+# The units as systemd reads them (the program they start is the unpacked one).
+units_valid() {
+  local unit
+  for unit in quelbix-server.service quelbix-server-backup.service quelbix-server-backup.timer; do
+    sed "s|/usr/bin/quelbix-server|$root/usr/bin/quelbix-server|g" "$root/lib/systemd/system/$unit" >"$work/$unit"
+  done
+  SYSTEMD_LOG_LEVEL=warning systemd-analyze verify --man=no "$work"/quelbix-server.service \
+    "$work"/quelbix-server-backup.service "$work"/quelbix-server-backup.timer 2>&1 | grep -v "Failed to .*bus" |
+    tee "$work/units"
+  [ ! -s "$work/units" ]
+}
+check "systemd-analyze verify: the server's unit, the backup service and its timer" units_valid
 
 one_version() {
+  local package
   "$root/usr/bin/quelbix" --version | head -1
-  [ "$("$root/usr/bin/quelbix" --version | head -1)" = "quelbix (Quelbix) $version" ] &&
-    [ "$(dpkg-parsechangelog -l packaging/changelog -S Version)" = "$version" ] &&
-    zcat "$root/usr/share/man/man1/quelbix.1.gz" | grep -q "^\.TH QUELBIX 1 .* \"Quelbix $version\""
+  [ "$("$root/usr/bin/quelbix" --version | head -1)" = "quelbix (Quelbix) $version" ] || return 1
+  for package in "${packages[@]}"; do
+    zcat "$root/usr/share/doc/$package/changelog.gz" >"$work/changelog" &&
+      [ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] || { echo "$package's changelog"; return 1; }
+  done
+  zcat "$root/usr/share/man/man1/quelbix.1.gz" | grep -q "^\.TH QUELBIX 1 .* \"Quelbix $version\""
 }
-check "version $version in the package, the changelog, --version and the manual page" one_version
+check "version $version in the packages, their changelogs, --version and the manual page" one_version
 
 # desktop-file-validate fails only on errors; its warnings and hints count too.
 desktop_clean() {
@@ -192,7 +269,7 @@ check "man --warnings: every manual page" man_clean
 manual_named() {
   local page path named bad=0
   for page in "$root"/usr/share/man/man1/*.1.gz; do
-    named=$(zcat "$page" | grep -o '/usr/share/doc/quelbix/docs/[A-Za-z0-9_\\-]*\.md' | sed 's/\\-/-/g')
+    named=$(zcat "$page" | grep -o '/usr/share/doc/quelbix[a-z\\-]*/docs/[A-Za-z0-9_\\-]*\.md' | sed 's/\\-/-/g')
     [ -n "$named" ] || { echo "${page##*/} names no page of the manual"; bad=1; }
     for path in $named; do
       [ -f "$root$path" ] || { echo "${page##*/} names $path, which is not installed"; bad=1; }
@@ -246,5 +323,5 @@ completion_cases() {
 }
 check "bash completion: options, option values and game files" completion_cases
 
-echo "package checks: $passed passed, $failed failed ($deb)"
+echo "package checks: $passed passed, $failed failed (${deb[*]})"
 [ "$failed" -eq 0 ]

@@ -47,9 +47,12 @@ bool Application::start(const QStringList& arguments) {
     // error boxes have the frame behind them.
     m_mainWindow->show();
     const QString check = QStringLiteral("--check=");
-    if (!arguments.isEmpty() && arguments.front().startsWith(check))
-        return startRound(arguments.front().mid(check.size()), arguments.mid(1)) != nullptr;
-    const QStringList& files = arguments;
+    QStringList files = arguments;
+    // "--" first: every later argument is a file, "--check=x" too.
+    if (!files.isEmpty() && files.front() == QLatin1String("--"))
+        files.removeFirst();
+    else if (!files.isEmpty() && files.front().startsWith(check))
+        return startRound(files.front().mid(check.size()), files.mid(1)) != nullptr;
     return files.isEmpty() || openDocuments(files) > 0;
 }
 

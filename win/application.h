@@ -34,7 +34,7 @@ public:
 
     // Builds and shows the main frame and opens the files named on the
     // command line, or with "--check=RULES" first checks them as a league
-    // round. False when files were named and none could be opened: the
+    // round; after a first "--" every argument is a file. False when files were named and none could be opened: the
     // program then ends.
     bool start(const QStringList& arguments);
 

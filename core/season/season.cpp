@@ -64,7 +64,7 @@ SeasonEvent read_event(const toml::node& node) {
     for (const auto& [key, value] : *table) {
         const std::string field(key.str());
         if (field != "name" && field != "track" && field != "opens" && field != "closes" && field != "rules" &&
-            field != "match_driver_name" && field != "classes")
+            field != "match_driver_name" && field != "any_track" && field != "classes")
             refuse(value, "unknown field '" + field + "' in an event");
     }
     e.name = text_field(*table, "name");
@@ -76,6 +76,11 @@ SeasonEvent read_event(const toml::node& node) {
         const auto* b = match->as_boolean();
         if (!b) refuse(*match, "'match_driver_name' must be true or false");
         e.match_driver_name = b->get();
+    }
+    if (const toml::node* any = table->get("any_track")) {
+        const auto* b = any->as_boolean();
+        if (!b) refuse(*any, "'any_track' must be true or false");
+        e.any_track = b->get();
     }
     if (const toml::node* classes = table->get("classes")) {
         const auto* named = classes->as_table();

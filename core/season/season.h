@@ -8,6 +8,8 @@
 //   closes = 2027-01-12T18:00:00Z
 //   rules = "rules/gp4_simulation.toml" # the rules file --check reads, beside this file
 //   match_driver_name = true            # optional: the in-game name must be the entrant's
+//   any_track = false                   # optional: true takes files of any track (a custom
+//                                       # track the games do not name)
 //   classes = { open = "rules/gp4_open.toml" }  # optional: more rule sets, each
 //                                       # with its own leaderboard and standings
 //
@@ -47,6 +49,7 @@ struct SeasonEvent {
     std::string opens_at, closes_at;  // UTC, "2027-01-05T18:00:00Z"
     std::string rules_path;           // as written: relative to the season file
     bool match_driver_name = true;
+    bool any_track = false;           // files of any track count, not only of `track`
     std::vector<SeasonClass> classes;  // in the order written
     int line = 0;                     // where the event stands in its file
 };

@@ -1,6 +1,9 @@
 #include "state/names.h"
 
+#include <algorithm>
+
 #include "container/byte_view.h"
+#include "values/cp1252.h"
 
 namespace quelbix {
 namespace {
@@ -61,6 +64,19 @@ const char* session_name(int code) {
         case 0x80: return "Race";
         default: return "Unknown";
     }
+}
+
+std::vector<std::string> game_track_names() {
+    std::vector<std::string> names;
+    for (const std::span<const char* const> table :
+         {std::span<const char* const>(gp3_tracks), std::span<const char* const>(gp3_2_tracks),
+          std::span<const char* const>(gp4_tracks)})
+        for (const char* name : table) {
+            std::string utf8;
+            append_cp1252_as_utf8(utf8, name);
+            if (std::find(names.begin(), names.end(), utf8) == names.end()) names.push_back(std::move(utf8));
+        }
+    return names;
 }
 
 FieldText track_name(const GameFile& file, int32_t track_index) {

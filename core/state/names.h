@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "container/byte_view.h"
 #include "container/game_file.h"
@@ -25,6 +27,10 @@ const char* failure_long_name(int index);
 const char* gp3_track_name(int index);
 const char* gp3_2_track_name(int index);
 const char* gp4_track_name(int index);
+
+// Every track name the games' tables hold (GP3, GP3 2000 and GP4), in
+// UTF-8, each once, in table order.
+std::vector<std::string> game_track_names();
 
 // Track name of the file: the extended lap log's recorded name when the log
 // has a track record, else the table of the file's game version.

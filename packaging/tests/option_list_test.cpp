@@ -238,8 +238,8 @@ TEST(OptionList, TheQuickStartRunsTheProjectsScripts) {
         std::ifstream script(std::string(QUELBIX_SOURCE_DIR) + "/" + match[1].str());
         EXPECT_TRUE(script) << command << ": no such script";
     }
-    EXPECT_NE(file_text(QUELBIX_SOURCE_DIR "/.ci/run").find("\n" + commands[1] + "\n"), std::string::npos)
-        << "CI does not run the quick start's test command, " << commands[1];
+    EXPECT_NE(file_text(QUELBIX_SOURCE_DIR "/.ci/run").find("\n" + commands[1] + " --all\n"), std::string::npos)
+        << "CI does not run the quick start's test command in its full form, " << commands[1] << " --all";
 }
 
 // The completion offers each form without its placeholder ("-v=" for

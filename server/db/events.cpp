@@ -6,7 +6,8 @@ namespace quelbix::server {
 namespace {
 
 constexpr const char* event_columns =
-    "id, season_id, name, track, opens_at, closes_at, rules, match_driver_name, final_at";
+    "id, season_id, name, track, opens_at, closes_at, rules, match_driver_name, final_at, any_track";
+constexpr const char* entrant_columns = "id, name, team, withdrawn";
 
 Event event_of(const sql::Row& r) {
     Event e;
@@ -19,7 +20,13 @@ Event event_of(const sql::Row& r) {
     e.rules = r.text(6);
     e.match_driver_name = r.integer(7) != 0;
     e.final_at = r.text(8);
+    e.any_track = r.integer(9) != 0;
     return e;
+}
+
+// An entrant from a row whose columns from `first` on are entrant_columns.
+Entrant entrant_of(const sql::Row& r, std::size_t first = 0) {
+    return Entrant{r.integer(first), r.text(first + 1), r.text(first + 2), r.integer(first + 3) != 0};
 }
 
 std::vector<Event> events_of(const std::vector<sql::Row>& rows) {
@@ -29,15 +36,25 @@ std::vector<Event> events_of(const std::vector<sql::Row>& rows) {
     return out;
 }
 
+// The verdicts of submissions judged again, each kept to its event.
+void update_verdicts(sql::Connection& c, const std::vector<Submission>& judged_again) {
+    for (const Submission& s : judged_again)
+        c.exec("UPDATE submissions SET allowed = $1, lap_ms = $2, verdict = $3, league_refusal = $4 "
+               "WHERE id = $5 AND event_id = $6",
+               {int64_t{s.allowed ? 1 : 0}, sql::nullable(s.lap_ms), s.verdict, s.league_refusal, s.id, s.event_id});
+}
+
 }  // namespace
 
 std::optional<int64_t> LeagueDb::insert_event(sql::Connection& c, const Event& e, int64_t season_id) {
     // Added only to a season there is: no row, no event.
     const std::optional<sql::Row> r = c.query_one(
-        "INSERT INTO events (season_id, name, track, opens_at, closes_at, rules, match_driver_name) "
+        "INSERT INTO events (season_id, name, track, opens_at, closes_at, rules, match_driver_name, any_track) "
         "SELECT CAST($1 AS BIGINT), CAST($2 AS TEXT), CAST($3 AS TEXT), CAST($4 AS TEXT), CAST($5 AS TEXT), "
-        "CAST($6 AS TEXT), CAST($7 AS BIGINT) WHERE EXISTS (SELECT 1 FROM seasons WHERE id = $1) RETURNING id",
-        {season_id, e.name, e.track, e.opens_at, e.closes_at, e.rules, int64_t{e.match_driver_name ? 1 : 0}});
+        "CAST($6 AS TEXT), CAST($7 AS BIGINT), CAST($8 AS BIGINT) WHERE EXISTS (SELECT 1 FROM seasons WHERE id = $1) "
+        "RETURNING id",
+        {season_id, e.name, e.track, e.opens_at, e.closes_at, e.rules, int64_t{e.match_driver_name ? 1 : 0},
+         int64_t{e.any_track ? 1 : 0}});
     if (!r) return std::nullopt;
     return r->integer(0);
 }
@@ -164,9 +181,31 @@ void LeagueDb::change_rules(int64_t event_id, const std::string& rules, const st
     change([&](sql::Connection& c) {
         if (audit) write_audit(c, *audit);
         c.exec("UPDATE events SET rules = $1 WHERE id = $2", {rules, event_id});
-        for (const Submission& s : judged_again)
-            c.exec("UPDATE submissions SET allowed = $1, lap_ms = $2, verdict = $3 WHERE id = $4 AND event_id = $5",
-                   {int64_t{s.allowed ? 1 : 0}, sql::nullable(s.lap_ms), s.verdict, s.id, event_id});
+        update_verdicts(c, judged_again);
+    });
+}
+
+bool LeagueDb::change_event(const Event& e, const std::vector<Submission>& judged_again, const AuditRecord& audit) {
+    return change([&](sql::Connection& c) {
+        if (c.exec("UPDATE events SET name = $1, track = $2, opens_at = $3, closes_at = $4, match_driver_name = $5, "
+                   "any_track = $6 WHERE id = $7",
+                   {e.name, e.track, e.opens_at, e.closes_at, int64_t{e.match_driver_name ? 1 : 0},
+                    int64_t{e.any_track ? 1 : 0}, e.id}) == 0)
+            return false;
+        update_verdicts(c, judged_again);
+        write_audit(c, audit);
+        return true;
+    });
+}
+
+LeagueDb::Removal LeagueDb::remove_event(int64_t id, const AuditRecord& audit) {
+    return change([&](sql::Connection& c) {
+        if (!c.query_one("SELECT 1 FROM events WHERE id = $1", {id})) return Removal::no_such_event;
+        if (c.query_one("SELECT 1 FROM submissions WHERE event_id = $1 LIMIT 1", {id})) return Removal::has_submissions;
+        c.exec("DELETE FROM event_classes WHERE event_id = $1", {id});
+        c.exec("DELETE FROM events WHERE id = $1", {id});
+        write_audit(c, audit);
+        return Removal::removed;
     });
 }
 
@@ -181,17 +220,45 @@ int64_t LeagueDb::add_entrant(const std::string& name, const std::string& team, 
 
 std::optional<Entrant> LeagueDb::entrant(int64_t id) {
     return db_->read([&](sql::Connection& c) -> std::optional<Entrant> {
-        const std::optional<sql::Row> r = c.query_one("SELECT id, name, team FROM entrants WHERE id = $1", {id});
+        const std::optional<sql::Row> r =
+            c.query_one(std::string("SELECT ") + entrant_columns + " FROM entrants WHERE id = $1", {id});
         if (!r) return std::nullopt;
-        return Entrant{r->integer(0), r->text(1), r->text(2)};
+        return entrant_of(*r);
     });
 }
 
 std::vector<Entrant> LeagueDb::entrants() {
     return db_->read([](sql::Connection& c) {
         std::vector<Entrant> out;
-        for (const sql::Row& r : c.query("SELECT id, name, team FROM entrants ORDER BY name, id"))
-            out.push_back(Entrant{r.integer(0), r.text(1), r.text(2)});
+        for (const sql::Row& r : c.query(std::string("SELECT ") + entrant_columns + " FROM entrants ORDER BY name, id"))
+            out.push_back(entrant_of(r));
+        return out;
+    });
+}
+
+bool LeagueDb::change_entrant(const Entrant& e, const std::vector<Submission>& judged_again,
+                              const AuditRecord& audit) {
+    return change([&](sql::Connection& c) {
+        if (c.exec("UPDATE entrants SET name = $1, team = $2 WHERE id = $3", {e.name, e.team, e.id}) == 0) return false;
+        update_verdicts(c, judged_again);
+        write_audit(c, audit);
+        return true;
+    });
+}
+
+bool LeagueDb::set_withdrawn(int64_t entrant_id, bool withdrawn, const AuditRecord& audit) {
+    return change([&](sql::Connection& c) {
+        if (c.exec("UPDATE entrants SET withdrawn = $1 WHERE id = $2", {int64_t{withdrawn ? 1 : 0}, entrant_id}) == 0)
+            return false;
+        write_audit(c, audit);
+        return true;
+    });
+}
+
+std::set<int64_t> LeagueDb::withdrawn_entrants() {
+    return db_->read([](sql::Connection& c) {
+        std::set<int64_t> out;
+        for (const sql::Row& r : c.query("SELECT id FROM entrants WHERE withdrawn = 1")) out.insert(r.integer(0));
         return out;
     });
 }
@@ -213,11 +280,11 @@ void LeagueDb::revoke_tokens(int64_t entrant_id, const AuditRecord* audit) {
 std::optional<Entrant> LeagueDb::entrant_of_token(const std::string& token_hash) {
     return db_->read([&](sql::Connection& c) -> std::optional<Entrant> {
         const std::optional<sql::Row> r =
-            c.query_one("SELECT e.id, e.name, e.team FROM upload_tokens t JOIN entrants e ON e.id = t.entrant_id "
-                        "WHERE t.token_hash = $1 AND t.revoked = 0",
+            c.query_one("SELECT e.id, e.name, e.team, e.withdrawn FROM upload_tokens t JOIN entrants e "
+                        "ON e.id = t.entrant_id WHERE t.token_hash = $1 AND t.revoked = 0",
                         {token_hash});
         if (!r) return std::nullopt;
-        return Entrant{r->integer(0), r->text(1), r->text(2)};
+        return entrant_of(*r);
     });
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -29,16 +30,36 @@
 
 namespace quelbix::server {
 
+// How a league is opened: its schema brought up to date (what a server
+// does), or as it is (what the commands that only read it do: a backup, a
+// check). Either way a schema newer than this program knows is refused.
+enum class Opening { migrate, as_is };
+
+// A schema brought up to date on opening: from which version to which, and
+// where the copy of the database taken before it lies (SQLite; empty for
+// PostgreSQL, whose copy is the organiser's to take with pg_dump).
+struct SchemaUpgrade {
+    int from = 0, to = 0;
+    std::string backup;
+};
+
 class LeagueDb {
 public:
-    // Opens (creating when missing) the SQLite league at `path` and brings
-    // its schema up to date.
-    explicit LeagueDb(const std::string& path);
-    // The league in `database`, its schema brought up to date.
-    explicit LeagueDb(std::unique_ptr<sql::Database> database);
+    // Opens (creating when missing) the SQLite league at `path`; with
+    // Opening::migrate its schema is brought up to date, a league of an
+    // older schema copied first beside it ("league.sqlite" to
+    // "league.sqlite.schema-3.bak").
+    explicit LeagueDb(const std::string& path, Opening opening = Opening::migrate);
+    // The league in `database`.
+    explicit LeagueDb(std::unique_ptr<sql::Database> database, Opening opening = Opening::migrate);
     ~LeagueDb();
 
+    // The schema version of the league (0: no league yet), and the newest
+    // this program knows.
     int schema_version();
+    static int known_schema_version();
+    // What opening the league changed in its schema; none when nothing.
+    const std::optional<SchemaUpgrade>& upgrade() const { return upgrade_; }
 
     // --- accounts and sessions (accounts.cpp) ---
 
@@ -51,6 +72,26 @@ public:
     };
     std::optional<Login> login(const std::string& name);
     std::optional<int64_t> organiser_id(const std::string& name);
+    // Adds the account with its audit record; none when the name is taken
+    // (an existing account's role and password never change as a side
+    // effect of adding it again).
+    std::optional<int64_t> add_account(const std::string& name, const std::string& password_hash, Role role,
+                                       const AuditRecord& audit);
+    // Every account, by name.
+    std::vector<Account> accounts();
+    std::optional<Account> account(const std::string& name);
+    std::optional<Account> account(int64_t id);
+    // What a change of an account came to.
+    enum class AccountChange { done, no_such_account, last_organiser };
+    // A new password hash; every session of the account ends but the one
+    // whose hash is `kept_session` (empty: all of them).
+    AccountChange set_password(int64_t id, const std::string& password_hash, const std::string& kept_session,
+                               const AuditRecord& audit);
+    // A new role; refused when it would leave the league without an
+    // organiser. The account's sessions end (they carry the old role).
+    AccountChange set_role(int64_t id, Role role, const AuditRecord& audit);
+    // Removes the account and its sessions; refused for the last organiser.
+    AccountChange remove_account(int64_t id, const AuditRecord& audit);
     // Stores a new session, and removes those that expired by `now`.
     void add_session(int64_t organiser_id, const std::string& id_hash, const std::string& csrf,
                      const std::string& expires_at, const std::string& now);
@@ -90,11 +131,28 @@ public:
     // of its stored submissions judged again by them.
     void change_rules(int64_t event_id, const std::string& rules, const std::vector<Submission>& judged_again,
                       const AuditRecord* audit = nullptr);
+    // Changes the event's name, track, window and matching and, in the same
+    // transaction, the verdicts of its stored submissions judged again;
+    // false when there is no such event.
+    bool change_event(const Event& event, const std::vector<Submission>& judged_again, const AuditRecord& audit);
+    // Removes an event with its classes, only while no file was submitted
+    // to it.
+    enum class Removal { removed, no_such_event, has_submissions };
+    Removal remove_event(int64_t id, const AuditRecord& audit);
 
     int64_t add_entrant(const std::string& name, const std::string& team, const AuditRecord* audit = nullptr);
     std::optional<Entrant> entrant(int64_t id);
     // Every entrant, by name.
     std::vector<Entrant> entrants();
+    // Changes the entrant's name and team and, in the same transaction, the
+    // verdicts of their stored submissions judged again; false when there is
+    // no such entrant.
+    bool change_entrant(const Entrant& entrant, const std::vector<Submission>& judged_again, const AuditRecord& audit);
+    // Withdraws the entrant (hidden from boards and standings, their files
+    // kept) or takes them back; false when there is no such entrant.
+    bool set_withdrawn(int64_t entrant_id, bool withdrawn, const AuditRecord& audit);
+    // The ids of the withdrawn entrants.
+    std::set<int64_t> withdrawn_entrants();
     // Stores the hash of a new token for the entrant.
     void add_token(int64_t entrant_id, const std::string& token_hash, const AuditRecord* audit = nullptr);
     void revoke_tokens(int64_t entrant_id, const AuditRecord* audit = nullptr);
@@ -124,6 +182,10 @@ public:
     std::vector<Submission> submissions(int64_t event_id);
     // The same without their analyses, with their entrants' names.
     std::vector<SubmissionLine> submission_lines(int64_t event_id);
+    // The same with their analyses: what judging them again needs.
+    std::vector<SubmissionLine> judged_submissions(int64_t event_id);
+    // The entrant's submissions to every event, in arrival order.
+    std::vector<Submission> entrant_submissions(int64_t entrant_id);
     // Each entrant's best counting lap of the event in the class ("" for the
     // event's own rules), decisions applied: disqualified files and refused
     // verdicts left out, allowed verdicts let in, time added; fastest first,
@@ -131,6 +193,12 @@ public:
     std::vector<BoardLap> best_laps(int64_t event_id, const std::string& class_name);
     // The content names of every stored submission.
     std::set<std::string> stored_hashes();
+    // The files kept in the database (--files database): content name and
+    // when it was stored.
+    std::map<std::string, std::string> files_in_database();
+    // Removes a file kept in the database that no submission names; false
+    // when it is named (or not there).
+    bool remove_unnamed_file(const std::string& sha256);
 
     // Counts the changes that can change what the league shows (a new
     // submission, new rules, a new event or entrant, a decision): what every
@@ -151,9 +219,6 @@ public:
     // name: stored durably, the same bytes once, with when (UTC, ISO 8601).
     void store_file(const std::string& sha256, std::string_view bytes, const std::string& stored_at);
     std::optional<std::string> stored_file(const std::string& sha256);
-    // Removes stored files no submission names that were stored before
-    // `before` (UTC, ISO 8601); returns how many.
-    int64_t remove_unreferenced_files(const std::string& before);
 
     // --- decisions, final results and the audit trail (decisions.cpp) ---
     // Every change writes its audit record in the same transaction.
@@ -183,6 +248,9 @@ public:
     // Copies the whole database to `path` with SQLite's online backup, safe
     // while the league is served (a SQLite league only).
     void backup_to(const std::string& path);
+    // What the database's own checks find wrong (SQLite's integrity and
+    // foreign key checks); empty when nothing. PostgreSQL checks itself.
+    std::vector<std::string> integrity_problems();
     // Whether several server processes may share this league (PostgreSQL):
     // then nothing a process keeps in memory is the whole truth.
     bool shared() const { return db_->backend() == sql::Backend::postgresql; }
@@ -217,8 +285,10 @@ private:
         });
     }
     static constexpr const char* count_change_sql = "UPDATE league_changes SET changes = changes + 1 WHERE id = 1";
+    void open(Opening opening, const std::string& sqlite_path);
     void migrate();
     std::unique_ptr<sql::Database> db_;
+    std::optional<SchemaUpgrade> upgrade_;
 };
 
 }  // namespace quelbix::server

@@ -4,6 +4,8 @@
 // when a server opens it.
 #include "db/league_db.h"
 
+#include <ctime>
+
 namespace quelbix::server {
 namespace {
 
@@ -124,12 +126,54 @@ constexpr const char* migrations[] = {
          sha256 TEXT PRIMARY KEY,
          stored_at TEXT NOT NULL,
          bytes {blob} NOT NULL);)",
+    // The event's track is enforced unless it takes files of any track; an
+    // entrant may be withdrawn (hidden from boards and standings, files
+    // kept); a stored file that a change of its event or entrant turned
+    // away (another track, another driver) says why, and counts in no
+    // class either. Events from before judge as they did (their track was a
+    // label) until an organiser changes them.
+    R"(ALTER TABLE events ADD COLUMN any_track {int} NOT NULL DEFAULT 0;
+       ALTER TABLE entrants ADD COLUMN withdrawn {int} NOT NULL DEFAULT 0;
+       ALTER TABLE submissions ADD COLUMN league_refusal TEXT NOT NULL DEFAULT '';
+       UPDATE events SET any_track = 1;)",
 };
 
 }  // namespace
 
+namespace {
+
+std::string newer_schema_text(int version, int known) {
+    return "the league's database is of schema version " + std::to_string(version) +
+           ", newer than this quelbix-server knows (" + std::to_string(known) +
+           "): serve it with the newer quelbix-server, or restore a backup taken before the upgrade";
+}
+
+}  // namespace
+
+int LeagueDb::known_schema_version() { return static_cast<int>(std::size(migrations)); }
+
+void LeagueDb::open(Opening opening, const std::string& sqlite_path) {
+    const int version = schema_version();
+    const int known = known_schema_version();
+    if (version > known) throw sql::Error(newer_schema_text(version, known));
+    if (opening == Opening::as_is || version == known) return;
+    SchemaUpgrade upgrade{version, known, ""};
+    // A copy of the league as it was, before any step changes it.
+    if (version > 0 && !sqlite_path.empty()) {
+        const std::time_t now = std::time(nullptr);
+        std::tm parts{};
+        gmtime_r(&now, &parts);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &parts);
+        upgrade.backup = sqlite_path + ".schema-" + std::to_string(version) + "-" + std::string(stamp) + ".bak";
+        backup_to(upgrade.backup);
+    }
+    migrate();
+    if (version > 0) upgrade_ = upgrade;
+}
+
 void LeagueDb::migrate() {
-    const int known = static_cast<int>(std::size(migrations));
+    const int known = known_schema_version();
     for (bool done = false; !done;) {
         // One step per transaction. Servers that start together on one
         // PostgreSQL league take turns: the first brings the schema up to
@@ -140,7 +184,8 @@ void LeagueDb::migrate() {
             const std::optional<sql::Row> current = c.query_one("SELECT version FROM schema_version");
             if (!current) c.exec("INSERT INTO schema_version (version) VALUES (0)");
             const int version = current ? static_cast<int>(current->integer(0)) : 0;
-            if (version >= known) {
+            if (version > known) throw sql::Error(newer_schema_text(version, known));
+            if (version == known) {
                 done = true;
                 return;
             }
@@ -151,10 +196,14 @@ void LeagueDb::migrate() {
 }
 
 int LeagueDb::schema_version() {
-    return db_->read([](sql::Connection& c) {
-        const std::optional<sql::Row> r = c.query_one("SELECT version FROM schema_version");
-        return r ? static_cast<int>(r->integer(0)) : 0;
-    });
+    try {
+        return db_->read([](sql::Connection& c) {
+            const std::optional<sql::Row> r = c.query_one("SELECT version FROM schema_version");
+            return r ? static_cast<int>(r->integer(0)) : 0;
+        });
+    } catch (const sql::Error&) {
+        return 0;  // no version table: no league yet
+    }
 }
 
 }  // namespace quelbix::server

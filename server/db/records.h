@@ -41,6 +41,7 @@ struct Event {
     std::string rules;                // the rules file's text, as --check reads it
     bool match_driver_name = true;    // the in-game driver name must be the entrant's
     std::string final_at;             // when a steward declared its results final; empty while provisional
+    bool any_track = false;           // files of any track count; else only those driven at `track`
 };
 
 // One more rule set of an event, with a leaderboard and standings of its
@@ -108,6 +109,14 @@ struct Session {
 struct Entrant {
     int64_t id = 0;
     std::string name, team;
+    bool withdrawn = false;  // hidden from boards and standings, files kept; reversible
+};
+
+// An organiser's or steward's login as the accounts page lists it.
+struct Account {
+    int64_t id = 0;
+    std::string name;
+    Role role = Role::steward;
 };
 
 // One stored submission and what the league needs of it.
@@ -123,6 +132,7 @@ struct Submission {
     std::string gpx_version, aids;
     std::string verdict;      // JSON: {"passed", "broken"}
     std::string analysis;     // JSON: the file's analysis members
+    std::string league_refusal;  // why a change of its event or entrant turned it away; empty while it counts
 };
 
 // A submission on a leaderboard, with the entrant's name and team.
@@ -136,6 +146,7 @@ struct BoardLap {
 struct SubmissionLine {
     Submission submission;
     std::string driver;
+    bool withdrawn = false;  // the entrant is withdrawn
 };
 
 }  // namespace quelbix::server

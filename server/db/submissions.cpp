@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* submission_columns =
     "id, event_id, entrant_id, sha256, file_name, received_at, allowed, lap_ms, verdict, analysis, car_nr, "
-    "gpx_version, aids";
+    "gpx_version, aids, league_refusal";
 
 Submission submission_of(const sql::Row& r) {
     Submission s;
@@ -28,6 +28,7 @@ Submission submission_of(const sql::Row& r) {
     s.car_nr = r.optional_integer(10);
     s.gpx_version = r.text(11);
     s.aids = r.text(12);
+    s.league_refusal = r.text(13);
     return s;
 }
 
@@ -37,7 +38,8 @@ Submission submission_of(const sql::Row& r) {
 // decisions in force apply:
 // time added, disqualification, and the latest verdict override of that
 // class (its id times two, plus one when it allowed the file). Equal laps
-// go to the file that arrived first.
+// go to the file that arrived first. Withdrawn entrants are left out, and a
+// class counts no file a change of its event or entrant turned away.
 constexpr const char* best_laps_sql = R"(
 WITH verdicts AS (
     SELECT id, entrant_id, allowed, lap_ms FROM submissions WHERE event_id = $1 AND $2 = ''
@@ -46,7 +48,7 @@ WITH verdicts AS (
       FROM event_classes c
       JOIN class_verdicts v ON v.class_id = c.id
       JOIN submissions s ON s.id = v.submission_id
-     WHERE c.event_id = $1 AND c.name = $2 AND $2 <> ''),
+     WHERE c.event_id = $1 AND c.name = $2 AND $2 <> '' AND s.league_refusal = ''),
 decided AS (
     SELECT submission_id,
            SUM(CASE WHEN kind = 'time_added' THEN amount ELSE 0 END) AS added,
@@ -67,7 +69,7 @@ SELECT s.id, s.entrant_id, s.received_at, r.ranked_ms, s.car_nr, s.gpx_version, 
   FROM ranked r
   JOIN submissions s ON s.id = r.id
   JOIN entrants e ON e.id = r.entrant_id
- WHERE r.nth = 1 ORDER BY r.ranked_ms, r.id)";
+ WHERE r.nth = 1 AND e.withdrawn = 0 ORDER BY r.ranked_ms, r.id)";
 
 }  // namespace
 
@@ -137,10 +139,35 @@ std::vector<SubmissionLine> LeagueDb::submission_lines(int64_t event_id) {
         std::vector<SubmissionLine> out;
         for (const sql::Row& r :
              c.query("SELECT s.id, s.event_id, s.entrant_id, s.sha256, s.file_name, s.received_at, s.allowed, "
-                     "s.lap_ms, s.verdict, '', s.car_nr, s.gpx_version, s.aids, e.name "
+                     "s.lap_ms, s.verdict, '', s.car_nr, s.gpx_version, s.aids, s.league_refusal, e.name, e.withdrawn "
                      "FROM submissions s JOIN entrants e ON e.id = s.entrant_id WHERE s.event_id = $1 ORDER BY s.id",
                      {event_id}))
-            out.push_back({submission_of(r), r.text(13)});
+            out.push_back({submission_of(r), r.text(14), r.integer(15) != 0});
+        return out;
+    });
+}
+
+std::vector<SubmissionLine> LeagueDb::judged_submissions(int64_t event_id) {
+    return db_->read([&](sql::Connection& c) {
+        std::vector<SubmissionLine> out;
+        for (const sql::Row& r :
+             c.query("SELECT s.id, s.event_id, s.entrant_id, s.sha256, s.file_name, s.received_at, s.allowed, "
+                     "s.lap_ms, s.verdict, s.analysis, s.car_nr, s.gpx_version, s.aids, s.league_refusal, e.name, "
+                     "e.withdrawn FROM submissions s JOIN entrants e ON e.id = s.entrant_id WHERE s.event_id = $1 "
+                     "ORDER BY s.id",
+                     {event_id}))
+            out.push_back({submission_of(r), r.text(14), r.integer(15) != 0});
+        return out;
+    });
+}
+
+std::vector<Submission> LeagueDb::entrant_submissions(int64_t entrant_id) {
+    return db_->read([&](sql::Connection& c) {
+        std::vector<Submission> out;
+        for (const sql::Row& r : c.query(std::string("SELECT ") + submission_columns +
+                                             " FROM submissions WHERE entrant_id = $1 ORDER BY id",
+                                         {entrant_id}))
+            out.push_back(submission_of(r));
         return out;
     });
 }
@@ -173,6 +200,22 @@ std::set<std::string> LeagueDb::stored_hashes() {
         std::set<std::string> out;
         for (const sql::Row& r : c.query("SELECT DISTINCT sha256 FROM submissions")) out.insert(r.text(0));
         return out;
+    });
+}
+
+std::map<std::string, std::string> LeagueDb::files_in_database() {
+    return db_->read([](sql::Connection& c) {
+        std::map<std::string, std::string> out;
+        for (const sql::Row& r : c.query("SELECT sha256, stored_at FROM stored_files")) out[r.text(0)] = r.text(1);
+        return out;
+    });
+}
+
+bool LeagueDb::remove_unnamed_file(const std::string& sha256) {
+    return db_->write([&](sql::Connection& c) {
+        return c.exec("DELETE FROM stored_files WHERE sha256 = $1 AND NOT EXISTS ("
+                      "SELECT 1 FROM submissions s WHERE s.sha256 = stored_files.sha256)",
+                      {sha256}) > 0;
     });
 }
 
@@ -228,14 +271,6 @@ std::optional<std::string> LeagueDb::stored_file(const std::string& sha256) {
         const std::optional<sql::Row> r = c.query_one("SELECT bytes FROM stored_files WHERE sha256 = $1", {sha256});
         if (!r) return std::nullopt;
         return r->blob(0);
-    });
-}
-
-int64_t LeagueDb::remove_unreferenced_files(const std::string& before) {
-    return db_->write([&](sql::Connection& c) {
-        return c.exec("DELETE FROM stored_files WHERE stored_at < $1 AND NOT EXISTS ("
-                      "SELECT 1 FROM submissions s WHERE s.sha256 = stored_files.sha256)",
-                      {before});
     });
 }
 

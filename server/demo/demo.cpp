@@ -40,13 +40,15 @@ DemoLeague seed_demo_league(LeagueService& league, const std::string& examples) 
     const Session organiser{0, demo.organiser, Role::organiser, ""};
 
     constexpr long long day = 24 * 3600;
+    // The shipped round was driven at the A1-Ring: so are the demo's first
+    // three rounds (each event takes files of its own track only).
     // Any car's power is allowed in the open class.
     const std::string open_rules = "title = \"Open\"\n[[rule]]\nkey = \"car_power\"\nmax = 5000\n";
     std::vector<Event> events = {
-        {0, 0, "Round 1: Melbourne", "Melbourne", utc_in(-15 * day), utc_in(-8 * day), rules, true, ""},
-        {0, 0, "Round 2: Imola", "Imola", utc_in(-8 * day), utc_in(-day), rules, true, ""},
-        {0, 0, "Round 3: A1-Ring", "A1-Ring", utc_in(-day), utc_in(7 * day), rules, true, ""},
-        {0, 0, "Round 4: Monza", "Monza", utc_in(7 * day), utc_in(14 * day), rules, true, ""},
+        {0, 0, "Round 1: A1-Ring", "A1-Ring", utc_in(-15 * day), utc_in(-8 * day), rules, true, "", false},
+        {0, 0, "Round 2: A1-Ring", "A1-Ring", utc_in(-8 * day), utc_in(-day), rules, true, "", false},
+        {0, 0, "Round 3: A1-Ring", "A1-Ring", utc_in(-day), utc_in(7 * day), rules, true, "", false},
+        {0, 0, "Round 4: Monza", "Monza", utc_in(7 * day), utc_in(14 * day), rules, true, "", false},
     };
     const std::vector<std::vector<EventClass>> classes(events.size(), {EventClass{0, 0, "open", open_rules}});
     demo.season = league.add_planned_season("Demo season", default_standings_settings(), events, classes,

@@ -54,11 +54,33 @@ struct EventBoard {
     std::string now;
 };
 
-// A driver's personal upload page.
+// A driver's personal upload page of one event.
 struct UploadDesk {
     Event event;
     std::optional<Entrant> entrant;  // none: the link was revoked or mistyped
     std::string now;
+};
+
+// The page of an entrant's upload link: the events it takes files for now
+// (their windows open, their results not final). Two queries.
+struct DriverDesk {
+    std::optional<Entrant> entrant;  // none: the link was revoked or mistyped
+    std::vector<Event> open_events;  // by opening time
+    std::string now;
+};
+
+// /organise/entrants/ID: the entrant, the forms that change them, and
+// their files in every event. Two queries.
+struct EntrantDesk {
+    Entrant entrant;
+    std::vector<Submission> submissions;  // arrival order
+    std::vector<Event> events;            // every event, for the submissions' names
+};
+
+// /organise/accounts: every organiser's and steward's login. One query.
+struct AccountsDesk {
+    Session session;
+    std::vector<Account> accounts;  // by name
 };
 
 }  // namespace quelbix::server

@@ -1,5 +1,7 @@
 #include "league/leaderboard.h"
 
+#include <set>
+
 #include "db/league_db.h"
 #include "league/audit_records.h"
 #include "league/secrets.h"
@@ -59,9 +61,20 @@ std::vector<LeaderboardRow> leaderboard(LeagueDb& db, const Event& event, const 
     std::vector<LeaderboardRow> rows;
     const Json frozen = Json::parse(db.final_results(event.id), nullptr, false);
     if (!frozen.is_object() || !frozen.contains("classes")) return rows;
+    std::vector<LeaderboardRow> kept;
     for (const Json& board : frozen["classes"])
         if (board.value("class", "") == class_name)
-            for (const Json& row : board["rows"]) rows.push_back(row_of(row));
+            for (const Json& row : board["rows"]) kept.push_back(row_of(row));
+    // An entrant withdrawn since is hidden here too: those behind move up.
+    const std::set<int64_t> withdrawn = kept.empty() ? std::set<int64_t>() : db.withdrawn_entrants();
+    for (LeaderboardRow& row : kept) {
+        if (withdrawn.count(row.entrant_id)) continue;
+        if (!withdrawn.empty()) {
+            row.position = static_cast<int>(rows.size()) + 1;
+            row.gap_ms = rows.empty() ? 0 : row.lap_ms - rows.front().lap_ms;
+        }
+        rows.push_back(std::move(row));
+    }
     return rows;
 }
 

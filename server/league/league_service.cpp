@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <thread>
 
 #include "db/league_db.h"
@@ -59,6 +58,7 @@ UploadAnswer LeagueService::upload(int64_t event_id, const std::string& token, c
     const std::optional<Entrant> entrant = db_.entrant_of_token(hash);
     if (!entrant) return refuse(401, "this upload token is not valid (revoked or unknown)");
     if (!event) return refuse(404, "no such event");
+    if (entrant->withdrawn) return refuse(403, "this entrant is withdrawn from the league; ask the organiser");
     if (window_state(*event, utc_now()) != WindowState::open)
         return refuse(403, "outside the event's window: " + window_text(*event));
     if (files.empty()) return refuse(400, "no file: send the files as \"file\" parts");
@@ -104,9 +104,9 @@ UploadResult LeagueService::accept(const Event& event, const Entrant& entrant, c
         result.refusal = "not a game file the analyser can read: " + j.entry.error;
         return result;
     }
-    if (event.match_driver_name && !same_driver(j.entry.driver, entrant.name)) {
+    if (std::string why = league_refusal(event, entrant.name, j.entry); !why.empty()) {
         result.status = 422;
-        result.refusal = "the driver in the file, '" + j.entry.driver + "', is not the entrant, '" + entrant.name + "'";
+        result.refusal = std::move(why);
         return result;
     }
 
@@ -153,6 +153,17 @@ std::optional<UploadDesk> LeagueService::upload_desk(int64_t event_id, const std
     return desk;
 }
 
+DriverDesk LeagueService::driver_desk(const std::string& token) {
+    DriverDesk desk;
+    desk.now = utc_now();
+    if (token.empty()) return desk;
+    desk.entrant = db_.entrant_of_token(token_hash(token));
+    if (!desk.entrant || desk.entrant->withdrawn) return desk;
+    for (Event& e : db_.events())
+        if (window_state(e, desk.now) == WindowState::open && e.final_at.empty()) desk.open_events.push_back(std::move(e));
+    return desk;
+}
+
 std::vector<Event> LeagueService::events() { return db_.events(); }
 
 std::vector<SeasonName> LeagueService::seasons() { return db_.seasons(); }
@@ -195,9 +206,15 @@ std::optional<std::string> LeagueService::results(int64_t event_id, ResultsForma
 std::string LeagueService::results(const Event& event, ResultsFormat format) {
     const std::shared_ptr<const RulesReading> rules = rules_of(event);
     if (!rules->rules) return {};
+    // Withdrawn entrants' files are left out; a file the event's or its
+    // entrant's change turned away carries the league's reason.
     std::vector<RoundEntry> entries;
-    for (const Submission& s : db_.submissions(event.id))
+    for (const SubmissionLine& line : db_.judged_submissions(event.id)) {
+        if (line.withdrawn) continue;
+        const Submission& s = line.submission;
         entries.push_back(stored_entry(s.file_name, *rules->rules, Json::parse(s.analysis, nullptr, false)));
+        add_league_checks(entries.back(), event, line.driver);
+    }
     return results_in(format, rank_round(*rules->rules, entries));
 }
 
@@ -236,27 +253,6 @@ std::vector<ClassVerdict> LeagueService::class_verdicts(const Event& event, cons
         verdicts.push_back(std::move(v));
     }
     return verdicts;
-}
-
-void LeagueService::sweep_files() {
-    const bool shared = db_.shared();
-    if (files_.in_database()) {
-        db_.remove_unreferenced_files(utc_in(shared ? -std::chrono::seconds(shared_sweep_age).count() : 1));
-        return;
-    }
-    const std::set<std::string> kept = db_.stored_hashes();
-    const auto old_enough = std::filesystem::file_time_type::clock::now() - shared_sweep_age;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(files_.folder(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (kept.count(name)) continue;
-        if (shared) {
-            std::error_code unknown;
-            const auto written = std::filesystem::last_write_time(entry.path(), unknown);
-            if (unknown || written > old_enough) continue;
-        }
-        std::filesystem::remove(entry.path(), error);
-    }
 }
 
 Json upload_json(const UploadResult& r) {

@@ -72,24 +72,38 @@ struct BoardDocument {
     std::string body, tag;
 };
 
-// What an organiser's form for a new event sends.
+// What an organiser's form for a new event sends; the form that changes an
+// event sends the same but its season and rules.
 struct EventForm {
     std::optional<int64_t> season_id;
     std::string name, track, opens_at, closes_at, rules;
     bool match_driver_name = true;
+    bool any_track = false;
 };
 
-// An entrant's new upload link, shown once: the token and the events it
-// uploads to.
+// An entrant's new upload link, shown once: the token, which uploads to
+// every event.
 struct NewLink {
     int64_t entrant_id = 0;
+    std::string entrant;
     std::string token;
-    std::vector<Event> events;
 };
 
-struct RulesChange {
+// A change that judges stored files again: refused, or done with what it
+// changed.
+struct Correction {
     Refusal refusal;
-    std::vector<std::string> changes;  // one line per file whose verdict changed
+    std::vector<std::string> changes;  // what the change did, one line each: fields, then files whose verdict turned
+};
+using RulesChange = Correction;
+
+// A login attempt's outcome: the new session's cookie value, or why not
+// (403: a wrong name or password; 429: too many failed attempts, with the
+// seconds to wait).
+struct LoginAnswer {
+    std::optional<std::string> cookie;
+    int status = 0;
+    long long retry_after = 0;
 };
 
 // A stored submission's original file.
@@ -111,8 +125,11 @@ public:
     UploadAnswer upload(int64_t event_id, const std::string& token, const std::vector<UploadedFile>& files);
     // One file for the entrant: judged, refused or stored.
     UploadResult accept(const Event& event, const Entrant& entrant, const UploadedFile& file);
-    // The upload page of a personal link; none when there is no such event.
+    // The upload page of a personal link for one event; none when there is
+    // no such event.
     std::optional<UploadDesk> upload_desk(int64_t event_id, const std::string& token);
+    // The page of an entrant's upload link: the events whose windows are open.
+    DriverDesk driver_desk(const std::string& token);
 
     std::vector<Event> events();
     std::vector<SeasonName> seasons();
@@ -130,21 +147,21 @@ public:
     // A season's standings in a class ("" for the events' own rules), now.
     StandingsLookup standings(int64_t season_id, const std::string& class_name);
 
-    // Removes stored files no submission names and temporaries of writes a
-    // crash cut short; run before serving. On a league that several servers
-    // share, only those older than `shared_sweep_age`: a file another server
-    // has just stored waits for its row only a moment.
-    void sweep_files();
-    static constexpr std::chrono::minutes shared_sweep_age{15};
 
     // --- accounts, sessions and organising (organising.cpp) ---
 
-    // Adds an organiser or steward, or gives an existing one a new password
-    // and role; the audit names `actor`. Returns why not, or an empty text.
+    // The command line's account operations; the audit names `actor`.
+    // Each returns why it was refused, or an empty text.
+    // Adds an organiser or steward; refused when the name is taken (its
+    // role changes only by set_role, its password by reset_password).
     std::string add_account(const std::string& name, const std::string& password, Role role,
                             const std::string& actor);
-    // A new session's cookie value when the password is the account's.
-    std::optional<std::string> log_in(const std::string& name, const std::string& password);
+    std::string set_role(const std::string& name, Role role, const std::string& actor);
+    std::string reset_password(const std::string& name, const std::string& password, const std::string& actor);
+
+    // A new session when the password is the account's, unless the name or
+    // the client's address failed too often lately (LoginLimiter).
+    LoginAnswer log_in(const std::string& name, const std::string& password, const std::string& client);
     void log_out(const std::string& cookie);
     // The live session a cookie's value opens.
     std::optional<Session> session(const std::string& cookie);
@@ -152,6 +169,8 @@ public:
 
     OrganiserDesk organiser_desk(const Session& session);
     std::optional<EventDesk> event_desk(int64_t event_id);
+    std::optional<EntrantDesk> entrant_desk(int64_t entrant_id);
+    AccountsDesk accounts_desk(const Session& session);
     std::optional<SeasonDesk> season_desk(int64_t season_id);
     std::vector<AuditRecord> audit_trail(int64_t limit);
     // A submission's analysis as JSON, and its original file.
@@ -165,10 +184,21 @@ public:
     std::optional<NewLink> new_upload_link(const Session& by, int64_t entrant_id);
     // False when there is no such entrant.
     bool revoke_links(const Session& by, int64_t entrant_id);
+    // A new name and team for the entrant: their stored files are judged
+    // again for the name match (in events not yet final).
+    Correction change_entrant(const Session& by, int64_t entrant_id, const std::string& name, const std::string& team);
+    // Withdraws the entrant (hidden from boards and standings, their files
+    // kept, their links refused) or takes them back.
+    Refusal withdraw_entrant(const Session& by, int64_t entrant_id, bool withdrawn);
     Refusal add_season(const Session& by, const std::string& name);
     // Checks the form (a season, a name, a window in UTC, rules that read)
     // and adds the event; its id in `id`.
     Refusal add_event(const Session& by, const EventForm& form, int64_t& id);
+    // A new name, track, window and matching for the event (the form's
+    // season and rules aside): every stored file is judged again.
+    Correction change_event(const Session& by, int64_t event_id, const EventForm& form);
+    // Removes an event no file was sent to (409 once one was).
+    Refusal remove_event(const Session& by, int64_t event_id);
     // Gives the event new rules and judges every stored file again by them.
     RulesChange change_rules(const Session& by, int64_t event_id, const std::string& rules);
     // The same for an event at hand; `audit`, when given, is written with
@@ -190,6 +220,15 @@ public:
     // league's); its id.
     int64_t add_planned_season(const std::string& name, const StandingsSettings& settings, std::vector<Event> events,
                                const std::vector<std::vector<EventClass>>& classes, const AuditRecord& audit);
+
+    // The accounts' page: one's own password changed (the session `cookie`
+    // is kept, the account's others end), an organiser's reset of another's
+    // password, an account removed (never the last organiser).
+    Refusal change_own_password(const Session& by, const std::string& cookie, const std::string& current,
+                                const std::string& password);
+    Refusal reset_password(const Session& by, int64_t account_id, const std::string& password);
+    Refusal remove_account(const Session& by, int64_t account_id);
+    static constexpr std::size_t min_password_size = 8;
 
     // --- stewarding (stewarding.cpp) ---
     // Each change is checked, written with its audit record (who, when,
@@ -216,11 +255,18 @@ private:
                                 const AuditRecord& audit);
     // The audit record stamped with the time now when it has none.
     static AuditRecord stamped(AuditRecord audit);
+    // Why an event as a form gives it is refused (names, window, track).
+    static Refusal event_form_refusal(const Event& event);
+    // A stored submission judged again by `rules` and the event's checks for
+    // `entrant`; a line in `changes` when it turned allowed or not.
+    static Submission judged_again(Submission s, const Event& event, const std::string& entrant, const Rules& rules,
+                                   std::vector<std::string>& changes);
 
     LeagueDb& db_;
     FileStore& files_;
     ServerLimits limits_;
     RateLimiter limiter_;
+    LoginLimiter logins_;
     BoardCache boards_;
     struct ParsedRules {
         std::string text;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "db/league_db.h"
 #include "league/clock.h"
@@ -29,6 +31,46 @@ Admission RateLimiter::admit(const std::string& key, int files) {
     for (int i = 0; i < files; ++i) times.push_back(now);
     if (times.empty()) recent_.erase(key);
     return {};
+}
+
+long long LoginLimiter::wait_of(const std::string& key, Clock::time_point now) const {
+    const auto it = failures_.find(key);
+    if (it == failures_.end() || it->second.until <= now) return 0;
+    // Rounded up: an answer of "try again in 1 s" is never early.
+    return std::chrono::ceil<std::chrono::seconds>(it->second.until - now).count();
+}
+
+long long LoginLimiter::wait(const std::string& name, const std::string& address, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    return std::max(wait_of("name:" + name, now), wait_of("address:" + address, now));
+}
+
+void LoginLimiter::count_failure(const std::string& key, Clock::time_point now) {
+    if (failures_.size() >= max_entries && !failures_.count(key)) {
+        // The entries whose wait ended longest ago make room.
+        std::vector<std::pair<Clock::time_point, std::string>> ended;
+        for (const auto& [k, f] : failures_) ended.emplace_back(f.until, k);
+        std::sort(ended.begin(), ended.end());
+        for (std::size_t i = 0; i < ended.size() / 4 + 1; ++i) failures_.erase(ended[i].second);
+    }
+    Failures& f = failures_[key];
+    ++f.count;
+    if (f.count < free_failures) return;
+    auto wait = first_wait;
+    for (int i = free_failures; i < f.count && wait < longest_wait; ++i) wait *= 2;
+    f.until = now + std::min(wait, longest_wait);
+}
+
+void LoginLimiter::failed(const std::string& name, const std::string& address, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    count_failure("name:" + name, now);
+    count_failure("address:" + address, now);
+}
+
+void LoginLimiter::succeeded(const std::string& name, const std::string& address) {
+    std::lock_guard lock(mutex_);
+    failures_.erase("name:" + name);
+    failures_.erase("address:" + address);
 }
 
 }  // namespace quelbix::server

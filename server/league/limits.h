@@ -45,4 +45,35 @@ private:
     std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> recent_;
 };
 
+// Failed logins, counted per account name and per client address. After
+// `free_failures` failures in a row each further attempt waits, the wait
+// doubling with each failure from `first_wait` up to `longest_wait`; the
+// attempt is then refused without the password being looked at. A success
+// forgets the account's and the address's failures. Kept in memory, at most
+// `max_entries` names and addresses (those whose wait ended longest ago
+// go first).
+class LoginLimiter {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int free_failures = 5;
+    static constexpr std::chrono::seconds first_wait{2};
+    static constexpr std::chrono::seconds longest_wait{3600};
+    static constexpr std::size_t max_entries = 20000;
+
+    // Whole seconds until `name` may try again from `address` (0: now).
+    long long wait(const std::string& name, const std::string& address, Clock::time_point now);
+    void failed(const std::string& name, const std::string& address, Clock::time_point now);
+    void succeeded(const std::string& name, const std::string& address);
+
+private:
+    struct Failures {
+        int count = 0;
+        Clock::time_point until;  // no attempt before this
+    };
+    void count_failure(const std::string& key, Clock::time_point now);
+    long long wait_of(const std::string& key, Clock::time_point now) const;
+    std::mutex mutex_;
+    std::map<std::string, Failures> failures_;  // "name:" or "address:" and the name or address
+};
+
 }  // namespace quelbix::server

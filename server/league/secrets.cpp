@@ -3,6 +3,8 @@
 #include <sodium.h>
 
 #include <array>
+#include <fstream>
+#include <vector>
 
 namespace quelbix::server {
 namespace {
@@ -61,6 +63,37 @@ std::string content_hash(std::string_view bytes) {
     std::array<unsigned char, crypto_hash_sha256_BYTES> out{};
     crypto_hash_sha256(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     return hex(out.data(), out.size());
+}
+
+struct ContentHasher::State {
+    crypto_hash_sha256_state sha;
+};
+
+ContentHasher::ContentHasher() : state_(std::make_unique<State>()) { crypto_hash_sha256_init(&state_->sha); }
+
+ContentHasher::~ContentHasher() = default;
+
+void ContentHasher::add(std::string_view bytes) {
+    crypto_hash_sha256_update(&state_->sha, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+std::string ContentHasher::hex() {
+    std::array<unsigned char, crypto_hash_sha256_BYTES> out{};
+    crypto_hash_sha256_final(&state_->sha, out.data());
+    return quelbix::server::hex(out.data(), out.size());
+}
+
+std::optional<std::string> file_content_hash(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    ContentHasher hasher;
+    std::vector<char> buffer(1 << 16);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        hasher.add(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
+    }
+    if (in.bad()) return std::nullopt;
+    return hasher.hex();
 }
 
 }  // namespace quelbix::server

@@ -3,6 +3,7 @@
 // passwords only as Argon2id hashes.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,5 +33,23 @@ void password_matches_nothing(std::string_view password);
 
 // SHA-256 of `bytes` in lower-case hex: the name a stored file gets.
 std::string content_hash(std::string_view bytes);
+
+// The same over bytes given piece by piece (a large file read in parts).
+class ContentHasher {
+public:
+    ContentHasher();
+    ~ContentHasher();
+    ContentHasher(const ContentHasher&) = delete;
+    ContentHasher& operator=(const ContentHasher&) = delete;
+    void add(std::string_view bytes);
+    std::string hex();  // once, at the end
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The SHA-256 of the file at `path`; none when it cannot be read.
+std::optional<std::string> file_content_hash(const std::string& path);
 
 }  // namespace quelbix::server

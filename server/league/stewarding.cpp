@@ -21,6 +21,7 @@ Refusal refused(int status, std::string reason) { return {status, std::move(reas
 // A reason is required, blanks are not one, and it is kept short.
 Refusal reason_refusal(const std::string& reason, const char* missing) {
     if (reason.find_first_not_of(" \t\r\n") == std::string::npos) return refused(400, missing);
+    if (Refusal refusal = nul_refusal("a reason", reason)) return refusal;
     if (reason.size() > max_reason) return refused(400, "a reason has at most 1000 bytes");
     return {};
 }
@@ -37,6 +38,11 @@ bool is_one_of(const std::vector<std::string>& names, const std::string& name) {
 bool on_a_file(DecisionKind kind) { return kind != DecisionKind::points_deducted; }
 
 }  // namespace
+
+Refusal nul_refusal(std::string_view what, std::string_view text) {
+    if (text.find('\0') == std::string_view::npos) return {};
+    return refused(400, std::string(what) + " cannot hold a NUL byte");
+}
 
 std::optional<int64_t> decimal_units(const std::string& text, int decimals, int64_t max_units) {
     int64_t whole = 0, fraction = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "db/records.h"
 #include "output/json_values.h"
@@ -30,6 +31,11 @@ struct Refusal {
     std::string reason;
     explicit operator bool() const { return status != 0; }
 };
+
+// Refused (400) when `text`, which the league would keep or look up, holds
+// a NUL byte: no text of the league's database can hold one (PostgreSQL's
+// cannot, and a league on SQLite refuses it alike).
+Refusal nul_refusal(std::string_view what, std::string_view text);
 
 // The decision as the audit trail and the JSON pages show it.
 Json decision_json(const Decision& decision);

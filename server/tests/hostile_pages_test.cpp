@@ -51,9 +51,9 @@ void fill(ServedLeague& served, const std::string& name) {
     db.add_organiser(name, *password_hash("hostile horse"), Role::organiser);
     const Session by{0, name, Role::organiser, ""};
     std::vector<Event> events = {
-        {0, 0, name, name, utc_in(-3600), utc_in(3600), own_rules, false, ""},
-        {0, 0, name, name, utc_in(-9000), utc_in(-7200), own_rules, false, ""},
-        {0, 0, name, name, utc_in(-7200), utc_in(-3600), own_rules, false, ""},
+        {0, 0, name, name, utc_in(-3600), utc_in(3600), own_rules, false, "", true},
+        {0, 0, name, name, utc_in(-9000), utc_in(-7200), own_rules, false, "", true},
+        {0, 0, name, name, utc_in(-7200), utc_in(-3600), own_rules, false, "", true},
     };
     const int64_t season = served.league->add_planned_season(name, default_standings_settings(), events,
                                                              {{{0, 0, name, open_rules}}, {{0, 0, name, open_rules}},
@@ -146,6 +146,7 @@ TEST_P(HostilePages, EveryPageShowsTheNamesAsText) {
             route.pattern.find("leaderboard") != std::string::npos)
             for (const int64_t id : {1, 2, 3}) paths.push_back(testing::concrete_path(route.pattern, id) + klass);
         if (route.pattern == R"(/events/(\d+)/upload)") paths.push_back("/events/1/upload?token=" + token);
+        if (route.pattern == "/upload") paths.push_back("/upload?token=" + token);
         for (const std::string& path : paths)
             for (const auto& [name, headers] : who) {
                 check_answer(hostile, name + " " + path,
@@ -156,7 +157,7 @@ TEST_P(HostilePages, EveryPageShowsTheNamesAsText) {
     EXPECT_GT(pages, 100u);
 
     // What the forms answer with: an upload's verdicts, a rules change's
-    // outcome, a new link, a refusal.
+    // outcome, an event's and an entrant's change, a new link, a refusal.
     const std::string lap = built_hotlap(2, 70000, 16700);
     check_answer(hostile, "upload form",
                  served.client->Post("/events/1/upload",
@@ -165,6 +166,15 @@ TEST_P(HostilePages, EveryPageShowsTheNamesAsText) {
     check_answer(hostile, "rules change",
                  served.client->Post("/organise/events/1/rules", organiser.cookie,
                                      httplib::Params{{"csrf", organiser.csrf}, {"rules", "[[rule]]\nkey = \"car_power\"\nmax = 1\n"}}));
+    check_answer(hostile, "event change",
+                 served.client->Post("/organise/events/1", organiser.cookie,
+                                     httplib::Params{{"csrf", organiser.csrf}, {"name", hostile.name + "!"},
+                                                     {"track", hostile.name}, {"any_track", "1"},
+                                                     {"opens_at", utc_in(-3600)}, {"closes_at", utc_in(3600)}}));
+    check_answer(hostile, "entrant change",
+                 served.client->Post("/organise/entrants/1", organiser.cookie,
+                                     httplib::Params{{"csrf", organiser.csrf}, {"name", hostile.name + "!"},
+                                                     {"team", hostile.name}}));
     check_answer(hostile, "new link",
                  served.client->Post("/organise/entrants/1/link", organiser.cookie, httplib::Params{{"csrf", organiser.csrf}}));
     check_answer(hostile, "refused decision",

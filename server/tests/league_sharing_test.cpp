@@ -70,7 +70,7 @@ public:
         fs::create_directories(folder_);
         LeagueDb db(std::make_unique<sql::PostgresDatabase>(url_));
         event = *db.add_event(Event{0, db.add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(3600),
-                                   "[[rule]]\nkey = \"car_power\"\nmax = 855\n", false, ""});
+                                   "[[rule]]\nkey = \"car_power\"\nmax = 855\n", false, "", false});
         for (int i = 0; i < 4; ++i) {
             tokens.push_back(new_token());
             db.add_token(db.add_entrant("Driver " + std::to_string(i), ""), token_hash(tokens.back()));
@@ -98,7 +98,7 @@ public:
                         "--listen", listen.c_str(), static_cast<char*>(nullptr));
             else
                 ::execl(QUELBIX_SERVER_BINARY, QUELBIX_SERVER_BINARY, "--db", url_.c_str(), "--data", data.c_str(),
-                        "--listen", listen.c_str(), static_cast<char*>(nullptr));
+                        "--init", "--listen", listen.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         servers_.emplace_back(pid, port);

@@ -54,11 +54,11 @@ League fill(ServedLeague& served) {
     LeagueDb& db = *served.db;
     const AuditRecord audit{0, "2026-01-01T00:00:00Z", "lea", "organiser", "test", "", "", ""};
     const int64_t first = db.add_season("One");
-    db.add_event(Event{0, first, "Open", "Monza", utc_in(-3600), utc_in(3600), own_rules, false, ""});
+    db.add_event(Event{0, first, "Open", "A1-Ring", utc_in(-3600), utc_in(3600), own_rules, false, "", false});
     const int64_t second = db.add_season("Two");
-    db.add_event(Event{0, second, "Closed", "Imola", utc_in(-7200), utc_in(-3600), own_rules, false, ""});
+    db.add_event(Event{0, second, "Closed", "Imola", utc_in(-7200), utc_in(-3600), own_rules, false, "", false});
     const int64_t final_event =
-        *db.add_event(Event{0, second, "Final", "Imola", utc_in(-7200), utc_in(-3600), own_rules, false, ""});
+        *db.add_event(Event{0, second, "Final", "Imola", utc_in(-7200), utc_in(-3600), own_rules, false, "", false});
     db.set_final(final_event, utc_in(-60), R"({"classes":[]})", audit);
     League league;
     league.token = new_token();
@@ -96,9 +96,14 @@ httplib::Result send(ServedLeague& served, const RouteEntry& route, const std::s
     return served.client->Post(path.c_str(), headers, form);
 }
 
-// Routes that never read the database: the login form and static files.
+// Routes that never read the database: the login form, static files, the
+// analyser's page and the API's description, and an upload link's page sent
+// without a token.
 bool needs_no_database(const RouteEntry& route) {
-    return (route.method == "GET" && route.pattern == "/login") || route.pattern.rfind("/static/", 0) == 0;
+    return route.method == "GET" &&
+           (route.pattern == "/login" || route.pattern.rfind("/static/", 0) == 0 ||
+            route.pattern.rfind("/analyse", 0) == 0 || route.pattern == R"(/api/v1/openapi\.json)" ||
+            route.pattern == "/upload");
 }
 
 TEST(Outage, EveryRouteAnswers503WithRetryAfterWhileTheDatabaseIsOutOfReach) {
@@ -120,7 +125,7 @@ TEST(Outage, EveryRouteAnswers503WithRetryAfterWhileTheDatabaseIsOutOfReach) {
                                   {{"csrf", lea.csrf}, {"name", "x"}, {"password", "organiser horse"}});
             ASSERT_TRUE(res);
             if (needs_no_database(route)) {
-                EXPECT_EQ(res->status, 200);
+                EXPECT_LT(res->status, 500);
                 continue;
             }
             EXPECT_EQ(res->status, 503) << res->body;
@@ -149,7 +154,7 @@ TEST(Outage, ChangesAnswer503WhileWritesFailAndPagesStillRead) {
         const Login lea = served.organiser();
         down = Down::writes;
 
-        const std::string season_file = "season = \"2028\"\n[[event]]\nname = \"R\"\ntrack = \"T\"\n"
+        const std::string season_file = "season = \"2028\"\n[[event]]\nname = \"R\"\ntrack = \"A1-Ring\"\n"
                                         "opens = 2028-01-01T00:00:00Z\ncloses = 2028-01-02T00:00:00Z\n"
                                         "rules = \"own.toml\"\n";
         const std::string lap = built_hotlap(1);
@@ -165,12 +170,28 @@ TEST(Outage, ChangesAnswer503WhileWritesFailAndPagesStillRead) {
             {"/organise/entrants", "/organise/entrants", {{"csrf", lea.csrf}, {"name", "Kai"}, {"team", ""}}, {}, lea.cookie},
             {R"(/organise/entrants/(\d+)/link)", "/organise/entrants/1/link", {{"csrf", lea.csrf}}, {}, lea.cookie},
             {R"(/organise/entrants/(\d+)/revoke)", "/organise/entrants/1/revoke", {{"csrf", lea.csrf}}, {}, lea.cookie},
+            {R"(/organise/entrants/(\d+))", "/organise/entrants/1", {{"csrf", lea.csrf}, {"name", "Aron V"}, {"team", ""}},
+             {}, lea.cookie},
+            {R"(/organise/entrants/(\d+)/withdraw)", "/organise/entrants/1/withdraw", {{"csrf", lea.csrf}}, {}, lea.cookie},
+            {R"(/organise/entrants/(\d+)/reinstate)", "/organise/entrants/1/reinstate", {{"csrf", lea.csrf}}, {},
+             lea.cookie},
+            {R"(/organise/events/(\d+))", "/organise/events/1",
+             {{"csrf", lea.csrf}, {"name", "R"}, {"track", "A1-Ring"}, {"opens_at", "2028-01-01T00:00:00Z"},
+              {"closes_at", "2028-01-02T00:00:00Z"}},
+             {}, lea.cookie},
+            {R"(/organise/events/(\d+)/remove)", "/organise/events/1/remove", {{"csrf", lea.csrf}}, {}, lea.cookie},
+            {"/organise/accounts/password", "/organise/accounts/password",
+             {{"csrf", lea.csrf}, {"current", "organiser horse"}, {"password", "another horse"}, {"again", "another horse"}},
+             {}, lea.cookie},
+            {R"(/organise/accounts/(\d+)/password)", "/organise/accounts/2/password",
+             {{"csrf", lea.csrf}, {"password", "another horse"}}, {}, lea.cookie},
+            {R"(/organise/accounts/(\d+)/remove)", "/organise/accounts/2/remove", {{"csrf", lea.csrf}}, {}, lea.cookie},
             {"/organise/seasons", "/organise/seasons", {{"csrf", lea.csrf}, {"name", "Three"}}, {}, lea.cookie},
             {"/organise/seasons/import", "/organise/seasons/import", {},
              {{"csrf", lea.csrf, "", ""}, {"season", season_file, "s.toml", ""}, {"rules", own_rules, "own.toml", ""}},
              lea.cookie},
             {"/organise/events", "/organise/events",
-             {{"csrf", lea.csrf}, {"season", "1"}, {"name", "R"}, {"track", "T"}, {"opens_at", "2028-01-01T00:00:00Z"},
+             {{"csrf", lea.csrf}, {"season", "1"}, {"name", "R"}, {"track", "A1-Ring"}, {"opens_at", "2028-01-01T00:00:00Z"},
               {"closes_at", "2028-01-02T00:00:00Z"}, {"rules", own_rules}},
              {}, lea.cookie},
             {R"(/organise/events/(\d+)/rules)", "/organise/events/1/rules", {{"csrf", lea.csrf}, {"rules", own_rules}}, {},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "league/clock.h"
+#include "league/secrets.h"
 #include "served_league.h"
 
 namespace quelbix::server {
@@ -26,7 +27,7 @@ Filled fill(ServedLeague& served, int count) {
     LeagueDb& db = *served.db;
     const AuditRecord audit{0, "2026-01-01T00:00:00Z", "lea", "organiser", "test", "", "", ""};
     Event event{0, 0, "Round 1", "Monza", utc_in(-7200), utc_in(-3600), "[[rule]]\nkey = \"car_power\"\nmax = 855\n",
-                true, ""};
+                true, "", false};
     Filled filled;
     filled.season = db.add_season_with_events("Season", "", {event}, {{{0, 0, "open", "[[rule]]\nkey = \"car_power\"\nmax = 5000\n"}}},
                                               audit);
@@ -34,6 +35,7 @@ Filled fill(ServedLeague& served, int count) {
     const int64_t open_class = db.classes(filled.event).at(0).id;
     for (int i = 0; i < count; ++i) {
         const int64_t entrant = db.add_entrant("Driver " + std::to_string(i), "Team " + std::to_string(i % 7));
+        if (i == 0) db.add_token(entrant, token_hash("a driver's token"));
         Submission s;
         s.event_id = filled.event;
         s.entrant_id = entrant;
@@ -85,13 +87,16 @@ std::map<std::string, uint64_t> statements_of_pages(int count) {
     };
     const httplib::Headers nobody;
     const std::vector<Page> pages = {
-        {"/organise", &lea.cookie, "/revoke\">"},
+        {"/organise", &lea.cookie, "<li><a href=\"/organise/entrants/"},
         {"/organise", &sam.cookie, ""},
         {"/organise/events/" + event, &lea.cookie, "/file\">file</a>"},
         {"/organise/events/" + event, &sam.cookie, "track limits"},
         {"/organise/seasons/" + season, &lea.cookie, "unsafe rejoin"},
         {"/organise/seasons/" + season, &sam.cookie, "<option value=\""},
         {"/organise/audit", &sam.cookie, ""},
+        {"/organise/accounts", &lea.cookie, ""},
+        {"/organise/entrants/1", &lea.cookie, ""},
+        {"/upload?token=a%20driver%27s%20token", &nobody, ""},
         {"/events/" + event, &nobody, ""},
         {"/events/" + event + "?class=open", &nobody, ""},
         {"/api/v1/events/" + event + "/leaderboard", &nobody, ""},

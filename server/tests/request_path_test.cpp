@@ -518,7 +518,7 @@ bool exited_with(const std::optional<int>& status, int code) {
 TEST_F(RequestPathTest, ASecondServerOnAnAddressInUseExits1) {
     start();  // this one holds the port
     const std::string address = "127.0.0.1:" + std::to_string(port_);
-    ServerProcess second({"--data", (folder_ / "second").string(), "--listen", address});
+    ServerProcess second({"--data", (folder_ / "second").string(), "--init", "--listen", address});
     const auto status = second.wait(std::chrono::seconds(20));
     EXPECT_TRUE(exited_with(status, 1));
     EXPECT_NE(second.error_output().find("cannot listen on " + address + ": in use"), std::string::npos);
@@ -551,7 +551,8 @@ TEST_F(RequestPathTest, AStopSignalEndsTheServerCleanlyFromItsStartAndWithin5s) 
 
     // Serving, with 100 heads and a body arriving a byte at a time.
     const int port = free_port();
-    ServerProcess server({"--data", (folder_ / "serving").string(), "--listen", "127.0.0.1:" + std::to_string(port)});
+    ServerProcess server(
+        {"--data", (folder_ / "serving").string(), "--init", "--listen", "127.0.0.1:" + std::to_string(port)});
     httplib::Client probe("127.0.0.1", port);
     probe.set_connection_timeout(0, 200000);
     bool ready = false;

@@ -45,7 +45,7 @@ std::string season_file(const std::string& standings, const std::vector<std::pai
     std::string text = "season = \"2027\"\n" + standings;
     int n = 0;
     for (const auto& [opens, closes] : windows)
-        text += "[[event]]\nname = \"Round " + std::to_string(++n) + "\"\ntrack = \"Monza\"\nopens = " + opens +
+        text += "[[event]]\nname = \"Round " + std::to_string(++n) + "\"\ntrack = \"A1-Ring\"\nopens = " + opens +
                 "\ncloses = " + closes + "\nrules = \"own.toml\"\nmatch_driver_name = false\n"
                 "classes = { open = \"open.toml\", tight = \"tight.toml\" }\n";
     return text;
@@ -117,9 +117,9 @@ protected:
     void serve() {
         db_->add_organiser("lea", *password_hash("correct horse"));
         db_->add_organiser("sam", *password_hash("steward horse"), Role::steward);
-        EmbedSettings embed;
-        embed.frame_ancestors = "https://league.example";
-        mount_routes(http_, *league_, embed);
+        SiteSettings site;
+        site.embed.frame_ancestors = "https://league.example";
+        mount_routes(http_, *league_, site);
         const int port = http_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
         loop_ = std::make_unique<ServeLoop>(http_);

@@ -50,17 +50,33 @@ public:
         std::filesystem::remove_all(folder_);
     }
 
+    // The server's settings, which may change until it serves
+    // (trusted_proxy).
+    HttpSettings& http_settings() { return http_.settings(); }
+
     // Starts serving: after the league is filled, as the routes' pages read
     // it when asked.
-    void serve() {
-        routes = mount_routes(http_, *league);
-        const int port = http_.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
+    void serve(const SiteSettings& site = {}) {
+        routes = mount_routes(http_, *league, site);
+        listen();
+    }
+    // With the analyser's static site served from `folder`.
+    void serve(const std::filesystem::path& folder) {
+        SiteSettings site;
+        site.analyse_site = folder.string();
+        serve(site);
+    }
+
+private:
+    void listen() {
+        port_ = http_.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port_, 0);
         loop_ = std::make_unique<ServeLoop>(http_);
-        client = std::make_unique<httplib::Client>("127.0.0.1", port);
+        client = std::make_unique<httplib::Client>("127.0.0.1", port_);
         client->set_read_timeout(20, 0);
     }
 
+public:
     Login login(const std::string& name, const std::string& password) {
         const auto res = client->Post("/login", httplib::Params{{"name", name}, {"password", password}});
         if (!res || res->status != 303) {
@@ -78,6 +94,9 @@ public:
     Login organiser() { return login("lea", "organiser horse"); }
     Login steward() { return login("sam", "steward horse"); }
 
+    const std::filesystem::path& folder() const { return folder_; }
+    int port() const { return port_; }
+
     std::unique_ptr<LeagueDb> db;
     std::unique_ptr<LeagueService> league;
     std::unique_ptr<httplib::Client> client;
@@ -88,6 +107,7 @@ private:
     std::unique_ptr<FileStore> files_;
     HttpServer http_;
     std::unique_ptr<ServeLoop> loop_;
+    int port_ = 0;
 };
 
 // A path the route's pattern matches: each number group the id given, each

@@ -122,7 +122,7 @@ private:
 
 TEST_F(ServerTest, AnUploadIsJudgedStoredOnceAndRanked) {
     start();
-    EXPECT_EQ(db_->schema_version(), 5);
+    EXPECT_EQ(db_->schema_version(), LeagueDb::known_schema_version());
     const int64_t event = open_event();
     const std::string aron = entrant("Aron Vestergaard");
     const std::string kai = entrant("Kai Lindqvist");
@@ -158,7 +158,7 @@ TEST_F(ServerTest, AnUploadIsJudgedStoredOnceAndRanked) {
 TEST_F(ServerTest, UploadsAreRefusedWithAStatusThatSaysWhy) {
     start();
     const int64_t event = open_event();
-    Event closed{0, db_->add_season("Old"), "Round 0", "A1-Ring", utc_in(-7200), utc_in(-3600), rules_text, true, ""};
+    Event closed{0, db_->add_season("Old"), "Round 0", "A1-Ring", utc_in(-7200), utc_in(-3600), rules_text, true, "", false};
     const int64_t closed_event = *db_->add_event(closed);
     int64_t revoked_id = 0;
     const std::string revoked = entrant("Lio Marchetti", &revoked_id);
@@ -184,7 +184,12 @@ TEST_F(ServerTest, UploadsAreRefusedWithAStatusThatSaysWhy) {
         {"not a game file", event, aron, {{"notes.txt", "just text"}}, 422, "not a game file"},
         {"too many files", event, aron, {{"1", hotlap(1)}, {"2", hotlap(1)}, {"3", hotlap(1)}, {"4", hotlap(1)}}, 413,
          "at most 3 files"},
-        {"too large", event, aron, {{"big.hlf", std::string(2u << 20, 'x')}}, 413, "larger than the server takes"},
+        // Just over the limit: the server refuses it by its declared length
+        // and reads what follows for a while (up to 1 MiB) before closing;
+        // a body much larger would meet a closed connection, and this
+        // client, which sends all before it reads, would miss the answer.
+        {"too large", event, aron, {{"big.hlf", std::string((1u << 20) + 1, 'x')}}, 413,
+         "larger than the server takes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,7 +245,7 @@ TEST_F(ServerTest, TheLeaderboardAnswersNotModifiedUntilItChanges) {
 // that keep browsers from reading them any other way.
 TEST_F(ServerTest, HostileNamesAreEscapedAndPagesCarryTheirSecurityHeaders) {
     start();
-    Event e{0, db_->add_season("S"), "<b>Round</b>", "A1-Ring", utc_in(-60), utc_in(3600), rules_text, false, ""};
+    Event e{0, db_->add_season("S"), "<b>Round</b>", "A1-Ring", utc_in(-60), utc_in(3600), rules_text, false, "", false};
     const int64_t event = *db_->add_event(e);
     const std::string token = entrant("<script>alert(1)</script>=HYPERLINK(\"x\")");
     EXPECT_EQ(upload(event, token, {{"<img src=x>.hlf", hotlap(1)}})->status, 201);
@@ -437,13 +442,24 @@ TEST_F(ServerTest, ASeasonFileAddsItsEventsWithTheirRulesOrNothing) {
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[2].opens_at, "2027-01-22T18:00:00Z");
     EXPECT_FALSE(events[2].match_driver_name);
-    EXPECT_TRUE(parse_rules(events[0].rules, "r").rules);
+    // Each event is judged by the rules of its own track: their title and
+    // the track file's checksum are the track's, and a file of the shipped
+    // round (driven at the A1-Ring) passes the A1-Ring's rules only.
+    const std::string round_file = std::string(QUELBIX_EXAMPLES_DIR) + "/round/aron_vestergaard.hlf";
+    for (const Event& e : events) {
+        SCOPED_TRACE(e.name);
+        const RulesReading rules = parse_rules(e.rules, "r");
+        ASSERT_TRUE(rules.rules);
+        EXPECT_NE(rules.rules->title.find(e.track), std::string::npos) << rules.rules->title;
+        EXPECT_FALSE(e.any_track);
+        EXPECT_EQ(judge_file(round_file, *rules.rules).allowed(), e.track == "A1-Ring");
+    }
 
     const fs::path bad = fs::temp_directory_path() / ("quelbix_bad_season_" + std::to_string(::getpid()) + ".toml");
-    std::ofstream(bad) << "season = \"x\"\n[[event]]\nname = \"R\"\ntrack = \"T\"\nopens = 2027-01-01T00:00:00Z\n"
+    std::ofstream(bad) << "season = \"x\"\n[[event]]\nname = \"R\"\ntrack = \"Monza\"\nopens = 2027-01-01T00:00:00Z\n"
                           "closes = 2027-01-02T00:00:00Z\nrules = \"missing.toml\"\n";
     const std::string error = league.import_season(bad.string(), {});
-    EXPECT_NE(error.find("event 'R': rules "), std::string::npos) << error;
+    EXPECT_NE(error.find("event 'R' (line 2): rules "), std::string::npos) << error;
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     EXPECT_EQ(db_->events().size(), 3u);
     EXPECT_EQ(db_->seasons().size(), 1u);
@@ -465,24 +481,26 @@ TEST_F(ServerTest, ASeasonSentThroughTheWebTakesItsRulesFromTheSentFiles) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     const std::string season = read("/seasons/gp4_2027.toml");
-    const std::string rules = read("/rules/gp4_simulation.toml");
+    const std::string melbourne = read("/seasons/gp4_2027/melbourne.toml"), ring = read("/seasons/gp4_2027/a1_ring.toml"),
+                      monza = read("/seasons/gp4_2027/monza.toml");
     auto send = [&](const std::string& token, const std::vector<std::pair<std::string, std::string>>& rules_files) {
         httplib::MultipartFormDataItems items{{"csrf", token, "", ""}, {"season", season, "gp4_2027.toml", ""}};
         for (const auto& [name, text] : rules_files) items.push_back({"rules", text, name, ""});
         return client_->Post("/organise/seasons/import", session, items);
     };
 
-    EXPECT_EQ(send("forged", {{"gp4_simulation.toml", rules}})->status, 403);
-    res = send(csrf, {{"other.toml", rules}});
+    EXPECT_EQ(send("forged", {{"melbourne.toml", melbourne}, {"a1_ring.toml", ring}, {"monza.toml", monza}})->status,
+              403);
+    res = send(csrf, {{"melbourne.toml", melbourne}, {"a1_ring.toml", ring}, {"other.toml", monza}});
     EXPECT_EQ(res->status, 400);
-    EXPECT_NE(res->body.find("its rules file &#39;gp4_simulation.toml&#39; was not among the files sent"),
-              std::string::npos)
+    EXPECT_NE(res->body.find("its rules file &#39;monza.toml&#39; was not among the files sent"), std::string::npos)
         << res->body;
     EXPECT_TRUE(db_->events().empty());
-    EXPECT_EQ(send(csrf, {{"gp4_simulation.toml", rules}})->status, 303);
+    EXPECT_EQ(send(csrf, {{"melbourne.toml", melbourne}, {"a1_ring.toml", ring}, {"monza.toml", monza}})->status, 303);
     const std::vector<Event> events = db_->events();
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0].rules, rules);
+    EXPECT_EQ(events[0].rules, melbourne);
+    EXPECT_EQ(events[2].rules, monza);
     EXPECT_FALSE(events[2].match_driver_name);
 }
 

@@ -65,7 +65,7 @@ protected:
 
     int64_t event() {
         return *db->add_event(Event{0, db->add_season("Season"), "Round 1", "A1-Ring", "2026-01-01T00:00:00Z",
-                                   "2036-01-01T00:00:00Z", "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, ""});
+                                   "2036-01-01T00:00:00Z", "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, "", false});
     }
     static Submission submission(int64_t event, int64_t entrant, const std::string& sha,
                                  std::optional<int64_t> lap_ms, bool allowed = true) {
@@ -90,7 +90,7 @@ private:
 };
 
 TEST_P(Storage, IdsUpsertsAbsentValuesAndHostileTextRoundTrip) {
-    EXPECT_EQ(db->schema_version(), 5);
+    EXPECT_EQ(db->schema_version(), LeagueDb::known_schema_version());
     const int64_t lea = db->add_organiser("lea", "hash-1");
     EXPECT_EQ(db->add_organiser("lea", "hash-2"), lea) << "a second add sets the password of the same organiser";
     EXPECT_EQ(db->login("lea")->password_hash, "hash-2");
@@ -170,7 +170,7 @@ TEST_P(Storage, AUnitOfWorkIsOneTransaction) {
         throw std::runtime_error("half-way");
     }),
                  std::runtime_error);
-    EXPECT_FALSE(db->add_event(Event{0, 999, "No season", "Monza", "a", "b", "", true, ""})) << "no such season";
+    EXPECT_FALSE(db->add_event(Event{0, 999, "No season", "Monza", "a", "b", "", true, "", false})) << "no such season";
     EXPECT_TRUE(db->seasons().empty());
 
     // Rules and the verdicts judged again by them change together.
@@ -289,8 +289,9 @@ TEST_P(Storage, FilesInTheDatabaseKeepEveryByte) {
 
     const int64_t e = event();
     db->add_submission(submission(e, db->add_entrant("A", ""), sha, 71000), {});
-    EXPECT_EQ(db->remove_unreferenced_files("2000-01-01T00:00:00Z"), 0) << "only files stored before the time";
-    EXPECT_EQ(db->remove_unreferenced_files("2026-06-01T12:00:01Z"), 1);
+    EXPECT_EQ(db->files_in_database(), (std::map<std::string, std::string>{{sha, stored_at}, {orphan, stored_at}}));
+    EXPECT_FALSE(db->remove_unnamed_file(sha)) << "a file a submission names stays";
+    EXPECT_TRUE(db->remove_unnamed_file(orphan));
     EXPECT_EQ(db->stored_file(sha), bytes);
     EXPECT_FALSE(db->stored_file(orphan));
 }
@@ -299,7 +300,7 @@ TEST_P(Storage, FilesInTheDatabaseKeepEveryByte) {
 // boards, final results and the audit trail: the same answers from both.
 TEST_P(Storage, ClassesDecisionsFinalResultsAndTheAuditTrail) {
     AuditRecord audit{0, "2026-12-13T12:00:00Z", "lea", "organiser", "import season", "", "", "{}"};
-    Event planned{0, 0, "Round 1", "Monza", "2026-01-01T00:00:00Z", "2026-02-01T00:00:00Z", "main rules", true, ""};
+    Event planned{0, 0, "Round 1", "Monza", "2026-01-01T00:00:00Z", "2026-02-01T00:00:00Z", "main rules", true, "", false};
     Event later = planned;
     later.name = "Round 2";
     later.opens_at = "2026-03-01T00:00:00Z";
@@ -397,6 +398,76 @@ TEST_P(Storage, ClassesDecisionsFinalResultsAndTheAuditTrail) {
     EXPECT_EQ(db->audit_trail(100).back().subject, "season " + std::to_string(season));
 }
 
+// The corrections an organiser makes, on both backends: accounts (a role
+// or password changed, an account removed, never the last organiser), an
+// entrant renamed with their files judged again or withdrawn and taken
+// back, an event changed or removed only while no file was sent to it;
+// each with its audit record.
+TEST_P(Storage, CorrectionsOfAccountsEntrantsAndEventsWithTheirAuditRecords) {
+    AuditRecord audit{0, "2026-12-13T12:00:00Z", "lea", "organiser", "change", "x", "", ""};
+    const int64_t lea = *db->add_account("lea", "h1", Role::organiser, audit);
+    const int64_t sam = *db->add_account("sam", "h2", Role::steward, audit);
+    EXPECT_FALSE(db->add_account("lea", "other", Role::steward, audit)) << "never a demotion by adding again";
+    EXPECT_EQ(db->account("lea")->role, Role::organiser);
+    EXPECT_EQ(db->login("lea")->password_hash, "h1");
+    db->add_session(sam, "sess-sam", "csrf", "2036-01-01T00:00:00Z", "2026-12-13T12:00:00Z");
+    EXPECT_EQ(db->set_role(lea, Role::steward, audit), LeagueDb::AccountChange::last_organiser);
+    EXPECT_EQ(db->remove_account(lea, audit), LeagueDb::AccountChange::last_organiser);
+    EXPECT_EQ(db->set_role(sam, Role::organiser, audit), LeagueDb::AccountChange::done);
+    EXPECT_FALSE(db->session("sess-sam", "2026-12-13T12:00:00Z")) << "a session carries its role: it ends";
+    EXPECT_EQ(db->set_password(sam, "h3", "", audit), LeagueDb::AccountChange::done);
+    EXPECT_EQ(db->login("sam")->password_hash, "h3");
+    EXPECT_EQ(db->remove_account(lea, audit), LeagueDb::AccountChange::done) << "sam is an organiser now";
+    EXPECT_EQ(db->remove_account(lea, audit), LeagueDb::AccountChange::no_such_account);
+    ASSERT_EQ(db->accounts().size(), 1u);
+    EXPECT_EQ(db->accounts()[0].name, "sam");
+
+    const int64_t e = event();
+    const int64_t aron = db->add_entrant("Aron Vestergard", ""), kai = db->add_entrant("Kai", "");
+    const int64_t turned_away = db->add_submission(submission(e, aron, "aa", 70000, false), {}).first;
+    db->add_submission(submission(e, kai, "bb", 71000), {});
+    Submission judged = *db->submission(turned_away);
+    judged.allowed = true;
+    EXPECT_TRUE(db->change_entrant({aron, "Aron Vestergaard", "Falcon", false}, {judged}, audit));
+    EXPECT_EQ(db->entrant(aron)->name, "Aron Vestergaard");
+    EXPECT_TRUE(db->submission(turned_away)->allowed);
+    EXPECT_EQ(db->best_laps(e, "").size(), 2u);
+    EXPECT_FALSE(db->change_entrant({9999, "X", "", false}, {}, audit));
+
+    EXPECT_TRUE(db->set_withdrawn(kai, true, audit));
+    EXPECT_EQ(db->withdrawn_entrants(), std::set<int64_t>{kai});
+    EXPECT_TRUE(db->entrant(kai)->withdrawn);
+    ASSERT_EQ(db->best_laps(e, "").size(), 1u);
+    EXPECT_EQ(db->best_laps(e, "")[0].driver, "Aron Vestergaard");
+    EXPECT_TRUE(db->set_withdrawn(kai, false, audit));
+    EXPECT_EQ(db->best_laps(e, "").size(), 2u);
+    EXPECT_FALSE(db->set_withdrawn(9999, true, audit));
+
+    // An event's track and matching changed: its files judged again, one
+    // turned away with the reason kept.
+    Event changed = *db->event(e);
+    changed.track = "Monza";
+    changed.any_track = false;
+    Submission away = *db->submission(turned_away);
+    away.allowed = false;
+    away.league_refusal = "driven at A1-Ring; this event is at Monza";
+    EXPECT_TRUE(db->change_event(changed, {away}, audit));
+    EXPECT_EQ(db->event(e)->track, "Monza");
+    EXPECT_EQ(db->submission(turned_away)->league_refusal, "driven at A1-Ring; this event is at Monza");
+    EXPECT_EQ(db->best_laps(e, "").size(), 1u);
+    changed.any_track = true;
+    EXPECT_TRUE(db->change_event(changed, {}, audit));
+    EXPECT_TRUE(db->event(e)->any_track);
+
+    EXPECT_EQ(db->remove_event(e, audit), LeagueDb::Removal::has_submissions);
+    const int64_t empty = event();
+    EXPECT_EQ(db->remove_event(empty, audit), LeagueDb::Removal::removed);
+    EXPECT_FALSE(db->event(empty));
+    EXPECT_EQ(db->remove_event(empty, audit), LeagueDb::Removal::no_such_event);
+    // Every change that was made has its record; refusals have none.
+    EXPECT_EQ(db->audit_trail(100).size(), 11u);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBackends, Storage, ::testing::Values(sql::Backend::sqlite, sql::Backend::postgresql),
                          [](const auto& info) { return info.param == sql::Backend::sqlite ? "SQLite" : "PostgreSQL"; });
 
@@ -489,7 +560,7 @@ TEST(StorageSqlite, ALeagueFileOfSchemaVersion3IsMigratedToTheSchemaOfANewLeague
     const std::map<std::string, std::string> before = schema_of(old_file);
     {
         LeagueDb old_league(old_file);
-        EXPECT_EQ(old_league.schema_version(), 5);
+        EXPECT_EQ(old_league.schema_version(), LeagueDb::known_schema_version());
         const Submission s = *old_league.submission(1);
         EXPECT_EQ(s.lap_ms, 70123);
         EXPECT_EQ(s.car_nr, 7);

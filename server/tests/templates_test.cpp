@@ -97,7 +97,7 @@ TEST(Clock, AUtcTimeIsTheOneFormTheLeagueKeeps) {
 // before.
 TEST(StaticFiles, TheLeaderboardScriptIsServedUnderItsHashWithALongCacheLife) {
     testing::ServedLeague served("static_files");
-    served.db->add_event(Event{0, served.db->add_season("S"), "R", "T", utc_in(-60), utc_in(60), "", true, ""});
+    served.db->add_event(Event{0, served.db->add_season("S"), "R", "T", utc_in(-60), utc_in(60), "", true, "", false});
     served.serve();
     const std::string path = static_path("leaderboard.js");
     EXPECT_TRUE(std::regex_match(path, std::regex(R"(/static/leaderboard\.[0-9a-f]{16}\.js)"))) << path;

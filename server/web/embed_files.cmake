@@ -1,6 +1,7 @@
 # Writes the templates and static files into C++ (run at build time by the
 # web layer's custom command):
-#   cmake -DTEMPLATES=a.mustache;… -DSTATIC_FILES=b.js;… -DHEADER=… -DSOURCE=… -P embed_files.cmake
+#   cmake -DTEMPLATES=a.mustache;… -DSTATIC_FILES=b.js;… -DDOCUMENTS=c.json;… -DHEADER=… -DSOURCE=…
+#         -P embed_files.cmake
 # HEADER gets the Template enum (one value per template, named as its file
 # without .mustache), SOURCE the bytes and SHA-256 of every file.
 
@@ -16,6 +17,7 @@ set(enum "")
 set(data "")
 set(template_table "")
 set(static_table "")
+set(document_table "")
 set(n 0)
 foreach(path ${TEMPLATES})
   get_filename_component(file_name "${path}" NAME)
@@ -35,6 +37,14 @@ foreach(path ${STATIC_FILES})
   string(APPEND static_table "    {\"${file_name}\", {file_${n}, sizeof file_${n} - 1}, \"${sha}\"},\n")
   math(EXPR n "${n} + 1")
 endforeach()
+foreach(path ${DOCUMENTS})
+  get_filename_component(file_name "${path}" NAME)
+  embedded_literal("${path}" literal)
+  file(SHA256 "${path}" sha)
+  string(APPEND data "constexpr char file_${n}[] =\n    ${literal};\n")
+  string(APPEND document_table "    {\"${file_name}\", {file_${n}, sizeof file_${n} - 1}, \"${sha}\"},\n")
+  math(EXPR n "${n} + 1")
+endforeach()
 
 set(header "// Written by server/web/embed_files.cmake from the templates' names.
 #pragma once
@@ -49,7 +59,7 @@ ${enum}};
 
 }  // namespace quelbix::server
 ")
-set(source "// Written by server/web/embed_files.cmake from server/web/templates/ and server/web/static/.
+set(source "// Written by server/web/embed_files.cmake from server/web/templates/, server/web/static/ and server/openapi.json.
 #include \"web/embedded_files.h\"
 
 namespace quelbix::server {
@@ -62,10 +72,14 @@ ${template_table}};
 constexpr EmbeddedFile statics[] = {
 ${static_table}};
 
+constexpr EmbeddedFile documents[] = {
+${document_table}};
+
 }  // namespace
 
 std::span<const EmbeddedFile> template_files() { return templates; }
 std::span<const EmbeddedFile> static_files() { return statics; }
+std::span<const EmbeddedFile> document_files() { return documents; }
 
 }  // namespace quelbix::server
 ")

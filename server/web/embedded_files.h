@@ -1,6 +1,7 @@
 // The files compiled into the program from the source tree: the page
-// templates (server/web/templates/*.mustache) and the static files served
-// as they are (server/web/static/), each with the SHA-256 of its bytes.
+// templates (server/web/templates/*.mustache), the static files served
+// as they are (server/web/static/) and the documents served at paths of
+// their own (server/openapi.json), each with the SHA-256 of its bytes.
 #pragma once
 
 #include <span>
@@ -17,5 +18,6 @@ struct EmbeddedFile {
 // The templates, in the order of the Template enum (web/template_names.h).
 std::span<const EmbeddedFile> template_files();
 std::span<const EmbeddedFile> static_files();
+std::span<const EmbeddedFile> document_files();
 
 }  // namespace quelbix::server

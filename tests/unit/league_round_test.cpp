@@ -78,8 +78,11 @@ TEST(LeagueRound, ATooLightCarBreaksTheWeightRule) {
 
 TEST(LeagueRound, Gp3ClassRefusesIndestructibleAndPassesTheSample) {
     const Rules rules = shipped_rules("gp3_all_aids_but_f4.toml");
-    for (const auto& sample : b::sample_files())
-        if (sample.name == "gp3_200_hotlap_log.hlq") EXPECT_TRUE(check_file(rules, members_of(sample.bytes)).passed);
+    for (const auto& sample : b::sample_files()) {
+        if (sample.name == "gp3_200_hotlap_log.hlq") {
+            EXPECT_TRUE(check_file(rules, members_of(sample.bytes)).passed);
+        }
+    }
     // A GP3 2.00 hotlap with every aid but F4 passes; with F4 on it fails.
     b::HotlapSubmission gp3 = b::league_round_submissions().front();
     gp3.state_version = gp3.recorded_version = b::gp3_200;

@@ -4,6 +4,7 @@
 
 #include "db/storage/sql.h"
 #include "web/http/answers.h"
+#include "web/http/site_address.h"
 
 namespace quelbix::server {
 namespace {
@@ -30,15 +31,20 @@ std::string message_of(const Response& res) {
 
 }  // namespace
 
-void answer_failures(HttpServer& http) {
+std::string page_security_policy(bool webassembly) {
+    return std::string("default-src 'none'; script-src 'self'") + (webassembly ? " 'wasm-unsafe-eval'" : "") +
+           "; connect-src 'self'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'";
+}
+
+void answer_failures(HttpServer& http, const std::string& site_path) {
     // Every answer: no sniffing, no framing, nothing loaded from elsewhere.
-    // The embeddable standings set their own policy.
-    http.set_post_routing_handler([](const Request&, Response& res) {
+    // The embeddable standings set their own policy. Behind a public URL
+    // with a path, the pages' links lie under it.
+    http.set_post_routing_handler([site_path](const Request&, Response& res) {
+        under_path(res, site_path);
         res.set_header("X-Content-Type-Options", "nosniff");
         if (!res.has_header("Content-Security-Policy"))
-            res.set_header("Content-Security-Policy",
-                           "default-src 'none'; script-src 'self'; connect-src 'self'; style-src 'unsafe-inline'; "
-                           "form-action 'self'; frame-ancestors 'none'");
+            res.set_header("Content-Security-Policy", page_security_policy());
         res.set_header("Referrer-Policy", "no-referrer");
     });
     // A failure in a handler: the database out of reach is 503 with a time

@@ -40,7 +40,7 @@ bool none_match_holds(std::string_view if_none_match, std::string_view tag);
 // The address of the client that sent the request: the connection's peer,
 // or, when the peer is the trusted proxy (--trusted-proxy), the address
 // that proxy put last in X-Forwarded-For. What the request log records and
-// what limits per client count by.
+// what the limits per client (the login limits) count by.
 std::string client_address(const Request& req);
 
 // How the server finds that address: the last valid address of the

@@ -22,6 +22,7 @@ std::string hashed_name(const EmbeddedFile& f) {
 const char* type_of(std::string_view name) {
     if (name.ends_with(".js")) return "text/javascript; charset=utf-8";
     if (name.ends_with(".css")) return "text/css; charset=utf-8";
+    if (name.ends_with(".json")) return "application/json";
     return "application/octet-stream";
 }
 
@@ -38,6 +39,8 @@ std::string pattern_of(const std::string& path) {
 }  // namespace
 
 std::string static_path(std::string_view name) { return "/static/" + hashed_name(file_named(name)); }
+
+std::string_view static_file(std::string_view name) { return file_named(name).bytes; }
 
 void mount_static_files(Router& router) {
     auto serve = [&router](const std::string& path, const EmbeddedFile& f, const char* cache) {

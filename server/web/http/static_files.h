@@ -13,6 +13,8 @@ namespace quelbix::server {
 
 // The path `name` ("leaderboard.js") is served at.
 std::string static_path(std::string_view name);
+// The bytes of the compiled-in file `name`.
+std::string_view static_file(std::string_view name);
 
 // Registers every static file at its path, and the leaderboard's script
 // also at its old path without a hash (for a page from before, with an

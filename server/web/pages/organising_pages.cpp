@@ -1,5 +1,7 @@
 #include "web/pages/organising_pages.h"
 
+#include <map>
+
 #include "round/check.h"
 #include "season/points_system.h"
 #include "season/standings_settings.h"
@@ -86,7 +88,12 @@ SafeHtml organiser_desk_html(const OrganiserDesk& desk) {
                              .flag("final", !e.final_at.empty()));
     for (const SeasonName& s : desk.seasons) seasons.push_back(View().number("id", s.id).text("name", s.name));
     for (const Entrant& e : desk.entrants)
-        entrants.push_back(View().number("id", e.id).text("name", e.name).text("team", e.team));
+        entrants.push_back(View()
+                               .number("id", e.id)
+                               .text("name", e.name)
+                               .flag("has_team", !e.team.empty())
+                               .text("team", e.team)
+                               .flag("withdrawn", e.withdrawn));
     // A steward's work is the events' decisions and results.
     return render(Template::organise, View()
                                           .text("organiser", desk.session.organiser)
@@ -97,10 +104,9 @@ SafeHtml organiser_desk_html(const OrganiserDesk& desk) {
                                           .list("entrants", entrants));
 }
 
-SafeHtml upload_link_html(const NewLink& link) {
-    std::vector<View> events;
-    for (const Event& e : link.events) events.push_back(View().number("id", e.id).text("name", e.name).text("token", link.token));
-    return render(Template::upload_link, View().list("events", events));
+SafeHtml upload_link_html(const NewLink& link, const std::string& address) {
+    return render(Template::upload_link,
+                  View().number("id", link.entrant_id).text("entrant", link.entrant).text("address", address));
 }
 
 SafeHtml event_desk_html(const EventDesk& desk, const Session& session) {
@@ -115,6 +121,7 @@ SafeHtml event_desk_html(const EventDesk& desk, const Session& session) {
                 .number("id", s.id)
                 .html("received_html", time_html(s.received_at, TimeForm::short_form))
                 .text("driver", line.driver)
+                .flag("withdrawn", line.withdrawn)
                 .text("file", s.file_name)
                 .flag("allowed", s.allowed)
                 .flag("has_broken", !broken.empty())
@@ -129,6 +136,10 @@ SafeHtml event_desk_html(const EventDesk& desk, const Session& session) {
                       .number("id", event.id)
                       .text("name", event.name)
                       .text("track", event.track)
+                      .flag("any_track", event.any_track)
+                      .flag("match_driver_name", event.match_driver_name)
+                      .text("opens_at", event.opens_at)
+                      .text("closes_at", event.closes_at)
                       .html("window_html", window_html(event, desk.now))
                       .number("count", static_cast<int64_t>(desk.submissions.size()))
                       .flag("any", !desk.submissions.empty())
@@ -145,10 +156,56 @@ SafeHtml event_desk_html(const EventDesk& desk, const Session& session) {
                       .text("rules", event.rules));
 }
 
-SafeHtml rules_changed_html(int64_t event_id, const std::vector<std::string>& changes) {
+SafeHtml changes_html(const std::string& title, const std::vector<std::string>& changes, const std::string& back) {
     std::vector<View> lines;
     for (const std::string& c : changes) lines.push_back(View().text("line", c));
-    return render(Template::rules_changed, View().list("changes", lines).number("id", event_id));
+    return render(Template::changes, View().text("title", title).list("changes", lines).text("back", back));
+}
+
+SafeHtml entrant_desk_html(const EntrantDesk& desk, const Session& session) {
+    std::map<int64_t, std::string> event_names;
+    for (const Event& e : desk.events) event_names[e.id] = e.name;
+    std::vector<View> submissions;
+    for (const Submission& s : desk.submissions)
+        submissions.push_back(
+            View()
+                .number("event_id", s.event_id)
+                .text("event", event_names[s.event_id])
+                .html("received_html", time_html(s.received_at, TimeForm::short_form))
+                .text("file", s.file_name)
+                .flag("allowed", s.allowed)
+                .flag("has_refusal", !s.league_refusal.empty())
+                .text("refusal", s.league_refusal)
+                .text("lap", s.lap_ms && *s.lap_ms > 0 ? lap_time_text(static_cast<uint32_t>(*s.lap_ms)).c_str()
+                                                      : std::string()));
+    const Entrant& e = desk.entrant;
+    return render(Template::entrant_desk, View()
+                                              .number("id", e.id)
+                                              .text("name", e.name)
+                                              .flag("has_team", !e.team.empty())
+                                              .text("team", e.team)
+                                              .flag("withdrawn", e.withdrawn)
+                                              .number("count", static_cast<int64_t>(desk.submissions.size()))
+                                              .flag("any", !desk.submissions.empty())
+                                              .list("submissions", submissions)
+                                              .text("csrf", session.csrf));
+}
+
+SafeHtml accounts_html(const AccountsDesk& desk) {
+    const bool organiser = desk.session.role == Role::organiser;
+    std::vector<View> accounts;
+    for (const Account& a : desk.accounts)
+        accounts.push_back(View()
+                               .number("id", a.id)
+                               .text("name", a.name)
+                               .text("role", role_name(a.role))
+                               .flag("organiser_role", organiser)
+                               .text("csrf", desk.session.csrf));
+    return render(Template::accounts, View()
+                                          .text("me", desk.session.organiser)
+                                          .flag("organiser_role", organiser)
+                                          .list("accounts", accounts)
+                                          .text("csrf", desk.session.csrf));
 }
 
 SafeHtml season_desk_html(const SeasonDesk& desk, const Session& session) {

@@ -15,9 +15,13 @@
 namespace quelbix::server {
 
 SafeHtml organiser_desk_html(const OrganiserDesk& desk);
-SafeHtml upload_link_html(const NewLink& link);
+// A new upload link: `address` is the whole address to send the entrant.
+SafeHtml upload_link_html(const NewLink& link, const std::string& address);
 SafeHtml event_desk_html(const EventDesk& desk, const Session& session);
-SafeHtml rules_changed_html(int64_t event_id, const std::vector<std::string>& changes);
+SafeHtml entrant_desk_html(const EntrantDesk& desk, const Session& session);
+SafeHtml accounts_html(const AccountsDesk& desk);
+// What a correction or a rules change did, one line each, and the way back.
+SafeHtml changes_html(const std::string& title, const std::vector<std::string>& changes, const std::string& back);
 SafeHtml season_desk_html(const SeasonDesk& desk, const Session& session);
 
 // "+5.000 s", "disqualified", "−2.5 points": a decision as its table says it.

@@ -29,6 +29,29 @@ View broken_rule(const BrokenRule& b) {
         .text("message", b.message);
 }
 
+// Why a link's page takes no files: none, or an empty text when it does.
+std::string link_refusal(const std::optional<Entrant>& entrant) {
+    if (!entrant) return "This upload link is not valid: it was revoked or mistyped. Ask the organiser for a new one.";
+    if (entrant->withdrawn) return "You are withdrawn from the league: this link takes no files. Ask the organiser.";
+    return {};
+}
+
+// The form that sends files to `event`, with what the page's check before
+// sending needs: the event's rules, its track and the entrant's name.
+SafeHtml upload_box_html(const Event& event, const Entrant& entrant, const std::string& token,
+                         const ServerLimits& limits) {
+    return render(Template::upload_box, View()
+                                            .number("id", event.id)
+                                            .text("rules", event.rules)
+                                            .text("track", event.track)
+                                            .flag("any_track", event.any_track)
+                                            .text("entrant", entrant.name)
+                                            .flag("match_driver_name", event.match_driver_name)
+                                            .text("token", token)
+                                            .number("max_files", static_cast<int64_t>(limits.max_files))
+                                            .text("max_size", size_text(limits.max_body)));
+}
+
 }  // namespace
 
 std::string sentence(std::string_view reason) {
@@ -97,19 +120,45 @@ SafeHtml leaderboard_html(const EventBoard& board, std::string_view script) {
                                              .text("script", script));
 }
 
-SafeHtml upload_form_html(const UploadDesk& desk, const std::string& token, const ServerLimits& limits) {
+SafeHtml upload_form_html(const UploadDesk& desk, const std::string& token, const ServerLimits& limits,
+                          std::string_view script) {
     View view;
     view.text("name", desk.event.name)
         .text("track", desk.event.track)
         .html("window_html", window_html(desk.event, desk.now))
-        .flag("valid", desk.entrant.has_value())
-        .number("id", desk.event.id)
-        .text("token", token)
-        .number("max_files", static_cast<int64_t>(limits.max_files))
-        .text("max_size", size_text(limits.max_body));
-    if (desk.entrant)
-        view.text("entrant", desk.entrant->name).flag("has_team", !desk.entrant->team.empty()).text("team", desk.entrant->team);
+        .flag("valid", desk.entrant && !desk.entrant->withdrawn)
+        .text("invalid", link_refusal(desk.entrant));
+    if (desk.entrant) {
+        view.text("entrant", desk.entrant->name)
+            .flag("has_team", !desk.entrant->team.empty())
+            .text("team", desk.entrant->team)
+            .html("box_html", upload_box_html(desk.event, *desk.entrant, token, limits))
+            .html("scripts_html", script.empty() ? SafeHtml{} : render(Template::upload_scripts, View().text("script", script)));
+    }
     return render(Template::upload_form, view);
+}
+
+SafeHtml driver_desk_html(const DriverDesk& desk, const std::string& token, const ServerLimits& limits,
+                          std::string_view script) {
+    View view;
+    view.flag("valid", desk.entrant && !desk.entrant->withdrawn).text("invalid", link_refusal(desk.entrant));
+    if (desk.entrant) {
+        std::vector<View> events;
+        for (const Event& e : desk.open_events)
+            events.push_back(View()
+                                 .number("id", e.id)
+                                 .text("name", e.name)
+                                 .text("track", e.track)
+                                 .html("window_html", window_html(e, desk.now))
+                                 .html("box_html", upload_box_html(e, *desk.entrant, token, limits)));
+        view.text("entrant", desk.entrant->name)
+            .flag("has_team", !desk.entrant->team.empty())
+            .text("team", desk.entrant->team)
+            .flag("any", !events.empty())
+            .list("events", events)
+            .html("scripts_html", script.empty() ? SafeHtml{} : render(Template::upload_scripts, View().text("script", script)));
+    }
+    return render(Template::driver_desk, view);
 }
 
 SafeHtml upload_answer_html(const UploadAnswer& answer, const std::string& token) {

@@ -23,8 +23,15 @@ SafeHtml board_html(const Event& event, const std::vector<LeaderboardRow>& rows,
 // results' links. `script` is the script's path.
 SafeHtml leaderboard_html(const EventBoard& board, std::string_view script);
 
-// A personal upload link's page: the form, or that the link is not valid.
-SafeHtml upload_form_html(const UploadDesk& desk, const std::string& token, const ServerLimits& limits);
+// A personal upload link's page for one event: the form, or that the link
+// is not valid. `script` is the path of the script that checks the chosen
+// files in the page before they are sent.
+SafeHtml upload_form_html(const UploadDesk& desk, const std::string& token, const ServerLimits& limits,
+                          std::string_view script);
+// An entrant's upload link's page: a form for each event whose window is
+// open, or that the link is not valid.
+SafeHtml driver_desk_html(const DriverDesk& desk, const std::string& token, const ServerLimits& limits,
+                          std::string_view script);
 // What an upload sent through that form did, file by file.
 SafeHtml upload_answer_html(const UploadAnswer& answer, const std::string& token);
 

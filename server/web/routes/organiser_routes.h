@@ -6,11 +6,14 @@
 // the session's CSRF token.
 #pragma once
 
+#include <string>
+
 #include "league/league_service.h"
 #include "web/http/router.h"
 
 namespace quelbix::server {
 
-void mount_organiser_routes(Router& router, LeagueService& league);
+// `public_url`: --public-url, or empty.
+void mount_organiser_routes(Router& router, LeagueService& league, const std::string& public_url);
 
 }  // namespace quelbix::server

@@ -4,6 +4,7 @@
 
 #include "league/clock.h"
 #include "web/http/answers.h"
+#include "web/http/failures.h"
 #include "web/http/request.h"
 #include "web/http/static_files.h"
 #include "web/pages/public_pages.h"
@@ -47,7 +48,7 @@ void retry_after(Response& res, const UploadAnswer& answer) {
 
 class PublicRoutes {
 public:
-    explicit PublicRoutes(LeagueService& league) : league_(league) {}
+    PublicRoutes(LeagueService& league, bool analyser) : league_(league), analyser_(analyser) {}
 
     void events_page(const Request&, Response& res) {
         html_answer(res, 200, "Events", events_html(league_.events(), utc_now()));
@@ -109,14 +110,26 @@ public:
         retry_after(res, answer);
     }
 
-    // The personal upload link: a page with the form, and its answer.
+    // An entrant's upload link: a form for each event that takes files now.
+    // A driver who follows an old link learns it at once, not after
+    // choosing files.
+    void driver_page(const Request& req, Response& res) {
+        const std::string token = req.get_param_value("token");
+        const DriverDesk desk = league_.driver_desk(token);
+        html_answer(res, !desk.entrant ? 401 : desk.entrant->withdrawn ? 403 : 200, "Send your files",
+                    driver_desk_html(desk, token, league_.limits(), check_script()));
+        if (analyser_ && desk.entrant && !desk.entrant->withdrawn) res.set_header("Content-Security-Policy", page_security_policy(true));
+    }
+
+    // A link of one event (as links were made before one link served every
+    // event): a page with the form, and its answer.
     void upload_form(const Request& req, Response& res) {
         const std::string token = req.get_param_value("token");
         const std::optional<UploadDesk> desk = league_.upload_desk(path_number(req).value_or(0), token);
         if (!desk) return message_answer(res, 404, "Not found", {"No such event."});
-        // A driver who follows an old link learns it at once, not after
-        // choosing files.
-        html_answer(res, desk->entrant ? 200 : 401, desk->event.name, upload_form_html(*desk, token, league_.limits()));
+        html_answer(res, !desk->entrant ? 401 : desk->entrant->withdrawn ? 403 : 200, desk->event.name,
+                    upload_form_html(*desk, token, league_.limits(), check_script()));
+        if (analyser_ && desk->entrant && !desk->entrant->withdrawn) res.set_header("Content-Security-Policy", page_security_policy(true));
     }
 
     void upload_form_post(const Request& req, Response& res) {
@@ -127,13 +140,18 @@ public:
     }
 
 private:
+    // The upload pages' check before sending, where the analyser's page is
+    // served to load its module from.
+    std::string check_script() const { return analyser_ ? std::string(static_path("upload.js")) : std::string(); }
+
     LeagueService& league_;
+    bool analyser_;
 };
 
 }  // namespace
 
-void mount_public_routes(Router& router, LeagueService& league) {
-    const auto r = std::make_shared<PublicRoutes>(league);
+void mount_public_routes(Router& router, LeagueService& league, bool analyser) {
+    const auto r = std::make_shared<PublicRoutes>(league, analyser);
     router.get("/", r, &PublicRoutes::events_page);
     router.get("/api/v1/events", r, &PublicRoutes::events_json);
     router.get(R"(/events/(\d+))", r, &PublicRoutes::leaderboard_page);
@@ -142,6 +160,7 @@ void mount_public_routes(Router& router, LeagueService& league) {
     const BodyLimit upload{league.limits().max_body, "an upload"};
     router.post(R"(/api/v1/events/(\d+)/submissions)", r, &PublicRoutes::upload_api, upload);
     router.get(R"(/events/(\d+)/upload)", r, &PublicRoutes::upload_form);
+    router.get("/upload", r, &PublicRoutes::driver_page);
     router.post(R"(/events/(\d+)/upload)", r, &PublicRoutes::upload_form_post, upload);
 }
 

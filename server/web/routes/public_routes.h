@@ -9,6 +9,9 @@
 
 namespace quelbix::server {
 
-void mount_public_routes(Router& router, LeagueService& league);
+// With `analyser` (the analyser's site is served at /analyse/), the upload
+// page loads its module and shows each chosen file's verdict by the
+// event's rules before the file is sent.
+void mount_public_routes(Router& router, LeagueService& league, bool analyser = false);
 
 }  // namespace quelbix::server

@@ -13,7 +13,9 @@
 // web/pages/ and a route beside those of its users.
 #pragma once
 
+#include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "league/league_service.h"
@@ -31,10 +33,20 @@ struct ApiRoute {
 };
 std::span<const ApiRoute> api_routes();
 
+// How the site is served: who may frame the embeddable standings, where
+// people reach it (--public-url: the cookie's Secure, whole upload links,
+// the pages' links under its path), and the folder of the analyser's page
+// served at /analyse/ (none: a page says it is not installed).
+struct SiteSettings {
+    EmbedSettings embed;
+    std::string public_url;
+    std::string analyse_site;
+};
+
 // Registers every route with what its body may hold, and the response
 // headers every answer carries. While the league's database cannot be
 // reached every route that needs it answers 503 with Retry-After. Returns
 // the routes registered.
-std::vector<RouteEntry> mount_routes(HttpServer& http, LeagueService& league, const EmbedSettings& embed = {});
+std::vector<RouteEntry> mount_routes(HttpServer& http, LeagueService& league, const SiteSettings& site = {});
 
 }  // namespace quelbix::server

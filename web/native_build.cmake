@@ -3,16 +3,19 @@
 # With QUELBIX_BUILD_WEB (on by default) and emcmake and node found, the
 # WebAssembly module and the site are built by emscripten in a build folder
 # of their own, build/web-wasm/ (an ExternalProject: its own compiler, its
-# own configuration), whenever the native build runs; and CTest compares the
-# module with `quelbix` over every sample and built fixture, and drives the
-# page in headless Chromium. Without emscripten the native build is the same
-# less those tests (said once at configure time).
+# own configuration), whenever the native build runs; the server package
+# installs the site (QUELBIX_SITE_BUILD_DIR), and the server run from the
+# build folder serves it. With the tests, CTest compares the module with
+# `quelbix` over every sample and built fixture, and drives the page in
+# headless Chromium. Without emscripten the native build is the same less
+# the site and those tests (said once at configure time).
+set(QUELBIX_SITE_BUILD_DIR "" CACHE INTERNAL "The analyser's static site, when this build writes it")
 if(NOT QUELBIX_BUILD_WEB)
   return()
 endif()
 find_program(QUELBIX_EMCMAKE emcmake)
 find_program(QUELBIX_NODE node)
-if(NOT QUELBIX_EMCMAKE OR NOT QUELBIX_NODE OR NOT TARGET quelbix)
+if(NOT QUELBIX_EMCMAKE OR NOT QUELBIX_NODE)
   message(STATUS "The page's WebAssembly module is not built: emcmake (Debian's emscripten) or node not found")
   return()
 endif()
@@ -31,6 +34,10 @@ ExternalProject_Add(quelbix_wasm
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   EXCLUDE_FROM_ALL OFF)
+set(QUELBIX_SITE_BUILD_DIR ${QUELBIX_WASM_BUILD}/site CACHE INTERNAL "The analyser's static site, when this build writes it")
+if(NOT QUELBIX_BUILD_TESTS)
+  return()
+endif()
 
 set(QUELBIX_WEB_FIXTURES ${CMAKE_BINARY_DIR}/web_fixtures)
 add_custom_command(OUTPUT ${QUELBIX_WEB_FIXTURES}.stamp
