@@ -86,7 +86,8 @@ void run_batch(benchmark::State& state, std::vector<std::string> args) {
 // The whole console run at verbosity 4 on one thread, in each output form:
 // 0 text, 1 keyed, 2 JSON.
 void BM_Batch_ConsoleReport(benchmark::State& state) {
-    static const std::vector<std::string> form_options[] = {{"-v4", "-j1"}, {"-a", "-v4", "-j1"}, {"--json", "-v4", "-j1"}};
+    static const std::vector<std::string> form_options[] = {
+        {"-v4", "-j1"}, {"-a", "-v4", "-j1"}, {"--json", "-v4", "-j1"}};
     run_batch(state, form_options[state.range(0)]);
 }
 BENCHMARK(BM_Batch_ConsoleReport)->Arg(0)->Arg(1)->Arg(2)->ArgName("form")->Unit(benchmark::kMillisecond);

@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 class Cluster {
 public:
     explicit Cluster(fs::path folder) : folder_(std::move(folder)) {
-        const std::string command =
-            "bash " QUELBIX_PG_CLUSTER_SCRIPT " start " + folder_.string() + " > " + (folder_.string() + ".log") + " 2>&1";
+        const std::string command = "bash " QUELBIX_PG_CLUSTER_SCRIPT " start " + folder_.string() + " > " +
+                                    (folder_.string() + ".log") + " 2>&1";
         if (std::system(command.c_str()) != 0) {
             error_ = "no PostgreSQL cluster could be started (tools/pg_test_cluster.sh; see " + folder_.string() +
                      ".log): the PostgreSQL rows are skipped";

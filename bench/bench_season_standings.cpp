@@ -65,8 +65,9 @@ void measure(benchmark::State& state, LeagueDb& db) {
 
 void BM_SeasonStandings(benchmark::State& state) {
     const bool postgres = state.range(0) != 0;
-    const fs::path folder = fs::temp_directory_path() /
-                            ("quelbix_bench_standings_" + std::string(postgres ? "pg_" : "") + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() /
+        ("quelbix_bench_standings_" + std::string(postgres ? "pg_" : "") + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     if (postgres) {

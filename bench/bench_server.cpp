@@ -363,7 +363,8 @@ RunFigures one_run(const Options& o, const fs::path& folder, const fs::path& poo
         std::ofstream tokens(pool / "tokens");
         for (std::size_t i = 0; i < pool_files; i += files_per_token) {
             const std::string token = new_token();
-            db->add_token(db->add_entrant("Bench driver " + std::to_string(i / files_per_token), ""), token_hash(token));
+            db->add_token(db->add_entrant("Bench driver " + std::to_string(i / files_per_token), ""),
+                          token_hash(token));
             tokens << token << "\n";
         }
         for (int car = 1; car <= board_entrants; ++car) {
@@ -394,18 +395,19 @@ RunFigures one_run(const Options& o, const fs::path& folder, const fs::path& poo
     const std::string url = "http://127.0.0.1:" + std::to_string(port);
     const std::string c = std::to_string(o.clients), t = std::to_string(o.threads), d = std::to_string(o.seconds) + "s";
     RunFigures figures;
-    figures.uploads = run_wrk({"wrk", "-t" + t, "-c" + c, "-d" + d, "--timeout", "10s", "-s",
-                               QUELBIX_WRK_SCRIPTS "/uploads.lua", url, "--", pool.string(),
-                               std::to_string(upload_event), std::to_string(files_per_token)},
-                              server, postmaster);
+    figures.uploads =
+        run_wrk({"wrk", "-t" + t, "-c" + c, "-d" + d, "--timeout", "10s", "-s", QUELBIX_WRK_SCRIPTS "/uploads.lua", url,
+                 "--", pool.string(), std::to_string(upload_event), std::to_string(files_per_token)},
+                server, postmaster);
     const std::string board_path = "/api/v1/events/" + std::to_string(board_event) + "/leaderboard";
     const auto board = client.Get(board_path.c_str());
     if (!board || board->status != 200) throw std::runtime_error("no leaderboard");
     const std::string tag = board->get_header_value("ETag");
     const auto again = client.Get(board_path.c_str(), {{"If-None-Match", tag}});
     if (!again || again->status != 304) throw std::runtime_error("the leaderboard's tag is not answered with 304");
-    figures.board = run_wrk({"wrk", "-t" + t, "-c" + c, "-d" + d, "-s", QUELBIX_WRK_SCRIPTS "/report.lua", url + board_path},
-                            server, postmaster);
+    figures.board =
+        run_wrk({"wrk", "-t" + t, "-c" + c, "-d" + d, "-s", QUELBIX_WRK_SCRIPTS "/report.lua", url + board_path},
+                server, postmaster);
     figures.board_tagged = run_wrk({"wrk", "-t" + t, "-c" + c, "-d" + d, "-H", "If-None-Match: " + tag, "-s",
                                     QUELBIX_WRK_SCRIPTS "/report.lua", url + board_path},
                                    server, postmaster);
@@ -479,9 +481,8 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         write_pool(pool, pool_files, o.threads);
-        std::cout << "quelbix-server under wrk: " << o.clients << " connections on " << o.threads
-                  << " threads, " << o.seconds << " s per figure, " << std::thread::hardware_concurrency()
-                  << " cores\n\n";
+        std::cout << "quelbix-server under wrk: " << o.clients << " connections on " << o.threads << " threads, "
+                  << o.seconds << " s per figure, " << std::thread::hardware_concurrency() << " cores\n\n";
         print_header();
         if (o.backend != "postgresql")
             for (int run = 1; run <= o.runs; ++run) {

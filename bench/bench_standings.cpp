@@ -34,8 +34,8 @@ std::vector<EventResults> season() {
         event.closed_at = "2027-" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "-" +
                           std::to_string(day) + "T18:00:00Z";
         for (int p = 0; p < entrant_count; ++p)
-            event.results.push_back({order[p], "Driver " + std::to_string(order[p]),
-                                     "Team " + std::to_string(order[p] % 50), p + 1});
+            event.results.push_back(
+                {order[p], "Driver " + std::to_string(order[p]), "Team " + std::to_string(order[p] % 50), p + 1});
         events.push_back(std::move(event));
     }
     return events;

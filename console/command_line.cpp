@@ -96,16 +96,12 @@ void apply_long_option(const std::string& arg, ConsoleOptions& options) {
 void apply_option(const std::string& arg, ConsoleOptions& options) {
     switch (char_at(arg, 1)) {
         case '?':
-        case 'h':
-            options.usage = true;
-            break;
+        case 'h': options.usage = true; break;
         case 'a':
             options.keyed = 1;
             if (is_path_separator_char(char_at(arg, 2))) options.config_path = arg.substr(3, config_path_limit);
             break;
-        case 'v':
-            options.verbosity = decimal_value(arg, is_path_separator_char(char_at(arg, 2)) ? 3 : 2);
-            break;
+        case 'v': options.verbosity = decimal_value(arg, is_path_separator_char(char_at(arg, 2)) ? 3 : 2); break;
         case 'j':
             if (arg.size() == 2) {
                 options.jobs = 0;
@@ -140,8 +136,10 @@ ConsoleOptions parse_command_line(std::span<const std::string> args) {
         else
             apply_option(arg, options);
     }
-    if (options.json && options.keyed) set_error(options, "--json and -a choose different output forms; use one of them");
-    if (!options.rules_path.empty() && options.keyed) set_error(options, "--check writes verdicts as text or --json, not with -a");
+    if (options.json && options.keyed)
+        set_error(options, "--json and -a choose different output forms; use one of them");
+    if (!options.rules_path.empty() && options.keyed)
+        set_error(options, "--check writes verdicts as text or --json, not with -a");
     // A round with no file would publish an empty table over the real one.
     if (!options.rules_path.empty() && options.files.empty() && !options.usage && !options.help && !options.version)
         set_error(options, "--check needs at least one FILE; nothing was checked");

@@ -25,7 +25,8 @@ namespace {
 
 // The build date as "Mmm dd yyyy", day right-aligned.
 std::string banner() {
-    return std::string("Quelbix ") + program_version + " " __DATE__ " by the Quelbix developers, https://quelbix.example.org\n";
+    return std::string("Quelbix ") + program_version +
+           " " __DATE__ " by the Quelbix developers, https://quelbix.example.org\n";
 }
 constexpr const char* usage = "Usage: Quelbix [-a[<alt_cfgfile>]] [-v<verbosity>] <file> [<file> ...]\n";
 

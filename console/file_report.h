@@ -15,8 +15,8 @@
 namespace quelbix::console {
 
 struct FileOutput {
-    std::string out;       // for standard output
-    std::string err;       // for standard error: the loader's "*** reason" line
+    std::string out;  // for standard output
+    std::string err;  // for standard error: the loader's "*** reason" line
     bool loaded = false;
     std::optional<RoundEntry> round;  // with --check: the file's verdict and results data
 };

@@ -71,7 +71,7 @@ KeyedFraming read_keyed_framing(const std::string& path) {
     if (!read_small_regular_file(path, "keyed configuration file", text).empty()) return framing;
     TextCursor stream{text};
 
-    std::string* const lines[] = {&framing.output_start, &framing.file_start,  &framing.value_prefix,
+    std::string* const lines[] = {&framing.output_start,    &framing.file_start,   &framing.value_prefix,
                                   &framing.value_separator, &framing.value_suffix, &framing.file_end,
                                   &framing.output_end};
     auto buffer = std::make_unique<std::array<char, framing_line_size>>();

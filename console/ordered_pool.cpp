@@ -38,8 +38,8 @@ void run_in_order(std::size_t count, int threads, const std::function<FileOutput
 
     const std::size_t window = 2 * static_cast<std::size_t>(threads);
     std::mutex mutex;
-    std::condition_variable taken_turn;   // a result was delivered: more work may start
-    std::condition_variable result_ready; // a result arrived
+    std::condition_variable taken_turn;    // a result was delivered: more work may start
+    std::condition_variable result_ready;  // a result arrived
     std::size_t next_to_take = 0, next_to_deliver = 0;
     std::map<std::size_t, FileOutput> waiting;
 

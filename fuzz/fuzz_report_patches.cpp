@@ -44,7 +44,6 @@ const std::vector<Base>& bases() {
     return all;
 }
 
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {

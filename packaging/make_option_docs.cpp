@@ -17,8 +17,8 @@
 
 namespace {
 
-using quelbix::console::OptionHelp;
 using quelbix::console::option_help;
+using quelbix::console::OptionHelp;
 
 // "-v<n>, -v=<n>" -> {"-v<n>", "-v=<n>"}
 std::vector<std::string> forms_of(const OptionHelp& o) {

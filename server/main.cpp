@@ -86,8 +86,8 @@ int serve(LeagueService& league, const Options& options, const std::string& wher
     if (options.command == Command::demo) {
         std::cout << "Leaderboard: " << address << "/events/" << demo.open_event << "\n"
                   << "Standings: " << address << "/seasons/" << demo.season << "/standings\n"
-                  << "Organiser login: " << address << "/login as " << demo.organiser << ", password "
-                  << demo.password << "\n"
+                  << "Organiser login: " << address << "/login as " << demo.organiser << ", password " << demo.password
+                  << "\n"
                   << "Upload links of the demo entrants (each shown only now):\n";
         for (const DemoEntrant& e : demo.entrants)
             std::cout << "  " << e.name << ": " << address << "/upload?token=" << e.token << "\n";
@@ -172,13 +172,12 @@ int main(int argc, char** argv) {
         }
         // The league in PostgreSQL, or in the data folder's SQLite file.
         const Opening opening = reads_only(options.command) ? Opening::as_is : Opening::migrate;
-        LeagueDb db = options.db.empty()
-                          ? LeagueDb(options.data + "/league.sqlite", opening)
-                          : LeagueDb(std::make_unique<sql::PostgresDatabase>(options.db), opening);
+        LeagueDb db = options.db.empty() ? LeagueDb(options.data + "/league.sqlite", opening)
+                                         : LeagueDb(std::make_unique<sql::PostgresDatabase>(options.db), opening);
         tell_upgrade(db);
         if (reads_only(options.command) && db.schema_version() == 0) {
-            std::cerr << "quelbix-server: there is no league in " << (options.db.empty() ? options.data : "the database")
-                      << "\n";
+            std::cerr << "quelbix-server: there is no league in "
+                      << (options.db.empty() ? options.data : "the database") << "\n";
             return 1;
         }
         const std::string where = options.db.empty() ? options.data : sql::url_without_password(options.db);

@@ -17,7 +17,8 @@ bool write_files(const std::string& folder, const std::vector<quelbix::builder::
     std::ofstream list(folder + "/SAMPLES.txt");
     for (const auto& sample : files) {
         std::ofstream out(folder + "/" + sample.name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(sample.bytes.data()), static_cast<std::streamsize>(sample.bytes.size()));
+        out.write(reinterpret_cast<const char*>(sample.bytes.data()),
+                  static_cast<std::streamsize>(sample.bytes.size()));
         list << sample.name << ": " << sample.description << "\n";
         if (!out || !list) {
             std::fprintf(stderr, "make_samples: could not write %s/%s\n", folder.c_str(), sample.name.c_str());

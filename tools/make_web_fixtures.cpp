@@ -37,19 +37,23 @@ std::vector<Fixture> fixtures() {
     // Driver names from strangers: Windows-1252 letters, and control bytes
     // that must not reach a terminal or forge a line. File names with a
     // blank and with letters beyond ASCII.
-    b::HotlapSubmission accented{.file = "accented.hlf", .car_id = 3, .driver_name = "J\xF6rg M\xFCller \x80", .description = ""};
+    b::HotlapSubmission accented{
+        .file = "accented.hlf", .car_id = 3, .driver_name = "J\xF6rg M\xFCller \x80", .description = ""};
     all.push_back({"Kaï's lap 2.hlf", b::hotlap_submission_file(accented)});
-    b::HotlapSubmission controls{.file = "controls.hlf", .car_id = 5, .driver_name = "Evil\x1B[31m\nName", .description = ""};
+    b::HotlapSubmission controls{
+        .file = "controls.hlf", .car_id = 5, .driver_name = "Evil\x1B[31m\nName", .description = ""};
     all.push_back({"control bytes.hlf", b::hotlap_submission_file(controls)});
-    b::HotlapSubmission gp3{.file = "gp3.hlq", .car_id = 8, .recorded_version = 2, .state_version = 2, .description = ""};
+    b::HotlapSubmission gp3{
+        .file = "gp3.hlq", .car_id = 8, .recorded_version = 2, .state_version = 2, .description = ""};
     all.push_back({"gp3_200_round.hlq", b::hotlap_submission_file(gp3)});
 
     // Damaged files, one for each reason the loader gives.
     const std::vector<uint8_t> sample = b::sample_files().front().bytes;
     all.push_back({"empty.hlf", {}});
     all.push_back({"short.hlf", std::vector<uint8_t>(sample.begin(), sample.begin() + 35)});
-    all.push_back({"not_a_game_file.txt", {'l', 'a', 'p', ' ', 't', 'i', 'm', 'e', 's', '\n', 0, 0, 0, 0, 0, 0, 0,
-                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}});
+    all.push_back(
+        {"not_a_game_file.txt", {'l', 'a', 'p', ' ', 't', 'i', 'm', 'e', 's', '\n', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 0,   0,   0,   0,   0,   0,   0,   0,   0,   0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0}});
     all.push_back({"checksum_broken.hlf", with_byte_flipped(sample, sample.size() / 2)});
     all.push_back({"cut_short.hlf", std::vector<uint8_t>(sample.begin(), sample.begin() + sample.size() / 2)});
     b::GameState track_file(b::gp4_100);
@@ -84,7 +88,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     for (const Fixture& fixture : fixtures()) {
         std::ofstream out(folder / fixture.name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(fixture.bytes.data()), static_cast<std::streamsize>(fixture.bytes.size()));
+        out.write(reinterpret_cast<const char*>(fixture.bytes.data()),
+                  static_cast<std::streamsize>(fixture.bytes.size()));
         if (!out) {
             std::fprintf(stderr, "make_web_fixtures: could not write %s\n", (folder / fixture.name).c_str());
             return 1;

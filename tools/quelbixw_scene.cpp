@@ -65,8 +65,8 @@ bool hover_first_pit_in(Application& app) {
     const QList<ChartMark>& marks = chart.shownMarks(MarkKind::pit_in);
     if (marks.isEmpty()) return false;
     ChartView& view = *chart.view();
-    const QPoint at = view.viewportPoint(chart.scene().markPlaces(MarkKind::pit_in).front(),
-                                         chart.markSeries(MarkKind::pit_in));
+    const QPoint at =
+        view.viewportPoint(chart.scene().markPlaces(MarkKind::pit_in).front(), chart.markSeries(MarkKind::pit_in));
     QCursor::setPos(view.viewport()->mapToGlobal(at));
     QMouseEvent move(QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);

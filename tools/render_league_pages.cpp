@@ -65,8 +65,11 @@ StandingsPage sample_season() {
         page.events.push_back({static_cast<int64_t>(11 + i), events[i].name, events[i].closed_at, i < 3});
     const std::vector<PointsDeduction> deductions = {{6, {500}}};
     page.standings = season_standings(events, page.options, deductions);
-    page.deductions = {{6, {500}, "Leaving the track and gaining an advantage at the first chicane, three times",
-                        "Steward Ada", "2027-01-18T10:15:00Z"}};
+    page.deductions = {{6,
+                        {500},
+                        "Leaving the track and gaining an advantage at the first chicane, three times",
+                        "Steward Ada",
+                        "2027-01-18T10:15:00Z"}};
     return page;
 }
 

@@ -98,8 +98,8 @@ void Application::openRecentFile(int index) {
 
 void Application::openGameFiles() {
     const std::vector<OpenFilter> filters = game_file_filters();
-    const auto choice =
-        m_dialogs.open_files(m_mainWindow.get(), QStringLiteral("Open"), dialog_name_filters(filters), open_filter_index);
+    const auto choice = m_dialogs.open_files(m_mainWindow.get(), QStringLiteral("Open"), dialog_name_filters(filters),
+                                             open_filter_index);
     if (!choice) return;
     open_filter_index = choice->filter_index;
     openDocuments(choice->paths);

@@ -32,9 +32,9 @@ namespace {
 // Qt's options that take the next argument as their value.
 bool takes_value(std::string option) {
     if (option.rfind("--", 0) == 0) option.erase(0, 1);
-    for (const char* name : {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
-                             "-qwindowicon", "-qwindowtitle", "-style", "-stylesheet", "-display", "-geometry",
-                             "-title", "-name", "-session"})
+    for (const char* name :
+         {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-qwindowicon",
+          "-qwindowtitle", "-style", "-stylesheet", "-display", "-geometry", "-title", "-name", "-session"})
         if (option == name) return true;
     return false;
 }

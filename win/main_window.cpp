@@ -91,8 +91,9 @@ MainWindow::MainWindow(Application& app) : m_app(app) {
     m_emptyHint->setObjectName(QStringLiteral("emptyHint"));
     m_emptyHint->setAlignment(Qt::AlignCenter);
     m_emptyHint->setTextFormat(Qt::RichText);
-    m_emptyHint->setStyleSheet(QStringLiteral("QLabel#emptyHint { color: #303030; background: rgba(255,255,255,200); "
-                                              "border: 1px solid #A0A0A0; border-radius: 6px; padding: 14px; }"));
+    m_emptyHint->setStyleSheet(
+        QStringLiteral("QLabel#emptyHint { color: #303030; background: rgba(255,255,255,200); "
+                       "border: 1px solid #A0A0A0; border-radius: 6px; padding: 14px; }"));
     connect(m_emptyHint, &QLabel::linkActivated, this, [this](const QString& link) {
         if (link == QStringLiteral("open"))
             m_app.openGameFiles();
@@ -162,7 +163,8 @@ void MainWindow::createActions() {
                    QStringLiteral("Check game files against a league's rules and rank the allowed laps\nCheck Round"));
     m_commands.compare = addCommand(
         QStringLiteral("Co&mpare Laps..."),
-        QStringLiteral("Compare the laps and cars of the open files, their splits and their consistency\nCompare Laps"));
+        QStringLiteral(
+            "Compare the laps and cars of the open files, their splits and their consistency\nCompare Laps"));
     m_commands.close = addCommand(QStringLiteral("&Close"), QStringLiteral("Close the active document\nClose"),
                                   {K(Qt::CTRL | Qt::Key_W)});
     m_commands.saveCarSetupAs = addCommand(
@@ -264,8 +266,7 @@ void MainWindow::createActions() {
         if (ReportView* view = activeReportView()) view->paste();
     });
     connect(m_commands.toolbar, &QAction::toggled, this, [this](bool shown) { m_toolBar->setVisible(shown); });
-    connect(m_commands.statusBar, &QAction::toggled, this,
-            [this](bool shown) { statusBar()->setVisible(shown); });
+    connect(m_commands.statusBar, &QAction::toggled, this, [this](bool shown) { statusBar()->setVisible(shown); });
     on(m_commands.setFont, [this] { setViewFont(); });
     on(m_commands.cascade, [this] { m_mdiArea->cascadeSubWindows(); });
     on(m_commands.tile, [this] { m_mdiArea->tileSubWindows(); });
@@ -387,8 +388,8 @@ void MainWindow::loadViewFont() {
     const QVariant stored =
         m_app.settings().value(QString::fromLatin1(view_font_group_key), QString::fromLatin1(default_view_font));
     // A value written by hand without quotes reads back as a list.
-    const QString value = stored.typeId() == QMetaType::QStringList ? stored.toStringList().join(u',')
-                                                                    : stored.toString();
+    const QString value =
+        stored.typeId() == QMetaType::QStringList ? stored.toStringList().join(u',') : stored.toString();
     const std::optional<ViewFontRecord> record = parse_view_font(value);
     if (!record) return;
     if (const std::optional<QFont> font = font_from_record(*record)) m_viewFont = std::make_unique<QFont>(*font);
@@ -451,7 +452,8 @@ DocumentWindow* MainWindow::addDocumentWindow(std::unique_ptr<ReportDocument> do
         }
         connect(frame->lapsPage(), &LapsPage::compareRequested, this, [this, frame] {
             LapsChart* chart = frame->lapsPage()->chart();
-            openCompare(frame, chart && chart->highlightedCar() >= 0 ? QList<int>{chart->highlightedCar()} : QList<int>{});
+            openCompare(frame,
+                        chart && chart->highlightedCar() >= 0 ? QList<int>{chart->highlightedCar()} : QList<int>{});
         });
     }
 
@@ -513,9 +515,8 @@ std::optional<CompareSource> MainWindow::compareSource(const QString& path, QStr
 }
 
 CompareWindow* MainWindow::openCompare(DocumentWindow* from, const QList<int>& chosen) {
-    auto* window = new CompareWindow(m_app.dialogs(), [this](const QString& path, QString& failure) {
-        return compareSource(path, failure);
-    });
+    auto* window = new CompareWindow(
+        m_app.dialogs(), [this](const QString& path, QString& failure) { return compareSource(path, failure); });
     // The file it was opened from with its cars (or the player's); of the
     // other files, the hotlaps' single laps.
     for (DocumentWindow* frame : documentWindows()) {
@@ -529,9 +530,8 @@ CompareWindow* MainWindow::openCompare(DocumentWindow* from, const QList<int>& c
 }
 
 CompareWindow* MainWindow::openCompare(const QStringList& paths) {
-    auto* window = new CompareWindow(m_app.dialogs(), [this](const QString& path, QString& failure) {
-        return compareSource(path, failure);
-    });
+    auto* window = new CompareWindow(
+        m_app.dialogs(), [this](const QString& path, QString& failure) { return compareSource(path, failure); });
     addWindow(window);
     window->addFiles(paths);
     return window;
@@ -597,7 +597,9 @@ void MainWindow::activateDocumentWindow(DocumentWindow* frame) {
 
 QList<DocumentWindow*> MainWindow::documentWindows() const { return windowsOf<DocumentWindow>(); }
 
-DocumentWindow* MainWindow::activeDocumentWindow() const { return qobject_cast<DocumentWindow*>(m_mdiArea->currentSubWindow()); }
+DocumentWindow* MainWindow::activeDocumentWindow() const {
+    return qobject_cast<DocumentWindow*>(m_mdiArea->currentSubWindow());
+}
 
 ReportView* MainWindow::activeReportView() const {
     DocumentWindow* frame = activeDocumentWindow();
@@ -743,9 +745,10 @@ void MainWindow::updateCommandStates() {
 }
 
 QString MainWindow::emptyHintText() const {
-    QString text = QStringLiteral("<p style=\"font-size:large\"><b>No game file is open</b></p>"
-                                  "<p><a href=\"open\">Open a hotlap or saved game</a> (Ctrl+O),<br/>"
-                                  "or drop game files here.</p>");
+    QString text = QStringLiteral(
+        "<p style=\"font-size:large\"><b>No game file is open</b></p>"
+        "<p><a href=\"open\">Open a hotlap or saved game</a> (Ctrl+O),<br/>"
+        "or drop game files here.</p>");
     const QStringList& recent = m_app.recentFiles().entries();
     if (!recent.isEmpty()) {
         text += QStringLiteral("<p>Recent files:");
@@ -811,11 +814,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 updateLockKeyIndicators();
             break;
         }
-        case QEvent::ApplicationStateChange:
-            updateLockKeyIndicators();
-            break;
-        default:
-            break;
+        case QEvent::ApplicationStateChange: updateLockKeyIndicators(); break;
+        default: break;
     }
     return QMainWindow::eventFilter(watched, event);
 }

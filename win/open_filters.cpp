@@ -36,12 +36,12 @@ std::vector<OpenFilter> game_file_filters() {
         const char* name;
         std::size_t first, count;
     };
-    for (const Group& g : {Group{"All GP3 Games %1", 0, 5}, Group{"GP3 Saved Games %1", 1, 4},
-                           Group{"GP3 Hotlaps %1", 0, 1}}) {
+    for (const Group& g :
+         {Group{"All GP3 Games %1", 0, 5}, Group{"GP3 Saved Games %1", 1, 4}, Group{"GP3 Hotlaps %1", 0, 1}}) {
         for (int i = 0; i < gp3_tracks; ++i) {
             const QString track = game_text(quelbix::gp3_track_name(i));
-            filters.push_back({QString::fromLatin1(g.name).arg(track),
-                               kind_patterns(g.first, g.count, QChar(u'a' + i))});
+            filters.push_back(
+                {QString::fromLatin1(g.name).arg(track), kind_patterns(g.first, g.count, QChar(u'a' + i))});
         }
     }
     filters.push_back({QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")});

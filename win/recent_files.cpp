@@ -51,7 +51,7 @@ QString RecentFileList::menu_text(int index, const QString& path) {
         shown = shown.left(keep) + QStringLiteral("...") + shown.right(keep);
     }
     shown.replace(u'&', QStringLiteral("&&"));
-    const QString number = index < 9 ? QStringLiteral("&%1").arg(index + 1)
+    const QString number = index < 9    ? QStringLiteral("&%1").arg(index + 1)
                            : index == 9 ? QStringLiteral("1&0")
                                         : QString::number(index + 1);
     return number + u' ' + shown;

@@ -31,15 +31,13 @@ std::optional<OpenFilesChoice> QtDialogs::open_files(QWidget* parent, const QStr
     QFileDialog dialog(parent, title);
     // The widget dialog on every desktop: its filters match extensions in
     // both cases and list by name only, as the game's own dialogs do.
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails |
-                      QFileDialog::ReadOnly);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails | QFileDialog::ReadOnly);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     const QString last = m_settings.value(QString::fromLatin1(last_folder_key)).toString();
     if (!last.isEmpty() && QFileInfo(last).isDir()) dialog.setDirectory(last);
     dialog.setNameFilters(name_filters);
-    if (!name_filters.isEmpty())
-        dialog.selectNameFilter(name_filters.value(start_filter > 0 ? start_filter - 1 : 0));
+    if (!name_filters.isEmpty()) dialog.selectNameFilter(name_filters.value(start_filter > 0 ? start_filter - 1 : 0));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     OpenFilesChoice choice;
     choice.paths = dialog.selectedFiles();
@@ -60,7 +58,8 @@ QString QtDialogs::save_file(QWidget* parent, const QString& proposed_path, cons
     dialog.selectFile(proposed_path);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QString chosen = dialog.selectedFiles().value(0);
-    if (!chosen.isEmpty()) m_settings.setValue(QString::fromLatin1(export_folder_key), QFileInfo(chosen).absolutePath());
+    if (!chosen.isEmpty())
+        m_settings.setValue(QString::fromLatin1(export_folder_key), QFileInfo(chosen).absolutePath());
     return chosen;
 }
 
@@ -72,7 +71,6 @@ QString QtDialogs::export_folder() const {
 void QtDialogs::error_box(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, QString::fromLatin1(app_title), text);
 }
-
 
 void QtDialogs::message_box(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QString::fromLatin1(app_title), text);

@@ -76,7 +76,7 @@ std::optional<ViewFontRecord> parse_view_font(const QString& value) {
     r.escapement = fields[2];
     r.orientation = fields[3];
     r.weight = fields[4];
-    uint8_t* bytes[] = {&r.italic,         &r.underline,      &r.strike_out, &r.char_set,
+    uint8_t* bytes[] = {&r.italic,        &r.underline,      &r.strike_out, &r.char_set,
                         &r.out_precision, &r.clip_precision, &r.quality,    &r.pitch_and_family};
     for (int i = 0; i < 8; ++i) *bytes[i] = static_cast<uint8_t>(fields[5 + i] & 0xFF);
     r.face = value.mid(pos, face_name_limit);

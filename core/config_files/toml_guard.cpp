@@ -51,8 +51,7 @@ std::optional<TomlFault> skip_string(Scanner& s, std::string_view quote, bool ba
             s.take();
             while (multi_line && (s.peek() == ' ' || s.peek() == '\t' || s.peek() == '\r' || s.peek() == '\n'))
                 s.take();
-            if (!s.done() && !is_ascii(s.peek()))
-                return s.fault("a backslash must be followed by an ASCII character");
+            if (!s.done() && !is_ascii(s.peek())) return s.fault("a backslash must be followed by an ASCII character");
             s.take();
         } else if (s.starts(quote)) {
             s.take(quote.size());

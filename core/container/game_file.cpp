@@ -28,10 +28,17 @@ constexpr int64_t smallest_file = header_size + checksum_size;
 // Hotlaps and saved games; every other file type of the games is rejected.
 bool is_accepted_file_type(unsigned type) {
     switch (type) {
-        case 5: case 6: case 7: case 8: case 9: case 11: case 12: case 14: case 15: case 19:
-            return true;
-        default:
-            return false;
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 11:
+        case 12:
+        case 14:
+        case 15:
+        case 19: return true;
+        default: return false;
     }
 }
 
@@ -102,8 +109,7 @@ GameFilePtr load_image(std::unique_ptr<uint8_t[]> image, int64_t size, std::stri
     const uint16_t word_b = whole.u16(size - 2);
     if (a == word_a && b == word_b) {
         file->version = gp3_100;
-    } else if (uint16_t(a + gp4_checksum_adjust_a) == word_a &&
-               uint16_t(b + gp4_checksum_adjust_b) == word_b) {
+    } else if (uint16_t(a + gp4_checksum_adjust_a) == word_a && uint16_t(b + gp4_checksum_adjust_b) == word_b) {
         file->version = gp4_100;
     } else {
         set_message(message, "checksum error (file is corrupt or truncated)\n");
@@ -143,8 +149,8 @@ GameFilePtr load_image(std::unique_ptr<uint8_t[]> image, int64_t size, std::stri
 }  // namespace
 
 const char* game_version_name(int32_t version) {
-    static constexpr const char* names[game_version_count] = {
-        "GP3 1.00", "GP3 1.13", "GP3 2.00", "GP4 1.00", "GP4 1.02"};
+    static constexpr const char* names[game_version_count] = {"GP3 1.00", "GP3 1.13", "GP3 2.00", "GP4 1.00",
+                                                              "GP4 1.02"};
     return (version >= 0 && version < game_version_count) ? names[version] : "???";
 }
 

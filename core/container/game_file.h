@@ -47,13 +47,13 @@ constexpr uint32_t gp4_file_magic = 0xabadfeed;
 constexpr std::array<std::string_view, 5> game_file_kinds = {"hl", "up", "ra", "qr", "ch"};
 
 struct GameFile {
-    std::array<uint8_t, 32> header{};     // the file's first 32 bytes as read
-    const uint8_t* data = nullptr;        // expanded game data (inside `storage`)
-    int32_t data_length = 0;              // game's own data; the log is cut off
-    int32_t version = 0;                  // GameVersion, 0 to 4
+    std::array<uint8_t, 32> header{};  // the file's first 32 bytes as read
+    const uint8_t* data = nullptr;     // expanded game data (inside `storage`)
+    int32_t data_length = 0;           // game's own data; the log is cut off
+    int32_t version = 0;               // GameVersion, 0 to 4
     uint32_t log_valid = 0;
     uint32_t file_valid = 0;
-    const uint8_t* log_records = nullptr; // non-null: the whole log was accepted
+    const uint8_t* log_records = nullptr;  // non-null: the whole log was accepted
     int32_t log_records_length = 0;
     const uint8_t* log_header = nullptr;
     const uint8_t* log_track = nullptr;

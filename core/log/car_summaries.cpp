@@ -95,8 +95,7 @@ int next_summary_entry(const CarSummaries& summaries) {
             continue;
         }
         const LapRecord& b = summaries[best].lap;
-        if (c.lap.lap_byte > b.lap_byte ||
-            (c.lap.lap_byte == b.lap_byte && c.lap.session_time < b.session_time))
+        if (c.lap.lap_byte > b.lap_byte || (c.lap.lap_byte == b.lap_byte && c.lap.session_time < b.session_time))
             best = i;
     }
     return best;

@@ -20,11 +20,11 @@ constexpr int summary_count = 64;  // one per car id - 1; ids 1 to 63
 // the collected flags, counters, tyre wear, percentages and speeds.
 struct CarSummary {
     LapRecord lap;
-    uint32_t counted_laps = 0;   // laps other than a race's opening lap
-    uint32_t sampled_laps = 0;   // counted laps with an AvPO
-    uint8_t pit_stop_count = 0;  // saturates at 255
+    uint32_t counted_laps = 0;                                  // laps other than a race's opening lap
+    uint32_t sampled_laps = 0;                                  // counted laps with an AvPO
+    uint8_t pit_stop_count = 0;                                 // saturates at 255
     std::array<uint8_t, max_stored_pit_stops> pit_stop_laps{};  // lap byte - 1, first 100 stops
-    uint8_t fastest_lap = 0;     // lap byte - 1
+    uint8_t fastest_lap = 0;                                    // lap byte - 1
     bool written = false;
 
     bool used() const { return lap.car_byte != 0xFF; }
@@ -73,8 +73,7 @@ void car_statistics(const CarSummary& summary, const LogVersions& versions, bool
     emit("vornak_stat_maxspeed", Value(r.max_speed));
     static constexpr const char* tyre_keys[4] = {"vornak_stat_tyrewear_lr", "vornak_stat_tyrewear_rr",
                                                  "vornak_stat_tyrewear_lf", "vornak_stat_tyrewear_rf"};
-    for (int i = 0; i < 4; ++i)
-        emit(tyre_keys[i], Value(versions.has_tyre_wear() ? tyre_wear(lap.tyre_wear[i]) : 0.0));
+    for (int i = 0; i < 4; ++i) emit(tyre_keys[i], Value(versions.has_tyre_wear() ? tyre_wear(lap.tyre_wear[i]) : 0.0));
 }
 
 }  // namespace quelbix

@@ -118,8 +118,9 @@ SummaryEntry summary_entry(const LogContext& c, const CarSummary& summary) {
     const RowValues r = row_values(lap, c.versions, c.is_race);
     if (e.marked()) {
         e.marked_columns = marked_columns(lap, r);
-        car_statistics(summary, c.versions, c.is_race,
-                       [&e](const char* key, const Value& value) { e.statistics.push_back({key, value}); });
+        car_statistics(summary, c.versions, c.is_race, [&e](const char* key, const Value& value) {
+            e.statistics.push_back({key, value});
+        });
     }
     e.later = later_columns(lap, r, c.versions);
     e.pit_stops = summary.pit_stop_count;

@@ -40,9 +40,9 @@ struct LogVersions {
 struct StreamEnd {
     enum Kind : uint8_t { complete, invalid_type, unknown_type, incorrect_size };
     Kind kind = complete;
-    int type = 0;            // the unknown type
-    int32_t processed = 0;   // bytes walked
-    int32_t length = 0;      // bytes in the stream
+    int type = 0;           // the unknown type
+    int32_t processed = 0;  // bytes walked
+    int32_t length = 0;     // bytes in the stream
 };
 
 enum class LogEntryKind : uint8_t { lap, pit_in, pit_out, crash };
@@ -60,16 +60,16 @@ struct MarkedCarColumns {
 
 // Columns only later versions of the log and the add-on record.
 struct LaterColumns {
-    std::optional<bool> off_track_no_kerbs;             // OTNK, add-on 4.30 on
-    std::optional<double> min_speed, max_speed;         // km/h, log 1.15 on
-    std::optional<std::array<double, 4>> tyre_wear;     // lr, rr, lf, rf; add-on 3.31 on
+    std::optional<bool> off_track_no_kerbs;          // OTNK, add-on 4.30 on
+    std::optional<double> min_speed, max_speed;      // km/h, log 1.15 on
+    std::optional<std::array<double, 4>> tyre_wear;  // lr, rr, lf, rf; add-on 3.31 on
 };
 
 // What a row names of its car.
 struct LogCar {
     uint8_t car_byte = 0;  // bits 0-5 car id, bits 6 and 7 player flags
     int car_number = 0;
-    std::string driver;    // Windows-1252; empty when the game names none
+    std::string driver;  // Windows-1252; empty when the game names none
 
     int car_id() const { return car_byte & 0x3F; }
     bool marked() const { return (car_byte & 0xC0) != 0; }
@@ -78,19 +78,19 @@ struct LogCar {
 // One record of the stream.
 struct LogEntry : LogCar {
     LogEntryKind kind = LogEntryKind::lap;
-    int lap = 0;                  // the table's LN column
-    int lap_number = 0;           // the record's own lap number: the lap completed (lap, pit-in), the lap
-                                  // being started (pit-out), the lap of the crash
-    int rp = 0, fp = 0;           // bytes 3 and 4 (RP, FP)
-    uint32_t session_time = 0;    // ms
-    std::optional<double> fuel;   // laps; not in crash records
-    std::optional<double> weight; // kg; not in crash records
+    int lap = 0;                   // the table's LN column
+    int lap_number = 0;            // the record's own lap number: the lap completed (lap, pit-in), the lap
+                                   // being started (pit-out), the lap of the crash
+    int rp = 0, fp = 0;            // bytes 3 and 4 (RP, FP)
+    uint32_t session_time = 0;     // ms
+    std::optional<double> fuel;    // laps; not in crash records
+    std::optional<double> weight;  // kg; not in crash records
     // Lap and pit-in records; a value above 0x0FFFFFFF is an absent time.
     std::optional<uint32_t> split1, split2, lap_time;
     std::optional<MarkedCarColumns> marked_columns;  // marked cars' lap and pit-in records
     LaterColumns later;                              // lap and pit-in records
-    std::optional<int> tyre_set;  // pit-out: the set fitted, 1-based
-    std::optional<int> segment;   // crash: track segment
+    std::optional<int> tyre_set;                     // pit-out: the set fitted, 1-based
+    std::optional<int> segment;                      // crash: track segment
     // The record before this one in the stream was neither a lap nor a
     // pit-out record (or there was none): a lap row here opens the table
     // afresh, under its column header line.
@@ -99,12 +99,12 @@ struct LogEntry : LogCar {
 
 // One car's summary row.
 struct SummaryEntry : LogCar {
-    int lap = 0;                  // LN of the car's latest lap
+    int lap = 0;  // LN of the car's latest lap
     int rp = 0, fp = 0;
-    uint32_t session_time = 0;    // at the end of the latest lap
-    double fuel = 0, weight = 0;  // after the latest lap
+    uint32_t session_time = 0;                                     // at the end of the latest lap
+    double fuel = 0, weight = 0;                                   // after the latest lap
     uint32_t fast_split1 = 0, fast_split2 = 0, fast_lap_time = 0;  // of the fastest lap
-    std::optional<MarkedCarColumns> marked_columns;  // averages and maxima over counted laps
+    std::optional<MarkedCarColumns> marked_columns;                // averages and maxima over counted laps
     LaterColumns later;
     int pit_stops = 0;
     // A marked car's keyed statistics (vornak_stat_*), in the keyed form's order.

@@ -69,9 +69,7 @@ LogVersions read_log_versions(const ByteView& block, int64_t header) {
     return v;
 }
 
-int record_size(unsigned type) {
-    return type < std::size(L::record_sizes) ? L::record_sizes[type] : 0;
-}
+int record_size(unsigned type) { return type < std::size(L::record_sizes) ? L::record_sizes[type] : 0; }
 
 std::array<double, 6> read_start_time(const ByteView& block, int64_t pos) {
     std::array<double, 6> fields{};

@@ -6,8 +6,8 @@ namespace quelbix {
 
 std::string csv_text_cell(std::string_view text) {
     std::string cell = "\"";
-    if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' ||
-                          text[0] == '\t' || text[0] == '\r'))
+    if (!text.empty() &&
+        (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' || text[0] == '\t' || text[0] == '\r'))
         cell += '\'';
     for (const char c : text) {
         if (c == '"') cell += '"';

@@ -108,7 +108,8 @@ Json summary_entry_json(const SummaryEntry& e) {
     add_marked_columns(o, e.marked_columns, true);
     add_later_columns(o, e.later);
     o["pit_stops"] = e.pit_stops;
-    for (const SummaryEntry::Statistic& s : e.statistics) o[std::string(s.key)] = json_value(key_type(s.key), s.value.view());
+    for (const SummaryEntry::Statistic& s : e.statistics)
+        o[std::string(s.key)] = json_value(key_type(s.key), s.value.view());
     return o;
 }
 

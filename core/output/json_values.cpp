@@ -14,7 +14,6 @@
 namespace quelbix {
 namespace {
 
-
 Json json_list(std::span<const double> list) {
     Json array = Json::array();
     for (const double v : list) array.push_back(json_number(v));

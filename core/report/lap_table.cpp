@@ -126,10 +126,21 @@ void write_lap_row(const LapLog& log, const LapRow& row, Table table, Report& r)
 void write_lap_entry(const LapLog& log, const LogEntry& e, Report& r) {
     if (r.is_text() && log_verbosity(r) >= 2) {
         if (e.opens_table) write_column_header(log, Table::stream, r);
-        const LapRow row{e,          e.lap,           e.lap_number,    e.rp,          e.fp,
-                         *e.fuel,    *e.weight,       e.kind == LogEntryKind::pit_in,
-                         *e.split1,  *e.split2,       *e.lap_time,     e.session_time,
-                         e.marked_columns, e.later, 0};
+        const LapRow row{e,
+                         e.lap,
+                         e.lap_number,
+                         e.rp,
+                         e.fp,
+                         *e.fuel,
+                         *e.weight,
+                         e.kind == LogEntryKind::pit_in,
+                         *e.split1,
+                         *e.split2,
+                         *e.lap_time,
+                         e.session_time,
+                         e.marked_columns,
+                         e.later,
+                         0};
         write_lap_row(log, row, Table::stream, r);
     }
     if (e.car_id() == 0 && r.is_text()) r.text("*** invalid car id %d (%d)\n", 255, e.car_byte);
@@ -197,9 +208,21 @@ void report_summary(const LapLog& log, Report& r) {
         if (r.is_text()) {
             // The first row opens the summary under its own column header line.
             if (first) write_column_header(log, Table::summary, r);
-            const LapRow row{e,           e.lap,          e.lap + 1,        e.rp,           e.fp,
-                             e.fuel,      e.weight,       false,            e.fast_split1,  e.fast_split2,
-                             e.fast_lap_time, e.session_time, e.marked_columns, e.later, e.pit_stops};
+            const LapRow row{e,
+                             e.lap,
+                             e.lap + 1,
+                             e.rp,
+                             e.fp,
+                             e.fuel,
+                             e.weight,
+                             false,
+                             e.fast_split1,
+                             e.fast_split2,
+                             e.fast_lap_time,
+                             e.session_time,
+                             e.marked_columns,
+                             e.later,
+                             e.pit_stops};
             write_lap_row(log, row, Table::summary, r);
         } else if (r.is_keyed()) {
             for (const SummaryEntry::Statistic& s : e.statistics) r.value(s.key, s.value.view());

@@ -66,8 +66,7 @@ void report_log_header(const GameFile& file, const LapLog& log, int64_t pos, Rep
     if (r.is_text()) {
         if (log_verbosity(r) < 3) return;
         r.text("GPx started on %s", start_time_text(b, pos).text);
-        r.text("\n  Log version %d.%02d, Vornak version %d.%02d\n", v.log_major, v.log_minor, addon_major,
-                    addon_minor);
+        r.text("\n  Log version %d.%02d, Vornak version %d.%02d\n", v.log_major, v.log_minor, addon_major, addon_minor);
         r.text("  init, car, damage");
         if (has_cc) r.text(", cc");
         r.text(" checksum: %08lx, %08lx, %08lx", init, car, damage);
@@ -111,7 +110,7 @@ void report_log_track(const GameFile& file, const LapLog& log, int64_t pos, Repo
     if (r.is_text()) {
         if (log_verbosity(r) < 2) return;
         r.text("%s track %d: '%s'\n", (flags & track_custom) ? "Custom" : "Standard", number,
-                    without_controls(name).c_str());
+               without_controls(name).c_str());
         if (log_verbosity(r) >= 3) {
             r.text("  checksum %08lx", checksum);
             if (!(flags & track_sorvane)) r.text("  Sorvane extension was not used");
@@ -119,7 +118,7 @@ void report_log_track(const GameFile& file, const LapLog& log, int64_t pos, Repo
         }
         if (log.versions.log_at_least(1, 9))
             r.text("Frame rate: %.1f FPS%s\n", rate,
-                        (flags & track_rate_changed) ? " (changed after track was loaded)" : "");
+                   (flags & track_rate_changed) ? " (changed after track was loaded)" : "");
     } else if (r.is_keyed()) {
         r.value("vornak_track_custom", (flags & track_custom) != 0);
         r.value("vornak_track_nr", number);

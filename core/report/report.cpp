@@ -27,10 +27,11 @@ void Report::text(const char* format, ...) {
 void Report::value(std::string_view key, const Value& value) { sink_.typed_value(key, key_type(key), value); }
 
 void Report::internal_error(int code) {
-    text("*** Internal error! Error code %d\n"
-         "Please report this error to the author by sending the error code above and\n"
-         "the hotlap/saved game that caused it to %s\n\n",
-         code, "quelbix-support@example.org");
+    text(
+        "*** Internal error! Error code %d\n"
+        "Please report this error to the author by sending the error code above and\n"
+        "the hotlap/saved game that caused it to %s\n\n",
+        code, "quelbix-support@example.org");
 }
 
 void run_report(const GameFile& file, const LapLog& log, Report& report) { report_session(file, log, report); }

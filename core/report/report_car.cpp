@@ -120,11 +120,10 @@ const char* wheel_text(const CarFacts& facts) {
 
 void write_text(const GameFile& f, const CarSelection& cars, const CarFacts& c, Report& r) {
     r.text(" Car #%d, %sdriven by %s (%s - %s)\n", car_number(f, c.id_byte), cars.car_searched ? "was " : "",
-                without_controls(driver_name(f, c.id_byte)).c_str(),
-                without_controls(team_name(f, c.team_index)).c_str(),
-                without_controls(engine_name(f, c.team_index)).c_str());
-    r.text("  Power: %d BHP, weight %.0f kg, fuel laps: %d.%1d\n", power_bhp(f, cars.player),
-                weight_kg(f, cars.player), c.fuel_tenths / 10, c.fuel_tenths % 10);
+           without_controls(driver_name(f, c.id_byte)).c_str(), without_controls(team_name(f, c.team_index)).c_str(),
+           without_controls(engine_name(f, c.team_index)).c_str());
+    r.text("  Power: %d BHP, weight %.0f kg, fuel laps: %d.%1d\n", power_bhp(f, cars.player), weight_kg(f, cars.player),
+           c.fuel_tenths / 10, c.fuel_tenths % 10);
     if (hotlap_flag(f)) {
         r.text("  Lap time: %s", lap_time_text(c.lap.lap_time).c_str());
         if (c.lap.has_split1) {
@@ -134,15 +133,14 @@ void write_text(const GameFile& f, const CarSelection& cars, const CarFacts& c, 
     } else {
         if (cars.session_code == session_race) {
             r.text("  Race time after %d lap(s): %s pos %d, %d lap(s) completed\n", c.leader_laps,
-                        race_time_text(c.race_time).c_str(), c.race_position, c.laps_done);
+                   race_time_text(c.race_time).c_str(), c.race_position, c.laps_done);
             if (c.out_of_race) r.text("  Car is out of the race\n");
             if (c.failure) {
-                r.text("  Car had failure in lap %d: %s%s", c.failure_lap, failure_name(c.failure_type),
-                            wheel_text(c));
+                r.text("  Car had failure in lap %d: %s%s", c.failure_lap, failure_name(c.failure_type), wheel_text(c));
                 r.text("\n");
             }
             r.text("  Qualify lap time: %-8s pos %d on grid\n",
-                        c.qualify_time == 0 ? "n/a" : lap_time_text(c.qualify_time).c_str(), c.grid_position);
+                   c.qualify_time == 0 ? "n/a" : lap_time_text(c.qualify_time).c_str(), c.grid_position);
         }
         r.text("  Fastest lap time: %s pos %d", lap_time_text(c.best_lap_time).c_str(), c.fastest_position);
         if (c.best_split1 != 0) {

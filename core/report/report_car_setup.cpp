@@ -29,7 +29,7 @@ struct SetupFacts {
     int number = 0;            // its number, 0 to 3
     bool auto_pit = false;
     int stop_count = 0;
-    int64_t stop_points = 0;   // position of the strategy's four stop points
+    int64_t stop_points = 0;  // position of the strategy's four stop points
     uint8_t id_byte = 0;
     uint8_t current_tyre = 0;  // the car record's own tyre type
 
@@ -91,10 +91,10 @@ void write_text(const GameFile& f, const SetupFacts& s, Report& r) {
         r.text(" (actual wings, brake balance and gears are in track file)");
     r.text("\n");
     r.text("  %d,%d  R%2.3f:%2.3fF  %s  %s\n", s.at(setup::front_wing), s.at(setup::rear_wing), rear_share(s),
-                front_share(s), gears_text(s.data, s.setup, f.version).c_str(),
-                diff_text(s.data, s.setup, f.version).c_str());
+           front_share(s), gears_text(s.data, s.setup, f.version).c_str(),
+           diff_text(s.data, s.setup, f.version).c_str());
     r.text("  ARB: F %05d R %04d     Tyre type: %s", front_arb_value(s.at(setup::front_arb)),
-                rear_arb_value(s.at(setup::rear_arb)), tyre_name(s.at(setup::tyre_type)));
+           rear_arb_value(s.at(setup::rear_arb)), tyre_name(s.at(setup::tyre_type)));
     if (s.current_tyre != s.at(setup::tyre_type)) r.text(" (current: %s)", tyre_name(s.current_tyre));
     r.text("\n");
     for (const int wheel : wheel_order) {

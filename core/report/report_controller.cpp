@@ -77,15 +77,15 @@ void write_text(const GameFile& f, CarRecord player, const AidReport& aids, Repo
         r.text("   %-8s ", even ? controls[k].title : "");
         if (even)
             r.text("dev/mode: %-8s/ %-8s\n", analog_device(modes, k) ? "analog" : "digital",
-                        analog_mode(modes, k) ? "analog" : "switched");
+                   analog_mode(modes, k) ? "analog" : "switched");
         else if (analog_mode(modes, k))
             r.text("%8s: %d%%\n", "lsz", car_u8(f, player, controls[k].lsz_field));
         else
             r.text("\n");
     }
     r.text("     %-14s: %3d%%             max lock: %-2d      rwcs: %d%%\n", "SH percentage",
-                car_u8(f, player, ctrl::sh_percentage), max_lock_degrees(car_u8(f, player, ctrl::max_lock_raw)),
-                car_u8(f, player, ctrl::rwcs_percentage));
+           car_u8(f, player, ctrl::sh_percentage), max_lock_degrees(car_u8(f, player, ctrl::max_lock_raw)),
+           car_u8(f, player, ctrl::rwcs_percentage));
 }
 
 void write_values(const GameFile& f, CarRecord player, const AidReport& aids, Report& r) {

@@ -17,7 +17,7 @@ void write_session_text(const GameFile& f, const SessionFacts& session, const Ca
     r.text(" %s  %s for track %d: %s\n", game_version_name(f.version), hotlap_flag(f) ? "Hotlap" : "Saved game",
            track_number(f), without_controls(track_name(f, track_index(f))).c_str());
     r.text("  Level: %s %c      Frame rate: %.1f FPS\n", level_name(level(f)), spread_marks[spread(f) & 3],
-                frame_rate(f));
+           frame_rate(f));
     r.text("  Race type: %s   Session: %s", race_type_name(session.race_type), session_name(session.code));
     if (session.code == session_race) {
         r.text(" (%d%%, ", race_distance_percent(f));

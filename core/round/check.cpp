@@ -77,8 +77,9 @@ bool passes(const Rule& rule, const Json& value) {
 Verdict check_file(const Rules& rules, const Json& members) {
     Verdict verdict;
     for (const Rule& rule : rules.rules) {
-        const std::optional<Json> broken = rule.scope == KeyScope::car ? breaking_car_value(rule, members)
-                                                                       : breaking_value(rule, member(members, rule.key));
+        const std::optional<Json> broken = rule.scope == KeyScope::car
+                                               ? breaking_car_value(rule, members)
+                                               : breaking_value(rule, member(members, rule.key));
         if (!broken) continue;
         verdict.passed = false;
         verdict.broken.push_back({rule.key, *broken, test_text(rule), rule.message});
@@ -88,7 +89,8 @@ Verdict check_file(const Rules& rules, const Json& members) {
 
 std::string broken_rule_line(const BrokenRule& broken) {
     std::string line = "  " + broken.key + " = ";
-    line += broken.value.is_null() ? "missing" : broken.value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    line += broken.value.is_null() ? "missing"
+                                   : broken.value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
     line += " (" + broken.test + ")";
     // The organiser's message goes through the filter every shown name
     // does: a line feed in it cannot forge a verdict line.

@@ -62,8 +62,8 @@ std::string directory_of(const std::string& path) {
 }
 
 std::string temporary_name(const std::string& directory, int attempt) {
-    return directory + "/" + std::string(temporary_prefix) + std::to_string(getpid()) + "-" +
-           std::to_string(attempt) + std::string(temporary_suffix);
+    return directory + "/" + std::string(temporary_prefix) + std::to_string(getpid()) + "-" + std::to_string(attempt) +
+           std::string(temporary_suffix);
 }
 
 // The process id in a temporary's name, or 0 when `name` is not one.
@@ -75,7 +75,9 @@ pid_t temporary_owner(std::string_view name) {
     const std::size_t dash = name.find('-');
     if (dash == 0 || dash == std::string_view::npos || dash > 9) return 0;
     const std::string_view pid = name.substr(0, dash), attempt = name.substr(dash + 1);
-    auto digits = [](std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; };
+    auto digits = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
     if (!digits(pid) || !digits(attempt)) return 0;
     return static_cast<pid_t>(std::stol(std::string(pid)));
 }

@@ -32,7 +32,8 @@ constexpr const char* style =
     "@media (max-width:40em){body{padding:.5em}th,td{padding:.3em .4em}}";
 
 std::string track_table(const TrackRanking& track) {
-    std::string html = "<h2>" + html_text(track.track) + "</h2>\n<div class=\"scroll\"><table>\n<thead><tr>"
+    std::string html = "<h2>" + html_text(track.track) +
+                       "</h2>\n<div class=\"scroll\"><table>\n<thead><tr>"
                        "<th>Pos</th><th>Driver</th><th>Lap time</th><th>Gap</th><th>Car</th><th>Team</th>"
                        "<th>Engine</th><th>Version</th><th>File</th></tr></thead>\n<tbody>\n";
     for (const RankedEntry& r : track.ranked) {
@@ -74,15 +75,18 @@ std::string results_html(const RoundRanking& ranking) {
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\" />\n"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\" />\n"
-        "<title>" + html_text(ranking.title) + "</title>\n<style>" + style + "</style>\n</head>\n<body>\n"
-        "<h1>" + html_text(ranking.title) + "</h1>\n<p class=\"meta\">" + std::to_string(ranked) +
-        " ranked, by " + html_text(ranking.rank_by) + "; " + std::to_string(ranking.not_allowed.size()) +
-        " not allowed.</p>\n";
+        "<title>" +
+        html_text(ranking.title) + "</title>\n<style>" + style +
+        "</style>\n</head>\n<body>\n"
+        "<h1>" +
+        html_text(ranking.title) + "</h1>\n<p class=\"meta\">" + std::to_string(ranked) + " ranked, by " +
+        html_text(ranking.rank_by) + "; " + std::to_string(ranking.not_allowed.size()) + " not allowed.</p>\n";
     for (const TrackRanking& track : ranking.tracks) html += track_table(track);
     if (ranking.tracks.empty()) html += "<p>No file was ranked.</p>\n";
     if (!ranking.unranked.empty()) {
         html += "<h2>Allowed, without a " + html_text(ranking.rank_by) + "</h2>\n<ul>\n";
-        for (const RoundEntry* e : ranking.unranked) html += "<li><span class=\"file\">" + html_text(e->file) + "</span></li>\n";
+        for (const RoundEntry* e : ranking.unranked)
+            html += "<li><span class=\"file\">" + html_text(e->file) + "</span></li>\n";
         html += "</ul>\n";
     }
     if (!ranking.not_allowed.empty()) html += not_allowed_list(ranking.not_allowed);

@@ -99,10 +99,10 @@ RoundRanking rank_round(const Rules& rules, const std::vector<RoundEntry>& entri
         for (const std::size_t i : indices) {
             const RoundEntry& e = entries[i];
             if (rules.best_per_driver && !drivers_ranked.insert(e.driver).second) continue;
-            const double leader = ordered.ranking.ranked.empty() ? *e.rank_value
-                                                                  : *ordered.ranking.ranked.front().entry->rank_value;
-            ordered.ranking.ranked.push_back({&e, static_cast<int>(ordered.ranking.ranked.size()) + 1,
-                                               *e.rank_value - leader});
+            const double leader =
+                ordered.ranking.ranked.empty() ? *e.rank_value : *ordered.ranking.ranked.front().entry->rank_value;
+            ordered.ranking.ranked.push_back(
+                {&e, static_cast<int>(ordered.ranking.ranked.size()) + 1, *e.rank_value - leader});
             ordered.first_index = std::min(ordered.first_index, i);
         }
         tracks.push_back(std::move(ordered));

@@ -16,15 +16,15 @@ namespace quelbix {
 
 // One submitted file, as the results need it. Texts are UTF-8.
 struct RoundEntry {
-    std::string file;             // as given, as valid UTF-8
-    std::string error;            // the loader's message when the file could not be loaded
+    std::string file;   // as given, as valid UTF-8
+    std::string error;  // the loader's message when the file could not be loaded
     bool loaded = false;
     Verdict verdict;
     std::string track, driver, team, engine, gpx_version;
-    std::string aids;             // the driver aids on, "F2 F7", or empty
+    std::string aids;  // the driver aids on, "F2 F7", or empty
     std::optional<int64_t> car_nr;
     std::optional<double> rank_value;  // the rank key's value; none when the file has none
-    int same_bytes_group = 0;     // above 0: the files of the round with this number hold the same bytes
+    int same_bytes_group = 0;          // above 0: the files of the round with this number hold the same bytes
 
     bool allowed() const { return loaded && verdict.passed; }
 };
@@ -45,8 +45,8 @@ RoundEntry judge_loaded_file(const std::string& name, const LoadedFile& loaded, 
 
 struct RankedEntry {
     const RoundEntry* entry = nullptr;
-    int position = 0;   // 1-based
-    double gap = 0;     // rank value less the track leader's
+    int position = 0;  // 1-based
+    double gap = 0;    // rank value less the track leader's
 };
 
 struct TrackRanking {

@@ -164,7 +164,8 @@ Rule read_rule(const toml::node& node) {
         } else if (field == "min" || field == "max") {
             if (rule.min.is_null() && rule.max.is_null()) count_test(field_key);
             rule.test = Rule::Test::range;
-            if (!allows_test(c, field)) refuse(value, "'" + field + "' needs a key with numbers; '" + rule.key + "' has " + class_plural(c));
+            if (!allows_test(c, field))
+                refuse(value, "'" + field + "' needs a key with numbers; '" + rule.key + "' has " + class_plural(c));
             (field == "min" ? rule.min : rule.max) = test_value(value, field, rule.key, ValueClass::number);
             if (field == "max") max_node = &value;
         } else {
@@ -175,8 +176,8 @@ Rule read_rule(const toml::node& node) {
     if (tests == 0) refuse(*table, "rule for '" + rule.key + "' has no test (equals, one_of, not_one_of, min or max)");
     // An inverted range lets no file pass: a typing mistake, not a policy.
     if (!rule.min.is_null() && !rule.max.is_null() && rule.min.get<double>() > rule.max.get<double>())
-        refuse(*max_node, "'max' of '" + rule.key + "' (" + rule.max.dump() + ") is below its 'min' (" +
-                              rule.min.dump() + ")");
+        refuse(*max_node,
+               "'max' of '" + rule.key + "' (" + rule.max.dump() + ") is below its 'min' (" + rule.min.dump() + ")");
     return rule;
 }
 
@@ -279,7 +280,8 @@ RulesReading read_rules_file(const std::string& path) {
 }
 
 RulesReading read_rules_text(std::string_view text, const std::string& name) {
-    if (text.size() > league_file_limit) return {std::nullopt, "rules " + name + ": larger than 1 MiB: not a rules file", {}};
+    if (text.size() > league_file_limit)
+        return {std::nullopt, "rules " + name + ": larger than 1 MiB: not a rules file", {}};
     RulesReading reading = parse_rules(text, name);
     if (reading.rules) reading.text = std::string(text);
     return reading;

@@ -43,11 +43,11 @@ struct Rule {
     std::string key;
     KeyScope scope = KeyScope::file;  // car: every marked car's summary entry
     Test test = Test::equals;
-    Json value;                       // equals: the value; one_of, not_one_of: the array of values
-    Json min, max;                    // range, inclusive; null when not given
-    std::string message;              // may be empty
-    bool optional = false;            // skipped, not broken, when the file has no value
-    int line = 0, column = 0;         // where the rule stands in its file
+    Json value;                // equals: the value; one_of, not_one_of: the array of values
+    Json min, max;             // range, inclusive; null when not given
+    std::string message;       // may be empty
+    bool optional = false;     // skipped, not broken, when the file has no value
+    int line = 0, column = 0;  // where the rule stands in its file
 };
 
 struct Rules {

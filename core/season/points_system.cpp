@@ -59,7 +59,8 @@ std::optional<Points> decimal_points(std::string_view text, std::string& error) 
     }
     if (i < text.size() && text[i] == '.') {
         for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++fraction_digits)
-            if (fraction_digits < 2) fraction = fraction * 10 + (text[i] - '0');
+            if (fraction_digits < 2)
+                fraction = fraction * 10 + (text[i] - '0');
             else if (text[i] != '0') {
                 error = "points are counted in hundredths: " + quoted(text) + " is finer";
                 return std::nullopt;
@@ -115,8 +116,8 @@ PointsSystemReading custom_list(std::vector<Points> table) {
 
 PointsSystemReading spread(Points first, Points last) {
     if (last > first)
-        return refused("a spread runs down: its first value (" + points_text(first) +
-                       ") must not be below its last (" + points_text(last) + ")");
+        return refused("a spread runs down: its first value (" + points_text(first) + ") must not be below its last (" +
+                       points_text(last) + ")");
     PointsSystem system;
     system.name = "spread";
     system.kind = PointsSystem::Kind::spread;
@@ -171,13 +172,12 @@ Points PointsSystem::points_for(int position, int classified) const {
     if (position < 1 || position > classified) return {};
     if (kind == Kind::table)
         return static_cast<std::size_t>(position) <= table.size() ? table[static_cast<std::size_t>(position - 1)]
-                                                                   : Points{};
+                                                                  : Points{};
     if (classified == 1) return first;
     // first - (first - last) * (p - 1) / (n - 1), as one non-negative
     // fraction rounded half up.
     const int64_t steps = classified - 1;
-    const int64_t numerator =
-        first.hundredths * steps - (first.hundredths - last.hundredths) * int64_t(position - 1);
+    const int64_t numerator = first.hundredths * steps - (first.hundredths - last.hundredths) * int64_t(position - 1);
     return {(2 * numerator + steps) / (2 * steps)};
 }
 
@@ -226,7 +226,8 @@ PointsSystemReading points_system_of(std::string_view name, std::span<const doub
     for (std::string_view known : table_preset_names)
         if (name == known) {
             if (!values.empty())
-                return refused("the preset " + quoted(name) + " takes no values; give \"custom\" for a list of your own");
+                return refused("the preset " + quoted(name) +
+                               " takes no values; give \"custom\" for a list of your own");
             return preset(name);
         }
     return refused(unknown_system(name));

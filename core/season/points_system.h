@@ -54,10 +54,10 @@ std::string points_text(Points points);
 
 struct PointsSystem {
     enum class Kind : uint8_t { table, spread };
-    std::string name;            // "f1-2010", ..., "spread", "custom"
+    std::string name;  // "f1-2010", ..., "spread", "custom"
     Kind kind = Kind::table;
-    std::vector<Points> table;   // table: points by position, first place first
-    Points first, last;          // spread: the winner's and the last classified driver's
+    std::vector<Points> table;  // table: points by position, first place first
+    Points first, last;         // spread: the winner's and the last classified driver's
 
     // The points of `position` (1-based) in an event of `classified`
     // drivers; none for a position outside 1..classified.

@@ -39,7 +39,8 @@ std::string utc_field(const toml::table& table, const char* field) {
     if (!node) refuse(table, std::string("the event has no '") + field + "'");
     const auto* value = node->as_date_time();
     if (!value || !value->get().offset)
-        refuse(*node, std::string("'") + field + "' must be a date and time with its offset, like 2027-01-05T18:00:00Z");
+        refuse(*node,
+               std::string("'") + field + "' must be a date and time with its offset, like 2027-01-05T18:00:00Z");
     const toml::date_time& t = value->get();
     std::tm parts{};
     parts.tm_year = t.date.year - 1900;

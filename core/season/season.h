@@ -49,9 +49,9 @@ struct SeasonEvent {
     std::string opens_at, closes_at;  // UTC, "2027-01-05T18:00:00Z"
     std::string rules_path;           // as written: relative to the season file
     bool match_driver_name = true;
-    bool any_track = false;           // files of any track count, not only of `track`
+    bool any_track = false;            // files of any track count, not only of `track`
     std::vector<SeasonClass> classes;  // in the order written
-    int line = 0;                     // where the event stands in its file
+    int line = 0;                      // where the event stands in its file
 };
 
 struct Season {

@@ -158,7 +158,8 @@ std::vector<TeamStanding> team_standings(std::span<const EventResults> events, c
                 teams.back().events.resize(events.size());
                 records.emplace_back();
             }
-            event_results.push_back({at->second, result.position, options.points.points_for(result.position, classified)});
+            event_results.push_back(
+                {at->second, result.position, options.points.points_for(result.position, classified)});
         }
         std::sort(event_results.begin(), event_results.end(), [](const TeamResult& a, const TeamResult& b) {
             return a.team != b.team ? a.team < b.team : a.position < b.position;
@@ -179,7 +180,8 @@ std::vector<TeamStanding> team_standings(std::span<const EventResults> events, c
         listing[i] = i;
         records[i].total = teams[i].total;
     }
-    std::sort(listing.begin(), listing.end(), [&](std::size_t a, std::size_t b) { return teams[a].team < teams[b].team; });
+    std::sort(listing.begin(), listing.end(),
+              [&](std::size_t a, std::size_t b) { return teams[a].team < teams[b].team; });
 
     std::vector<TeamStanding> out;
     out.reserve(teams.size());
@@ -195,19 +197,19 @@ std::vector<TeamStanding> team_standings(std::span<const EventResults> events, c
 
 std::string_view tie_break_name(TieBreak step) {
     switch (step) {
-    case TieBreak::count_back: return "count_back";
-    case TieBreak::latest_best_result: return "latest_best_result";
+        case TieBreak::count_back: return "count_back";
+        case TieBreak::latest_best_result: return "latest_best_result";
     }
     return "?";
 }
 
 std::string_view separation_name(Separation separation) {
     switch (separation) {
-    case Separation::first: return "first";
-    case Separation::points: return "points";
-    case Separation::count_back: return "count_back";
-    case Separation::latest_best_result: return "latest_best_result";
-    case Separation::shared: return "shared";
+        case Separation::first: return "first";
+        case Separation::points: return "points";
+        case Separation::count_back: return "count_back";
+        case Separation::latest_best_result: return "latest_best_result";
+        case Separation::shared: return "shared";
     }
     return "?";
 }

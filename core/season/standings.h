@@ -68,9 +68,9 @@ struct PointsDeduction {
 };
 
 struct EventResults {
-    std::string name;                 // as errors name it, "Round 3: Monza"
-    std::string closed_at;            // UTC, "2027-01-12T18:00:00Z": the date of its results
-    std::vector<EventResult> results; // in any order
+    std::string name;                  // as errors name it, "Round 3: Monza"
+    std::string closed_at;             // UTC, "2027-01-12T18:00:00Z": the date of its results
+    std::vector<EventResult> results;  // in any order
 };
 
 enum class TieBreak : uint8_t { count_back, latest_best_result };
@@ -88,9 +88,9 @@ TieBreakReading parse_tie_breaks(std::span<const std::string_view> names);
 
 struct StandingsOptions {
     PointsSystem points;
-    int best_of = 0;         // 0: no limit
-    int drop_worst = 0;      // 0: none dropped
-    int min_starts = 0;      // events driven to be classified
+    int best_of = 0;     // 0: no limit
+    int drop_worst = 0;  // 0: none dropped
+    int min_starts = 0;  // events driven to be classified
     std::vector<TieBreak> tie_breaks = {TieBreak::count_back, TieBreak::latest_best_result};
     int team_best_drivers = 0;  // 0: every driver of a team counts
 };
@@ -122,10 +122,10 @@ struct DriverStanding {
     int64_t entrant_id = 0;
     std::string name, team;
     bool classified = false;
-    int position = 0;          // 0 when not classified
+    int position = 0;  // 0 when not classified
     int starts = 0;
-    Points total;              // of the counted scores, less what was deducted
-    Points deducted;           // taken off by stewards
+    Points total;                    // of the counted scores, less what was deducted
+    Points deducted;                 // taken off by stewards
     std::vector<EventScore> events;  // one per event, in season order
     Separation separation = Separation::first;
 };

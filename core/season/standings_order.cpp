@@ -9,27 +9,27 @@ namespace {
 // zero when the step does not separate them.
 int compare_by(TieBreak step, const TieRecord& a, const TieRecord& b) {
     switch (step) {
-    case TieBreak::count_back: {
-        const std::size_t longest = std::max(a.finishes.size(), b.finishes.size());
-        for (std::size_t p = 0; p < longest; ++p) {
-            const int in_a = p < a.finishes.size() ? a.finishes[p] : 0;
-            const int in_b = p < b.finishes.size() ? b.finishes[p] : 0;
-            if (in_a != in_b) return in_a > in_b ? -1 : 1;
+        case TieBreak::count_back: {
+            const std::size_t longest = std::max(a.finishes.size(), b.finishes.size());
+            for (std::size_t p = 0; p < longest; ++p) {
+                const int in_a = p < a.finishes.size() ? a.finishes[p] : 0;
+                const int in_b = p < b.finishes.size() ? b.finishes[p] : 0;
+                if (in_a != in_b) return in_a > in_b ? -1 : 1;
+            }
+            return 0;
         }
-        return 0;
-    }
-    case TieBreak::latest_best_result:
-        // The dates share one fixed form, so their text orders them.
-        if (a.best_date == b.best_date) return 0;
-        return a.best_date > b.best_date ? -1 : 1;
+        case TieBreak::latest_best_result:
+            // The dates share one fixed form, so their text orders them.
+            if (a.best_date == b.best_date) return 0;
+            return a.best_date > b.best_date ? -1 : 1;
     }
     return 0;
 }
 
 Separation separation_of(TieBreak step) {
     switch (step) {
-    case TieBreak::count_back: return Separation::count_back;
-    case TieBreak::latest_best_result: return Separation::latest_best_result;
+        case TieBreak::count_back: return Separation::count_back;
+        case TieBreak::latest_best_result: return Separation::latest_best_result;
     }
     return Separation::shared;
 }
@@ -65,7 +65,8 @@ std::vector<RankedRow> rank_records(std::span<const TieRecord> records, std::vec
             const TieRecord& above = records[listing[i - 1]];
             const TieRecord& here = records[listing[i]];
             row.separation = Separation::shared;
-            if (above.total != here.total) row.separation = Separation::points;
+            if (above.total != here.total)
+                row.separation = Separation::points;
             else
                 for (TieBreak step : steps)
                     if (compare_by(step, above, here) != 0) {

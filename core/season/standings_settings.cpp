@@ -30,9 +30,9 @@ StandingsSettingsReading standings_settings(std::string_view points, int best_of
         reading.error = system.error;
         return reading;
     }
-    for (const auto& [name, value] : {std::pair{"best_of", best_of}, std::pair{"drop_worst", drop_worst},
-                                      std::pair{"min_starts", min_starts},
-                                      std::pair{"team_best_drivers", team_best_drivers}})
+    for (const auto& [name, value] :
+         {std::pair{"best_of", best_of}, std::pair{"drop_worst", drop_worst}, std::pair{"min_starts", min_starts},
+          std::pair{"team_best_drivers", team_best_drivers}})
         if (std::string error = count_error(name, value); !error.empty()) {
             reading.error = std::move(error);
             return reading;
@@ -75,7 +75,8 @@ std::string standings_settings_summary(const StandingsSettings& settings) {
     std::string text = settings.points;
     if (o.best_of > 0) text += "; best " + std::to_string(o.best_of) + (o.best_of == 1 ? " result" : " results");
     if (o.drop_worst > 0)
-        text += "; worst " + std::to_string(o.drop_worst) + (o.drop_worst == 1 ? " result dropped" : " results dropped");
+        text +=
+            "; worst " + std::to_string(o.drop_worst) + (o.drop_worst == 1 ? " result dropped" : " results dropped");
     if (o.min_starts > 0)
         text += "; at least " + std::to_string(o.min_starts) + (o.min_starts == 1 ? " start" : " starts");
     if (o.tie_breaks.empty()) {

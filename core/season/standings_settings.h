@@ -13,8 +13,8 @@
 namespace quelbix {
 
 struct StandingsSettings {
-    std::string points;         // "f1-2010", "spread 25 1", "25 18 15 12.5"
-    StandingsOptions options;   // options.points is `points` read
+    std::string points;        // "f1-2010", "spread 25 1", "25 18 15 12.5"
+    StandingsOptions options;  // options.points is `points` read
 };
 
 // f1-2010, every result counted, no minimum of starts, count-back then the

@@ -18,9 +18,9 @@ struct SessionFacts {
 SessionFacts session_facts(const GameFile& f);
 
 struct CarSelection {
-    CarRecord player;   // the reported car: hotlap car for hotlaps, else timing car
-    CarRecord timing;   // the player's record of state block 0
-    CarRecord leader;   // block 0's record of the race leader
+    CarRecord player;           // the reported car: hotlap car for hotlaps, else timing car
+    CarRecord timing;           // the player's record of state block 0
+    CarRecord leader;           // block 0's record of the race leader
     bool car_searched = false;  // the timing car had to be found by its player flags
     int session_code = 0;
 };

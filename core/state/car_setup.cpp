@@ -76,8 +76,7 @@ SetupText diff_text(ByteView data, int64_t setup, int32_t version) {
         if (detailed) a = b = default_diff_byte;
     }
     if (detailed) {
-        std::snprintf(out.text, sizeof out.text, "%d/%d,%d/%d", (a >> 4) - 1, (a & 15) - 1, (b >> 4) - 1,
-                      (b & 15) - 1);
+        std::snprintf(out.text, sizeof out.text, "%d/%d,%d/%d", (a >> 4) - 1, (a & 15) - 1, (b >> 4) - 1, (b & 15) - 1);
         return out;
     }
     static constexpr const char* levels[] = {"Low", "Medium", "High"};
@@ -97,8 +96,8 @@ double plank_value_of(uint32_t raw) {
 }
 
 double plank_value(const GameFile& f, int wheel, uint8_t id_byte) {
-    const int64_t pos = setup::plank_values.at(group_of(f)) + int64_t(setup::plank_wheel_stride) * wheel +
-                        4 * car_index(id_byte);
+    const int64_t pos =
+        setup::plank_values.at(group_of(f)) + int64_t(setup::plank_wheel_stride) * wheel + 4 * car_index(id_byte);
     return plank_value_of(game_data(f).u32(pos));
 }
 

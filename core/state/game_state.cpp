@@ -65,8 +65,7 @@ FieldText team_name(const GameFile& f, int team_index) {
 }
 
 FieldText engine_name(const GameFile& f, int team_index) {
-    return field_text(game_data(f),
-                      pos(f, layout::engine_name_table) + (team_index & 0xFF) * layout::engine_name_size,
+    return field_text(game_data(f), pos(f, layout::engine_name_table) + (team_index & 0xFF) * layout::engine_name_size,
                       layout::engine_name_size);
 }
 

@@ -10,15 +10,13 @@ namespace quelbix {
 enum class VersionGroup { gp3_early = 0, gp3_200 = 1, gp4 = 2 };
 
 constexpr VersionGroup version_group(int32_t version) {
-    return version <= 1 ? VersionGroup::gp3_early
-                        : (version == 2 ? VersionGroup::gp3_200 : VersionGroup::gp4);
+    return version <= 1 ? VersionGroup::gp3_early : (version == 2 ? VersionGroup::gp3_200 : VersionGroup::gp4);
 }
 
 struct VersionedPos {
     int32_t gp3_early, gp3_200, gp4;
     constexpr int32_t at(VersionGroup group) const {
-        return group == VersionGroup::gp3_early ? gp3_early
-                                                : (group == VersionGroup::gp3_200 ? gp3_200 : gp4);
+        return group == VersionGroup::gp3_early ? gp3_early : (group == VersionGroup::gp3_200 ? gp3_200 : gp4);
     }
 };
 

@@ -84,9 +84,11 @@ FieldText track_name(const GameFile& file, int32_t track_index) {
         return field_text(ByteView{file.log_track, log_track_name_pos + log_track_name_size}, log_track_name_pos,
                           log_track_name_size);
     switch (file.version) {
-        case 0: case 1: return field_text(gp3_track_name(track_index));
+        case 0:
+        case 1: return field_text(gp3_track_name(track_index));
         case 2: return field_text(gp3_2_track_name(track_index));
-        case 3: case 4: return field_text(gp4_track_name(track_index));
+        case 3:
+        case 4: return field_text(gp4_track_name(track_index));
         default: return field_text("???");
     }
 }

@@ -55,12 +55,8 @@ KeyedText keyed_text(ValueType type, const Value& value) {
     switch (type) {
         case ValueType::count:
         case ValueType::optional_count:
-        case ValueType::position:
-            out.format("%lld", static_cast<long long>(value.integer()));
-            break;
-        case ValueType::count_hex:
-            out.format("%x", static_cast<unsigned>(value.integer()));
-            break;
+        case ValueType::position: out.format("%lld", static_cast<long long>(value.integer())); break;
+        case ValueType::count_hex: out.format("%x", static_cast<unsigned>(value.integer())); break;
         case ValueType::time_ms:
         case ValueType::time_ms_or_zero_absent:
             // Written as the game stores it, read as signed: an absent race

@@ -18,25 +18,25 @@
 namespace quelbix {
 
 enum class ValueType : uint8_t {
-    undeclared,     // a key missing from the table: a fault the tests catch
-    count,          // integer: keyed "%d", JSON number
-    count_hex,      // integer the keyed form writes in hexadecimal ("%x"), JSON number
-    optional_count, // integer, -1 meaning none: keyed "%d", JSON null for -1
-    position,       // 1-based position, 0 meaning none: keyed "%d", JSON null for 0
-    time_ms,        // u32 milliseconds, above 0x0FFFFFFF absent: keyed as signed "%d", JSON number or null
+    undeclared,              // a key missing from the table: a fault the tests catch
+    count,                   // integer: keyed "%d", JSON number
+    count_hex,               // integer the keyed form writes in hexadecimal ("%x"), JSON number
+    optional_count,          // integer, -1 meaning none: keyed "%d", JSON null for -1
+    position,                // 1-based position, 0 meaning none: keyed "%d", JSON null for 0
+    time_ms,                 // u32 milliseconds, above 0x0FFFFFFF absent: keyed as signed "%d", JSON number or null
     time_ms_or_zero_absent,  // the same, and 0 also absent (a qualifying time never set)
-    decimal0,       // real: keyed "%.0f", JSON the number as shown
-    decimal1,       // keyed "%.1f"
-    decimal2,       // keyed "%.2f"
-    decimal3,       // keyed "%.3f"
-    flag,           // keyed "yes"/"no", JSON boolean
-    text,           // Windows-1252 text: keyed as it is, JSON string in UTF-8
-    checksum,       // u32: keyed "%08lxh", JSON lower-case hex string without the "h"
-    number_list,    // keyed "%d" joined by ",", JSON array of numbers
-    gears,          // keyed "%d" joined by ",", an absent gear as "-"; JSON array, absent as null
-    advanced_setup, // a wheel's seven setup values: keyed "%02d/%d/%d/%02d/%02d/%04d/%03.1f", JSON array
-    start_time,     // years since 1900, month, day, hour, minute, second:
-                    // keyed "%2d-%02d-%04d %2d:%02d:%02d", JSON ISO 8601 "2005-03-07T09:05:00"
+    decimal0,                // real: keyed "%.0f", JSON the number as shown
+    decimal1,                // keyed "%.1f"
+    decimal2,                // keyed "%.2f"
+    decimal3,                // keyed "%.3f"
+    flag,                    // keyed "yes"/"no", JSON boolean
+    text,                    // Windows-1252 text: keyed as it is, JSON string in UTF-8
+    checksum,                // u32: keyed "%08lxh", JSON lower-case hex string without the "h"
+    number_list,             // keyed "%d" joined by ",", JSON array of numbers
+    gears,                   // keyed "%d" joined by ",", an absent gear as "-"; JSON array, absent as null
+    advanced_setup,          // a wheel's seven setup values: keyed "%02d/%d/%d/%02d/%02d/%04d/%03.1f", JSON array
+    start_time,              // years since 1900, month, day, hour, minute, second:
+                             // keyed "%2d-%02d-%04d %2d:%02d:%02d", JSON ISO 8601 "2005-03-07T09:05:00"
 };
 
 // A number that every form writes without decimals: whole, and small enough
@@ -53,8 +53,7 @@ public:
     enum class Kind : uint8_t { integer, real, flag, text, list };
 
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    Value(T v) : value_(static_cast<int64_t>(v)) {}
+    requires(!std::same_as<T, bool>) Value(T v) : value_(static_cast<int64_t>(v)) {}
     Value(bool v) : value_(v) {}
     Value(double v) : value_(v) {}
     Value(const char* v) : value_(std::string_view(v ? v : "")) {}
@@ -102,15 +101,17 @@ public:
         }
     }
     Value view() const {
-        return std::visit([](const auto& v) -> Value {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::string>)
-                return Value(std::string_view(v));
-            else if constexpr (std::is_same_v<T, std::vector<double>>)
-                return Value(std::span<const double>(v));
-            else
-                return Value(v);
-        }, value_);
+        return std::visit(
+            [](const auto& v) -> Value {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::string>)
+                    return Value(std::string_view(v));
+                else if constexpr (std::is_same_v<T, std::vector<double>>)
+                    return Value(std::span<const double>(v));
+                else
+                    return Value(v);
+            },
+            value_);
     }
 
 private:

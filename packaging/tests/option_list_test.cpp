@@ -187,7 +187,7 @@ TEST(OptionList, TheServersPageListsTheOptionsOfItsManualPage) {
 // Every option a documented command line gives is one the program has: a
 // renamed option cannot live on in an example.
 TEST(OptionList, DocumentedCommandsUseOnlyTheProgramsOptions) {
-    const char* pages[] = {"README.md", "docs/console.md", "docs/league-round.md", "docs/windowed.md",
+    const char* pages[] = {"README.md",      "docs/console.md",    "docs/league-round.md", "docs/windowed.md",
                            "docs/server.md", "docs/installing.md", "docs/developing.md"};
     const Lines server_forms = man_forms(file_text(QUELBIX_SERVER_MAN_PAGE));
     const struct {
@@ -204,8 +204,8 @@ TEST(OptionList, DocumentedCommandsUseOnlyTheProgramsOptions) {
                     if (argument[0] != '-') continue;
                     ++checked;
                     EXPECT_TRUE(written_in(argument, program.forms))
-                        << command.page << ": " << argument << " is no option of " << program.program << " in: "
-                        << command.line;
+                        << command.page << ": " << argument << " is no option of " << program.program
+                        << " in: " << command.line;
                 }
             }
         }

@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string report_of(const fs::path& file, int verbosity) {
-    const std::string command =
-        std::string("'") + QUELBIX_CONSOLE_BINARY + "' -v" + std::to_string(verbosity) + " '" + file.string() + "' 2>&1";
+    const std::string command = std::string("'") + QUELBIX_CONSOLE_BINARY + "' -v" + std::to_string(verbosity) + " '" +
+                                file.string() + "' 2>&1";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         std::array<char, 4096> buffer;
@@ -40,8 +40,10 @@ std::string reading_section() {
     bool inside = false, in_example = false;
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("## ", 0) == 0) inside = line == "## Reading a report";
-        if (line.rfind("```", 0) == 0) in_example = !in_example;
-        else if (inside && !in_example) section += line + "\n";
+        if (line.rfind("```", 0) == 0)
+            in_example = !in_example;
+        else if (inside && !in_example)
+            section += line + "\n";
     }
     return section;
 }

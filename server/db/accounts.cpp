@@ -6,10 +6,11 @@ namespace quelbix::server {
 int64_t LeagueDb::add_organiser(const std::string& name, const std::string& password_hash, Role role) {
     return db_->write([&](sql::Connection& c) {
         return c
-            .query("INSERT INTO organisers (name, password_hash, role) VALUES ($1, $2, $3) "
-                   "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash, role = excluded.role "
-                   "RETURNING id",
-                   {name, password_hash, std::string(role_name(role))})
+            .query(
+                "INSERT INTO organisers (name, password_hash, role) VALUES ($1, $2, $3) "
+                "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash, role = excluded.role "
+                "RETURNING id",
+                {name, password_hash, std::string(role_name(role))})
             .at(0)
             .integer(0);
     });
@@ -17,7 +18,8 @@ int64_t LeagueDb::add_organiser(const std::string& name, const std::string& pass
 
 std::optional<LeagueDb::Login> LeagueDb::login(const std::string& name) {
     return db_->read([&](sql::Connection& c) -> std::optional<Login> {
-        const std::optional<sql::Row> r = c.query_one("SELECT id, password_hash FROM organisers WHERE name = $1", {name});
+        const std::optional<sql::Row> r =
+            c.query_one("SELECT id, password_hash FROM organisers WHERE name = $1", {name});
         if (!r) return std::nullopt;
         return Login{r->integer(0), r->text(1)};
     });
@@ -127,10 +129,10 @@ void LeagueDb::add_session(int64_t organiser_id, const std::string& id_hash, con
 
 std::optional<Session> LeagueDb::session(const std::string& id_hash, const std::string& now) {
     return db_->read([&](sql::Connection& c) -> std::optional<Session> {
-        const std::optional<sql::Row> r =
-            c.query_one("SELECT s.organiser_id, o.name, o.role, s.csrf FROM sessions s JOIN organisers o ON o.id = "
-                        "s.organiser_id WHERE s.id_hash = $1 AND s.expires_at > $2",
-                        {id_hash, now});
+        const std::optional<sql::Row> r = c.query_one(
+            "SELECT s.organiser_id, o.name, o.role, s.csrf FROM sessions s JOIN organisers o ON o.id = "
+            "s.organiser_id WHERE s.id_hash = $1 AND s.expires_at > $2",
+            {id_hash, now});
         if (!r) return std::nullopt;
         // An account of a role this server does not know may do nothing.
         const std::optional<Role> role = role_named(r->text(2));

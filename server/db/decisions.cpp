@@ -45,11 +45,11 @@ std::vector<DecisionLine> lines_of(const std::vector<sql::Row>& rows) {
 int64_t LeagueDb::add_decision(const Decision& d, const AuditRecord& audit) {
     return change([&](sql::Connection& c) {
         const int64_t id =
-            c.query("INSERT INTO decisions (kind, submission_id, event_id, season_id, entrant_id, class, amount, "
-                    "reason, given_by, given_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
-                    {std::string(decision_kind_name(d.kind)), sql::nullable(d.submission_id),
-                     sql::nullable(d.event_id), sql::nullable(d.season_id), d.entrant_id, d.class_name, d.amount,
-                     d.reason, d.given_by, d.given_at})
+            c.query(
+                 "INSERT INTO decisions (kind, submission_id, event_id, season_id, entrant_id, class, amount, "
+                 "reason, given_by, given_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
+                 {std::string(decision_kind_name(d.kind)), sql::nullable(d.submission_id), sql::nullable(d.event_id),
+                  sql::nullable(d.season_id), d.entrant_id, d.class_name, d.amount, d.reason, d.given_by, d.given_at})
                 .at(0)
                 .integer(0);
         AuditRecord record = audit;

@@ -39,9 +39,10 @@ std::vector<Event> events_of(const std::vector<sql::Row>& rows) {
 // The verdicts of submissions judged again, each kept to its event.
 void update_verdicts(sql::Connection& c, const std::vector<Submission>& judged_again) {
     for (const Submission& s : judged_again)
-        c.exec("UPDATE submissions SET allowed = $1, lap_ms = $2, verdict = $3, league_refusal = $4 "
-               "WHERE id = $5 AND event_id = $6",
-               {int64_t{s.allowed ? 1 : 0}, sql::nullable(s.lap_ms), s.verdict, s.league_refusal, s.id, s.event_id});
+        c.exec(
+            "UPDATE submissions SET allowed = $1, lap_ms = $2, verdict = $3, league_refusal = $4 "
+            "WHERE id = $5 AND event_id = $6",
+            {int64_t{s.allowed ? 1 : 0}, sql::nullable(s.lap_ms), s.verdict, s.league_refusal, s.id, s.event_id});
 }
 
 }  // namespace
@@ -70,7 +71,8 @@ int64_t LeagueDb::add_season(const std::string& name, const AuditRecord* audit) 
 std::vector<SeasonName> LeagueDb::seasons() {
     return db_->read([](sql::Connection& c) {
         std::vector<SeasonName> out;
-        for (const sql::Row& r : c.query("SELECT id, name FROM seasons ORDER BY id")) out.push_back({r.integer(0), r.text(1)});
+        for (const sql::Row& r : c.query("SELECT id, name FROM seasons ORDER BY id"))
+            out.push_back({r.integer(0), r.text(1)});
         return out;
     });
 }
@@ -141,9 +143,9 @@ std::vector<Event> LeagueDb::events() {
 
 std::vector<Event> LeagueDb::season_events(int64_t season_id) {
     return db_->read([&](sql::Connection& c) {
-        return events_of(c.query(std::string("SELECT ") + event_columns +
-                                     " FROM events WHERE season_id = $1 ORDER BY opens_at, id",
-                                 {season_id}));
+        return events_of(
+            c.query(std::string("SELECT ") + event_columns + " FROM events WHERE season_id = $1 ORDER BY opens_at, id",
+                    {season_id}));
     });
 }
 
@@ -236,8 +238,7 @@ std::vector<Entrant> LeagueDb::entrants() {
     });
 }
 
-bool LeagueDb::change_entrant(const Entrant& e, const std::vector<Submission>& judged_again,
-                              const AuditRecord& audit) {
+bool LeagueDb::change_entrant(const Entrant& e, const std::vector<Submission>& judged_again, const AuditRecord& audit) {
     return change([&](sql::Connection& c) {
         if (c.exec("UPDATE entrants SET name = $1, team = $2 WHERE id = $3", {e.name, e.team, e.id}) == 0) return false;
         update_verdicts(c, judged_again);
@@ -279,10 +280,10 @@ void LeagueDb::revoke_tokens(int64_t entrant_id, const AuditRecord* audit) {
 
 std::optional<Entrant> LeagueDb::entrant_of_token(const std::string& token_hash) {
     return db_->read([&](sql::Connection& c) -> std::optional<Entrant> {
-        const std::optional<sql::Row> r =
-            c.query_one("SELECT e.id, e.name, e.team, e.withdrawn FROM upload_tokens t JOIN entrants e "
-                        "ON e.id = t.entrant_id WHERE t.token_hash = $1 AND t.revoked = 0",
-                        {token_hash});
+        const std::optional<sql::Row> r = c.query_one(
+            "SELECT e.id, e.name, e.team, e.withdrawn FROM upload_tokens t JOIN entrants e "
+            "ON e.id = t.entrant_id WHERE t.token_hash = $1 AND t.revoked = 0",
+            {token_hash});
         if (!r) return std::nullopt;
         return entrant_of(*r);
     });

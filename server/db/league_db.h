@@ -109,8 +109,7 @@ public:
     std::vector<SeasonName> seasons();
     std::optional<SeasonRecord> season(int64_t id);
     // The season's standings settings; the audit record is written with them.
-    void set_standings(int64_t season_id, const std::string& standings, bool points_reopened,
-                       const AuditRecord& audit);
+    void set_standings(int64_t season_id, const std::string& standings, bool points_reopened, const AuditRecord& audit);
     // A season with its standings settings, its events and their classes,
     // all or none.
     int64_t add_season_with_events(const std::string& name, const std::string& standings, std::vector<Event> events,

@@ -63,8 +63,8 @@ struct ClassVerdict {
 struct SeasonRecord {
     int64_t id = 0;
     std::string name;
-    std::string standings;        // JSON: the standings settings; empty for the defaults
-    bool points_reopened = false; // the points system may change although an event has closed
+    std::string standings;         // JSON: the standings settings; empty for the defaults
+    bool points_reopened = false;  // the points system may change although an event has closed
 };
 
 // A season as lists name it.
@@ -130,8 +130,8 @@ struct Submission {
     std::optional<int64_t> lap_ms;
     std::optional<int64_t> car_nr;  // what the leaderboard shows of the file
     std::string gpx_version, aids;
-    std::string verdict;      // JSON: {"passed", "broken"}
-    std::string analysis;     // JSON: the file's analysis members
+    std::string verdict;         // JSON: {"passed", "broken"}
+    std::string analysis;        // JSON: the file's analysis members
     std::string league_refusal;  // why a change of its event or entrant turned it away; empty while it counts
 };
 

@@ -84,15 +84,17 @@ std::vector<std::pair<int64_t, bool>> LeagueDb::add_submissions(const std::vecto
         for (const NewSubmission& n : batch) {
             const Submission& s = *n.submission;
             if (!n.file.empty())
-                c.exec("INSERT INTO stored_files (sha256, stored_at, bytes) VALUES ($1, $2, $3) "
-                       "ON CONFLICT (sha256) DO NOTHING",
-                       {s.sha256, s.received_at, sql::Blob{std::string(n.file)}});
+                c.exec(
+                    "INSERT INTO stored_files (sha256, stored_at, bytes) VALUES ($1, $2, $3) "
+                    "ON CONFLICT (sha256) DO NOTHING",
+                    {s.sha256, s.received_at, sql::Blob{std::string(n.file)}});
             // The same bytes for the same event are one submission, also when
             // two servers store them at once: the insert that loses finds the
             // winner's row.
             const std::optional<sql::Row> added = c.query_one(
                 "INSERT INTO submissions (event_id, entrant_id, sha256, file_name, received_at, allowed, lap_ms, "
-                "verdict, analysis, car_nr, gpx_version, aids) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) "
+                "verdict, analysis, car_nr, gpx_version, aids) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, "
+                "$12) "
                 "ON CONFLICT (event_id, sha256) DO NOTHING RETURNING id",
                 {s.event_id, s.entrant_id, s.sha256, s.file_name, s.received_at, int64_t{s.allowed ? 1 : 0},
                  sql::nullable(s.lap_ms), s.verdict, s.analysis, sql::nullable(s.car_nr), s.gpx_version, s.aids});
@@ -105,9 +107,10 @@ std::vector<std::pair<int64_t, bool>> LeagueDb::add_submissions(const std::vecto
             }
             const int64_t id = added->integer(0);
             for (const ClassVerdict& v : *n.classes)
-                c.exec("INSERT INTO class_verdicts (submission_id, class_id, allowed, lap_ms, verdict) "
-                       "VALUES ($1, $2, $3, $4, $5)",
-                       {id, v.class_id, int64_t{v.allowed ? 1 : 0}, sql::nullable(v.lap_ms), v.verdict});
+                c.exec(
+                    "INSERT INTO class_verdicts (submission_id, class_id, allowed, lap_ms, verdict) "
+                    "VALUES ($1, $2, $3, $4, $5)",
+                    {id, v.class_id, int64_t{v.allowed ? 1 : 0}, sql::nullable(v.lap_ms), v.verdict});
             out.emplace_back(id, true);
         }
         return out;
@@ -126,9 +129,9 @@ std::optional<Submission> LeagueDb::submission(int64_t id) {
 std::vector<Submission> LeagueDb::submissions(int64_t event_id) {
     return db_->read([&](sql::Connection& c) {
         std::vector<Submission> out;
-        for (const sql::Row& r : c.query(std::string("SELECT ") + submission_columns +
-                                             " FROM submissions WHERE event_id = $1 ORDER BY id",
-                                         {event_id}))
+        for (const sql::Row& r :
+             c.query(std::string("SELECT ") + submission_columns + " FROM submissions WHERE event_id = $1 ORDER BY id",
+                     {event_id}))
             out.push_back(submission_of(r));
         return out;
     });
@@ -164,9 +167,9 @@ std::vector<SubmissionLine> LeagueDb::judged_submissions(int64_t event_id) {
 std::vector<Submission> LeagueDb::entrant_submissions(int64_t entrant_id) {
     return db_->read([&](sql::Connection& c) {
         std::vector<Submission> out;
-        for (const sql::Row& r : c.query(std::string("SELECT ") + submission_columns +
-                                             " FROM submissions WHERE entrant_id = $1 ORDER BY id",
-                                         {entrant_id}))
+        for (const sql::Row& r : c.query(
+                 std::string("SELECT ") + submission_columns + " FROM submissions WHERE entrant_id = $1 ORDER BY id",
+                 {entrant_id}))
             out.push_back(submission_of(r));
         return out;
     });
@@ -213,9 +216,10 @@ std::map<std::string, std::string> LeagueDb::files_in_database() {
 
 bool LeagueDb::remove_unnamed_file(const std::string& sha256) {
     return db_->write([&](sql::Connection& c) {
-        return c.exec("DELETE FROM stored_files WHERE sha256 = $1 AND NOT EXISTS ("
-                      "SELECT 1 FROM submissions s WHERE s.sha256 = stored_files.sha256)",
-                      {sha256}) > 0;
+        return c.exec(
+                   "DELETE FROM stored_files WHERE sha256 = $1 AND NOT EXISTS ("
+                   "SELECT 1 FROM submissions s WHERE s.sha256 = stored_files.sha256)",
+                   {sha256}) > 0;
     });
 }
 
@@ -233,9 +237,10 @@ LeagueDb::Allowance LeagueDb::count_uploads(const std::string& token_hash, int f
         if (c.backend() == sql::Backend::postgresql) c.query("SELECT set_config('synchronous_commit', 'off', true)");
         // Counted first: the row of this second is then locked, so that two
         // servers counting the same token at once take turns.
-        c.exec("INSERT INTO upload_counts (token_hash, at_second, uploads) VALUES ($1, $2, $3) "
-               "ON CONFLICT (token_hash, at_second) DO UPDATE SET uploads = upload_counts.uploads + $3",
-               {token_hash, now, int64_t{files}});
+        c.exec(
+            "INSERT INTO upload_counts (token_hash, at_second, uploads) VALUES ($1, $2, $3) "
+            "ON CONFLICT (token_hash, at_second) DO UPDATE SET uploads = upload_counts.uploads + $3",
+            {token_hash, now, int64_t{files}});
         c.exec("DELETE FROM upload_counts WHERE token_hash = $1 AND at_second <= $2", {token_hash, now - 60});
         const std::vector<sql::Row> minute = c.query(
             "SELECT at_second, uploads FROM upload_counts WHERE token_hash = $1 ORDER BY at_second", {token_hash});
@@ -261,8 +266,9 @@ LeagueDb::Allowance LeagueDb::count_uploads(const std::string& token_hash, int f
 void LeagueDb::store_file(const std::string& sha256, std::string_view bytes, const std::string& stored_at) {
     const std::array<sql::Value, 3> row{sha256, stored_at, sql::Blob{std::string(bytes)}};
     db_->write([&](sql::Connection& c) {
-        c.exec("INSERT INTO stored_files (sha256, stored_at, bytes) VALUES ($1, $2, $3) ON CONFLICT (sha256) DO NOTHING",
-               row);
+        c.exec(
+            "INSERT INTO stored_files (sha256, stored_at, bytes) VALUES ($1, $2, $3) ON CONFLICT (sha256) DO NOTHING",
+            row);
     });
 }
 

@@ -33,8 +33,8 @@ DemoLeague seed_demo_league(LeagueService& league, const std::string& examples) 
     DemoLeague demo;
     demo.organiser = "demo";
     demo.password = new_token().substr(0, 16);
-    if (const std::string error = league.add_account(demo.organiser, demo.password, Role::organiser,
-                                                     "quelbix-server --demo");
+    if (const std::string error =
+            league.add_account(demo.organiser, demo.password, Role::organiser, "quelbix-server --demo");
         !error.empty())
         throw std::runtime_error(error);
     const Session organiser{0, demo.organiser, Role::organiser, ""};

@@ -226,9 +226,12 @@ std::string write_backup(LeagueDb& db, const FileStore& files, const std::string
         for (const std::string& sha : named) {
             if (!error.empty()) break;
             const std::optional<std::string> bytes = read_whole(files.path_of(sha));
-            if (!bytes) error = "cannot read the stored file " + sha;
-            else if (content_hash(*bytes) != sha) error = "the stored file " + sha + " is damaged: run --verify";
-            else error = tar.add(files_prefix + sha, *bytes);
+            if (!bytes)
+                error = "cannot read the stored file " + sha;
+            else if (content_hash(*bytes) != sha)
+                error = "the stored file " + sha + " is damaged: run --verify";
+            else
+                error = tar.add(files_prefix + sha, *bytes);
             ++report.files;
         }
     if (error.empty()) error = tar.finish();
@@ -297,48 +300,50 @@ std::string restore_backup(const std::string& archive, const std::string& folder
     bool have_manifest = false, have_database = false;
     std::set<std::string> restored;
     const std::string database_path = (fs::path(folder) / "league.sqlite").string();
-    const std::string failure = read_tar(in, [&](const std::string& name, uint64_t size, const TarRead& read) -> std::string {
-        if (name == manifest_name) {
-            if (have_manifest) return "the archive holds two manifests";
-            if (size > largest_manifest) return "the archive's manifest is too large";
-            std::string text(static_cast<std::size_t>(size), '\0');
-            if (!read(text.data(), text.size())) return "the archive ends in its manifest";
-            manifest = Json::parse(text, nullptr, false);
-            if (!manifest.is_object() || text_in(manifest, "format") != archive_format)
-                return "not a backup of quelbix-server (no manifest of one)";
-            if (const std::optional<uint64_t> version = count_in(manifest, "version"); version != archive_version)
-                return "a backup of another version of the format (" +
-                       (version ? std::to_string(*version) : std::string("unknown")) +
-                       "): restore it with the quelbix-server that made it";
-            if (!manifest.contains("database") || !manifest["database"].is_object() || !manifest.contains("files") ||
-                !manifest["files"].is_object())
-                return "the archive's manifest is damaged";
-            have_manifest = true;
-            return {};
-        }
-        if (!have_manifest) return "not a backup of quelbix-server: it does not begin with a backup's manifest";
-        std::string sha;
-        if (name == database_name) {
-            if (have_database) return "the archive holds two databases";
-            if (std::string e = write_entry(database_path, size, read, sha); !e.empty()) return e;
-            const Json& d = manifest["database"];
-            if (sha != text_in(d, "sha256") || count_in(d, "size") != size)
-                return "the archive's database is damaged (its hash is not the manifest's)";
-            have_database = true;
-            return {};
-        }
-        if (name.rfind(files_prefix, 0) == 0) {
-            const std::string file = name.substr(files_prefix.size());
-            if (!is_content_name(file) || !manifest["files"].contains(file) || restored.count(file))
-                return "the archive holds a file its manifest does not name: " + name;
-            if (std::string e = write_entry((fs::path(folder) / "files" / file).string(), size, read, sha); !e.empty())
-                return e;
-            if (sha != file) return "the stored file " + file + " is damaged in the archive (its hash differs)";
-            restored.insert(file);
-            return {};
-        }
-        return "the archive holds something a backup does not: " + name;
-    });
+    const std::string failure =
+        read_tar(in, [&](const std::string& name, uint64_t size, const TarRead& read) -> std::string {
+            if (name == manifest_name) {
+                if (have_manifest) return "the archive holds two manifests";
+                if (size > largest_manifest) return "the archive's manifest is too large";
+                std::string text(static_cast<std::size_t>(size), '\0');
+                if (!read(text.data(), text.size())) return "the archive ends in its manifest";
+                manifest = Json::parse(text, nullptr, false);
+                if (!manifest.is_object() || text_in(manifest, "format") != archive_format)
+                    return "not a backup of quelbix-server (no manifest of one)";
+                if (const std::optional<uint64_t> version = count_in(manifest, "version"); version != archive_version)
+                    return "a backup of another version of the format (" +
+                           (version ? std::to_string(*version) : std::string("unknown")) +
+                           "): restore it with the quelbix-server that made it";
+                if (!manifest.contains("database") || !manifest["database"].is_object() ||
+                    !manifest.contains("files") || !manifest["files"].is_object())
+                    return "the archive's manifest is damaged";
+                have_manifest = true;
+                return {};
+            }
+            if (!have_manifest) return "not a backup of quelbix-server: it does not begin with a backup's manifest";
+            std::string sha;
+            if (name == database_name) {
+                if (have_database) return "the archive holds two databases";
+                if (std::string e = write_entry(database_path, size, read, sha); !e.empty()) return e;
+                const Json& d = manifest["database"];
+                if (sha != text_in(d, "sha256") || count_in(d, "size") != size)
+                    return "the archive's database is damaged (its hash is not the manifest's)";
+                have_database = true;
+                return {};
+            }
+            if (name.rfind(files_prefix, 0) == 0) {
+                const std::string file = name.substr(files_prefix.size());
+                if (!is_content_name(file) || !manifest["files"].contains(file) || restored.count(file))
+                    return "the archive holds a file its manifest does not name: " + name;
+                if (std::string e = write_entry((fs::path(folder) / "files" / file).string(), size, read, sha);
+                    !e.empty())
+                    return e;
+                if (sha != file) return "the stored file " + file + " is damaged in the archive (its hash differs)";
+                restored.insert(file);
+                return {};
+            }
+            return "the archive holds something a backup does not: " + name;
+        });
     if (!failure.empty()) return failure;
     if (!have_manifest) return "not a backup of quelbix-server: no manifest";
     if (!have_database) return "the archive holds no database";
@@ -355,7 +360,8 @@ std::string restore_backup(const std::string& archive, const std::string& folder
         if (!problems.empty()) return "the restored database fails its integrity check: " + problems.front();
         if (!flag_in(manifest, "files_in_database"))
             for (const std::string& sha : restored_db.stored_hashes())
-                if (!restored.count(sha)) return "the database names the stored file " + sha + ", which the archive lacks";
+                if (!restored.count(sha))
+                    return "the database names the stored file " + sha + ", which the archive lacks";
     } catch (const std::exception& e) {
         return std::string("the restored database cannot be opened: ") + e.what();
     }
@@ -375,8 +381,10 @@ LeagueCheck verify_league(LeagueDb& db, const FileStore& files) {
         for (const std::string& sha : named) {
             ++check.files_checked;
             const std::optional<std::string> bytes = kept.count(sha) ? db.stored_file(sha) : std::nullopt;
-            if (!bytes) check.problems.push_back("missing: the stored file " + sha + " a submission names");
-            else if (content_hash(*bytes) != sha) check.problems.push_back("damaged: the stored file " + sha);
+            if (!bytes)
+                check.problems.push_back("missing: the stored file " + sha + " a submission names");
+            else if (content_hash(*bytes) != sha)
+                check.problems.push_back("damaged: the stored file " + sha);
         }
         for (const auto& [sha, at] : kept)
             if (!named.count(sha)) check.unnamed.push_back(sha);
@@ -385,8 +393,10 @@ LeagueCheck verify_league(LeagueDb& db, const FileStore& files) {
     for (const std::string& sha : named) {
         ++check.files_checked;
         const std::optional<std::string> hash = file_content_hash(files.path_of(sha));
-        if (!hash) check.problems.push_back("missing: " + files.path_of(sha) + ", which a submission names");
-        else if (*hash != sha) check.problems.push_back("damaged: " + files.path_of(sha) + " (its bytes' hash differs)");
+        if (!hash)
+            check.problems.push_back("missing: " + files.path_of(sha) + ", which a submission names");
+        else if (*hash != sha)
+            check.problems.push_back("damaged: " + files.path_of(sha) + " (its bytes' hash differs)");
     }
     std::error_code error;
     std::vector<std::string> names;
@@ -406,13 +416,13 @@ std::string set_aside_unnamed(LeagueDb& db, const FileStore& files, const std::s
     std::vector<std::string> candidates = check.unnamed;
     if (!files.in_database()) candidates.insert(candidates.end(), check.unfinished.begin(), check.unfinished.end());
     std::error_code error;
-    const std::map<std::string, std::string> kept = files.in_database() ? db.files_in_database()
-                                                                         : std::map<std::string, std::string>();
+    const std::map<std::string, std::string> kept =
+        files.in_database() ? db.files_in_database() : std::map<std::string, std::string>();
     const std::string before = utc_in(-min_age.count());
     std::vector<std::string> due;
     for (const std::string& name : candidates) {
-        const bool old = files.in_database() ? kept.at(name) < before
-                                             : older_than(fs::path(files.folder()) / name, min_age);
+        const bool old =
+            files.in_database() ? kept.at(name) < before : older_than(fs::path(files.folder()) / name, min_age);
         if (old) due.push_back(name);
     }
     if (due.empty()) return {};
@@ -428,8 +438,10 @@ std::string set_aside_unnamed(LeagueDb& db, const FileStore& files, const std::s
             out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
             out.close();
             if (!out) return "cannot write " + to.string();
-            if (db.remove_unnamed_file(name)) moved.push_back(name);
-            else fs::remove(to, error);  // a submission came to name it: it stays
+            if (db.remove_unnamed_file(name))
+                moved.push_back(name);
+            else
+                fs::remove(to, error);  // a submission came to name it: it stays
         } else if (move_file(fs::path(files.folder()) / name, to)) {
             moved.push_back(name);
         }

@@ -31,8 +31,8 @@ class FileStore;
 
 struct BackupReport {
     int schema = 0;
-    int64_t files = 0;        // stored files in the archive (0 with the files in the database)
-    uint64_t bytes = 0;       // the archive's size
+    int64_t files = 0;   // stored files in the archive (0 with the files in the database)
+    uint64_t bytes = 0;  // the archive's size
 };
 
 // Writes the backup of the league to `path` (through a temporary beside

@@ -18,9 +18,9 @@ namespace quelbix::server {
 // /organise: the league at a glance. Three queries.
 struct OrganiserDesk {
     Session session;
-    std::vector<Event> events;        // by opening time
+    std::vector<Event> events;  // by opening time
     std::vector<SeasonName> seasons;
-    std::vector<Entrant> entrants;    // by name; an organiser's only (a steward does not manage entrants)
+    std::vector<Entrant> entrants;  // by name; an organiser's only (a steward does not manage entrants)
     std::string now;
 };
 
@@ -39,9 +39,9 @@ struct EventDesk {
 struct SeasonDesk {
     SeasonRecord season;
     StandingsSettingsReading settings;
-    bool frozen = false;                  // the settings cannot change until re-opened
-    std::vector<std::string> classes;     // "" (the events' own rules) first
-    std::vector<DecisionLine> deductions; // every class's, oldest first
+    bool frozen = false;                   // the settings cannot change until re-opened
+    std::vector<std::string> classes;      // "" (the events' own rules) first
+    std::vector<DecisionLine> deductions;  // every class's, oldest first
     std::vector<Entrant> entrants;
 };
 

@@ -22,7 +22,8 @@ std::string_view trimmed(std::string_view s) {
 std::string folded(std::string_view s) {
     std::string out;
     for (const char c : s)
-        if (!std::isspace(static_cast<unsigned char>(c))) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -85,7 +86,8 @@ bool same_driver(std::string_view in_game, std::string_view entrant) {
     entrant = trimmed(entrant);
     if (in_game.size() != entrant.size()) return false;
     for (std::size_t i = 0; i < in_game.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(in_game[i])) != std::tolower(static_cast<unsigned char>(entrant[i])))
+        if (std::tolower(static_cast<unsigned char>(in_game[i])) !=
+            std::tolower(static_cast<unsigned char>(entrant[i])))
             return false;
     return true;
 }

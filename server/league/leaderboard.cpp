@@ -11,10 +11,17 @@ namespace quelbix::server {
 namespace {
 
 Json row_json(const LeaderboardRow& r) {
-    return Json{{"position", r.position},       {"entrant_id", r.entrant_id},   {"driver", r.driver},
-                {"team", r.team},               {"car_nr", r.car_nr ? Json(*r.car_nr) : Json(nullptr)},
-                {"lap_ms", r.lap_ms},           {"gap_ms", r.gap_ms},           {"gpx_version", r.gpx_version},
-                {"aids", r.aids},               {"received_at", r.received_at}, {"submission_id", r.submission_id}};
+    return Json{{"position", r.position},
+                {"entrant_id", r.entrant_id},
+                {"driver", r.driver},
+                {"team", r.team},
+                {"car_nr", r.car_nr ? Json(*r.car_nr) : Json(nullptr)},
+                {"lap_ms", r.lap_ms},
+                {"gap_ms", r.gap_ms},
+                {"gpx_version", r.gpx_version},
+                {"aids", r.aids},
+                {"received_at", r.received_at},
+                {"submission_id", r.submission_id}};
 }
 
 LeaderboardRow row_of(const Json& j) {
@@ -92,8 +99,11 @@ Json final_results_json(LeagueDb& db, const Event& event) {
 
 Json leaderboard_json(const Event& event, const std::vector<LeaderboardRow>& rows, const std::string& class_name) {
     Json doc = Json::object();
-    doc["event"] = {{"id", event.id}, {"name", event.name}, {"track", event.track},
-                    {"opens_at", event.opens_at}, {"closes_at", event.closes_at},
+    doc["event"] = {{"id", event.id},
+                    {"name", event.name},
+                    {"track", event.track},
+                    {"opens_at", event.opens_at},
+                    {"closes_at", event.closes_at},
                     {"final_at", event.final_at.empty() ? Json(nullptr) : Json(event.final_at)}};
     doc["class"] = class_name;
     Json list = Json::array();

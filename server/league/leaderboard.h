@@ -20,7 +20,7 @@ class LeagueDb;
 struct LeaderboardRow {
     int position = 0;
     int64_t entrant_id = 0;
-    std::string driver, team;       // the entrant's, UTF-8
+    std::string driver, team;  // the entrant's, UTF-8
     std::optional<int64_t> car_nr;
     int64_t lap_ms = 0, gap_ms = 0;
     std::string gpx_version, aids;  // from the file

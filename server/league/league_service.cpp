@@ -67,8 +67,8 @@ UploadAnswer LeagueService::upload(int64_t event_id, const std::string& token, c
     if (const Admission admission = limiter_.admit(hash, static_cast<int>(files.size())); !admission.admitted) {
         answer.retry_after = admission.retry_after;
         return refuse(429, "at most " + std::to_string(limits_.uploads_per_minute) +
-                               " files per minute on one link; try again in " +
-                               std::to_string(admission.retry_after) + " s");
+                               " files per minute on one link; try again in " + std::to_string(admission.retry_after) +
+                               " s");
     }
 
     answer.status = 422;
@@ -160,7 +160,8 @@ DriverDesk LeagueService::driver_desk(const std::string& token) {
     desk.entrant = db_.entrant_of_token(token_hash(token));
     if (!desk.entrant || desk.entrant->withdrawn) return desk;
     for (Event& e : db_.events())
-        if (window_state(e, desk.now) == WindowState::open && e.final_at.empty()) desk.open_events.push_back(std::move(e));
+        if (window_state(e, desk.now) == WindowState::open && e.final_at.empty())
+            desk.open_events.push_back(std::move(e));
     return desk;
 }
 

@@ -43,16 +43,16 @@ class LeagueDb;
 class FileStore;
 
 struct UploadedFile {
-    std::string name;   // as the client named it; shown, never a path
+    std::string name;  // as the client named it; shown, never a path
     std::string bytes;
 };
 
 // One file of an upload.
 struct UploadResult {
-    int status = 0;             // 201 stored, 200 the same bytes were stored before, 422 refused, 409 final, 500 not stored
+    int status = 0;  // 201 stored, 200 the same bytes were stored before, 422 refused, 409 final, 500 not stored
     int64_t submission_id = 0;
-    RoundEntry entry;           // the verdict and what the results show
-    std::string refusal;        // why, when not stored
+    RoundEntry entry;     // the verdict and what the results show
+    std::string refusal;  // why, when not stored
 };
 
 // An upload request: refused as a whole (`error`; 403 when outside the
@@ -60,7 +60,7 @@ struct UploadResult {
 struct UploadAnswer {
     int status = 0;
     std::string error;
-    int64_t retry_after = 0;  // seconds, with 429: when the link may send these files
+    int64_t retry_after = 0;     // seconds, with 429: when the link may send these files
     std::optional<Event> event;  // the event sent to, when there is one
     std::vector<UploadResult> files;
 };
@@ -147,15 +147,13 @@ public:
     // A season's standings in a class ("" for the events' own rules), now.
     StandingsLookup standings(int64_t season_id, const std::string& class_name);
 
-
     // --- accounts, sessions and organising (organising.cpp) ---
 
     // The command line's account operations; the audit names `actor`.
     // Each returns why it was refused, or an empty text.
     // Adds an organiser or steward; refused when the name is taken (its
     // role changes only by set_role, its password by reset_password).
-    std::string add_account(const std::string& name, const std::string& password, Role role,
-                            const std::string& actor);
+    std::string add_account(const std::string& name, const std::string& password, Role role, const std::string& actor);
     std::string set_role(const std::string& name, Role role, const std::string& actor);
     std::string reset_password(const std::string& name, const std::string& password, const std::string& actor);
 

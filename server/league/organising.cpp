@@ -21,8 +21,8 @@ namespace {
 Refusal refused(int status, std::string reason) { return {status, std::move(reason)}; }
 
 std::string rules_too_large() {
-    return "the rules are larger than a rules file may be (" + std::to_string(LeagueService::max_sent_rules_size >> 20) +
-           " MiB)";
+    return "the rules are larger than a rules file may be (" +
+           std::to_string(LeagueService::max_sent_rules_size >> 20) + " MiB)";
 }
 
 AuditRecord command_line_audit(const std::string& actor, const std::string& action, const std::string& subject) {
@@ -43,8 +43,8 @@ Refusal name_refusal(const char* what, const std::string& name) {
 
 Refusal password_refusal(const std::string& password) {
     if (password.size() < LeagueService::min_password_size)
-        return refused(400, "a password has at least " + std::to_string(LeagueService::min_password_size) +
-                                " characters");
+        return refused(400,
+                       "a password has at least " + std::to_string(LeagueService::min_password_size) + " characters");
     if (password.size() > 1024) return refused(400, "a password has at most 1024 bytes");
     return {};
 }
@@ -53,8 +53,9 @@ Refusal password_refusal(const std::string& password) {
 // the event takes any track.
 Refusal track_refusal(const std::string& track, bool any_track) {
     if (any_track || known_track(track)) return {};
-    return refused(400, "'" + track + "' is no track the games name (write it as the game does: Monza, A1-Ring, "
-                                      "Spa-Francorchamps, ...), or let the event take files of any track");
+    return refused(400, "'" + track +
+                            "' is no track the games name (write it as the game does: Monza, A1-Ring, "
+                            "Spa-Francorchamps, ...), or let the event take files of any track");
 }
 
 Json event_json(const Event& e) {
@@ -114,8 +115,8 @@ std::string LeagueService::reset_password(const std::string& name, const std::st
     if (!account) return "there is no account '" + name + "'";
     const std::optional<std::string> hash = password_hash(password);
     if (!hash) return "could not hash the password (out of memory)";
-    return account_refusal_text(db_.set_password(account->id, *hash, "", command_line_audit(actor, "reset password", name)),
-                                name);
+    return account_refusal_text(
+        db_.set_password(account->id, *hash, "", command_line_audit(actor, "reset password", name)), name);
 }
 
 LoginAnswer LeagueService::log_in(const std::string& name, const std::string& password, const std::string& client) {
@@ -213,8 +214,8 @@ std::optional<StoredFile> LeagueService::submission_file(int64_t submission_id) 
     return StoredFile{s->sha256, std::move(*bytes)};
 }
 
-std::optional<NewLink> LeagueService::add_entrant(const Session& by, const std::string& name,
-                                                  const std::string& team, Refusal& refusal) {
+std::optional<NewLink> LeagueService::add_entrant(const Session& by, const std::string& name, const std::string& team,
+                                                  Refusal& refusal) {
     if ((refusal = name_refusal("an entrant", name)) || (refusal = nul_refusal("a team", team))) return std::nullopt;
     AuditRecord audit = audit_by(by, "add entrant", "entrant ");
     audit.after = compact_json(Json{{"name", name}, {"team", team}});
@@ -243,7 +244,7 @@ bool LeagueService::revoke_links(const Session& by, int64_t entrant_id) {
 }
 
 Correction LeagueService::change_entrant(const Session& by, int64_t entrant_id, const std::string& name,
-                                        const std::string& team) {
+                                         const std::string& team) {
     Correction change;
     if ((change.refusal = name_refusal("an entrant", name)) || (change.refusal = nul_refusal("a team", team)))
         return change;
@@ -279,8 +280,8 @@ Correction LeagueService::change_entrant(const Session& by, int64_t entrant_id, 
 }
 
 Refusal LeagueService::withdraw_entrant(const Session& by, int64_t entrant_id, bool withdrawn) {
-    AuditRecord audit = audit_by(by, withdrawn ? "withdraw entrant" : "reinstate entrant",
-                                 "entrant " + std::to_string(entrant_id));
+    AuditRecord audit =
+        audit_by(by, withdrawn ? "withdraw entrant" : "reinstate entrant", "entrant " + std::to_string(entrant_id));
     audit.after = compact_json(Json{{"withdrawn", withdrawn}});
     if (!db_.set_withdrawn(entrant_id, withdrawn, audit)) return refused(404, "no such entrant");
     return {};
@@ -350,9 +351,9 @@ Correction LeagueService::change_event(const Session& by, int64_t event_id, cons
     const Json before = event_json(*event), after = event_json(e);
     for (const auto& [field, value] : after.items())
         if (before[field] != value)
-            change.changes.push_back(field + ": " + (before[field].is_string() ? before[field].get<std::string>()
-                                                                              : before[field].dump()) +
-                                     " \u2192 " + (value.is_string() ? value.get<std::string>() : value.dump()));
+            change.changes.push_back(
+                field + ": " + (before[field].is_string() ? before[field].get<std::string>() : before[field].dump()) +
+                " \u2192 " + (value.is_string() ? value.get<std::string>() : value.dump()));
     std::vector<Submission> judged;
     const std::shared_ptr<const RulesReading> rules = rules_of(e);
     if (rules->rules)
@@ -383,8 +384,8 @@ Refusal LeagueService::remove_event(const Session& by, int64_t event_id) {
     return {};
 }
 
-Submission LeagueService::judged_again(Submission s, const Event& event, const std::string& entrant,
-                                       const Rules& rules, std::vector<std::string>& changes) {
+Submission LeagueService::judged_again(Submission s, const Event& event, const std::string& entrant, const Rules& rules,
+                                       std::vector<std::string>& changes) {
     RoundEntry entry = stored_entry(s.file_name, rules, Json::parse(s.analysis, nullptr, false));
     add_league_checks(entry, event, entrant);
     const bool was = s.allowed;
@@ -535,23 +536,26 @@ std::string LeagueService::import_sent_season(std::string_view season_text, cons
                                               const AuditRecord& audit) {
     const SeasonReading reading = parse_season(season_text, season_name);
     if (!reading.season) return reading.error;
-    return add_season_plan(*reading.season, [&](const std::string& rules_path) {
-        const std::string name = std::filesystem::path(rules_path).filename().string();
-        const auto it = rules_files.find(name);
-        if (it == rules_files.end()) {
-            RulesReading missing;
-            missing.error = "its rules file '" + name + "' was not among the files sent";
-            return missing;
-        }
-        if (it->second.size() > max_sent_rules_size) {
-            RulesReading too_large;
-            too_large.error = "its rules file '" + name + "' is larger than a rules file may be";
-            return too_large;
-        }
-        RulesReading reading = parse_rules(it->second, name);
-        if (reading.rules) reading.text = it->second;  // kept as the event's rules, as a file's text is
-        return reading;
-    }, audit);
+    return add_season_plan(
+        *reading.season,
+        [&](const std::string& rules_path) {
+            const std::string name = std::filesystem::path(rules_path).filename().string();
+            const auto it = rules_files.find(name);
+            if (it == rules_files.end()) {
+                RulesReading missing;
+                missing.error = "its rules file '" + name + "' was not among the files sent";
+                return missing;
+            }
+            if (it->second.size() > max_sent_rules_size) {
+                RulesReading too_large;
+                too_large.error = "its rules file '" + name + "' is larger than a rules file may be";
+                return too_large;
+            }
+            RulesReading reading = parse_rules(it->second, name);
+            if (reading.rules) reading.text = it->second;  // kept as the event's rules, as a file's text is
+            return reading;
+        },
+        audit);
 }
 
 }  // namespace quelbix::server

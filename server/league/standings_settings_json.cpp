@@ -8,9 +8,9 @@ Json standings_settings_json(const StandingsSettings& settings) {
     const StandingsOptions& o = settings.options;
     Json steps = Json::array();
     for (const TieBreak step : o.tie_breaks) steps.push_back(std::string(tie_break_name(step)));
-    return Json{{"points", settings.points},         {"best_of", o.best_of},
-                {"drop_worst", o.drop_worst},        {"min_starts", o.min_starts},
-                {"tie_breaks", std::move(steps)},    {"team_best_drivers", o.team_best_drivers}};
+    return Json{{"points", settings.points},      {"best_of", o.best_of},
+                {"drop_worst", o.drop_worst},     {"min_starts", o.min_starts},
+                {"tie_breaks", std::move(steps)}, {"team_best_drivers", o.team_best_drivers}};
 }
 
 StandingsSettingsReading standings_settings_from_json(std::string_view text) {

@@ -73,8 +73,12 @@ std::optional<int64_t> decimal_units(const std::string& text, int decimals, int6
 }
 
 Json decision_json(const Decision& d) {
-    Json j = Json{{"kind", decision_kind_name(d.kind)}, {"entrant_id", d.entrant_id}, {"class", d.class_name},
-                  {"reason", d.reason}, {"given_by", d.given_by}, {"given_at", d.given_at}};
+    Json j = Json{{"kind", decision_kind_name(d.kind)},
+                  {"entrant_id", d.entrant_id},
+                  {"class", d.class_name},
+                  {"reason", d.reason},
+                  {"given_by", d.given_by},
+                  {"given_at", d.given_at}};
     if (d.id) j["id"] = d.id;  // a decision being given has none yet: the trail's subject names it
     if (d.submission_id) j["submission_id"] = *d.submission_id;
     if (d.event_id) j["event_id"] = *d.event_id;
@@ -190,8 +194,9 @@ Refusal LeagueService::change_standings(const Session& by, int64_t season_id, co
     const Json after_json = standings_settings_json(settings);
     if (before_json == after_json) return {};
     if (!season->points_reopened && db_.season_has_closed_event(season_id, utc_now()))
-        return refused(409, "the standings settings are frozen: an event of the season has closed; re-open them "
-                            "first");
+        return refused(409,
+                       "the standings settings are frozen: an event of the season has closed; re-open them "
+                       "first");
     AuditRecord audit = audit_by(by, "change standings settings", "season " + std::to_string(season_id));
     audit.before = compact_json(before_json);
     audit.after = compact_json(after_json);
@@ -213,4 +218,3 @@ Refusal LeagueService::reopen_points(const Session& by, int64_t season_id, const
 }
 
 }  // namespace quelbix::server
-

@@ -16,11 +16,11 @@ namespace quelbix::server {
 
 // A decision as a steward's form sends it.
 struct DecisionForm {
-    std::string kind;                  // a DecisionKind's name; any other text is refused
-    std::optional<int64_t> submission_id;  // for the kinds on a file
+    std::string kind;                              // a DecisionKind's name; any other text is refused
+    std::optional<int64_t> submission_id;          // for the kinds on a file
     std::optional<int64_t> season_id, entrant_id;  // for points_deducted
-    std::string class_name;            // verdict overrides and deductions: "" for the event's own rules
-    std::string amount;                // seconds for time_added ("5", "2.5"), points for points_deducted ("3", "0.5")
+    std::string class_name;                        // verdict overrides and deductions: "" for the event's own rules
+    std::string amount;  // seconds for time_added ("5", "2.5"), points for points_deducted ("3", "0.5")
     std::string reason;
 };
 

@@ -21,8 +21,7 @@ void octal(char* field, std::size_t width, uint64_t value) {
 
 uint64_t checksum_of(const char* header) {
     uint64_t sum = 0;
-    for (std::size_t i = 0; i < block; ++i)
-        sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(header[i]);
+    for (std::size_t i = 0; i < block; ++i) sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(header[i]);
     return sum;
 }
 
@@ -55,7 +54,8 @@ bool number_of(const char* field, std::size_t width, uint64_t& value) {
 }  // namespace
 
 std::string TarWriter::write(const void* data, std::size_t size) {
-    if (size && std::fwrite(data, 1, size, out_) != size) return "cannot write the archive: " + system_error_text(errno);
+    if (size && std::fwrite(data, 1, size, out_) != size)
+        return "cannot write the archive: " + system_error_text(errno);
     return {};
 }
 
@@ -69,9 +69,9 @@ std::string TarWriter::header(const std::string& name, uint64_t size) {
     if (name.empty() || name.size() > 100) return "a name of at most 100 bytes: " + name;
     char h[block] = {};
     std::memcpy(h, name.data(), name.size());
-    octal(h + 100, 8, 0600);   // mode
-    octal(h + 108, 8, 0);      // uid
-    octal(h + 116, 8, 0);      // gid
+    octal(h + 100, 8, 0600);  // mode
+    octal(h + 108, 8, 0);     // uid
+    octal(h + 116, 8, 0);     // gid
     if (size <= largest_octal) {
         octal(h + 124, 12, size);
     } else {
@@ -123,8 +123,9 @@ std::string TarWriter::finish() {
     return {};
 }
 
-std::string read_tar(std::FILE* in, const std::function<std::string(const std::string& name, uint64_t size,
-                                                                     const TarRead& read)>& entry) {
+std::string read_tar(
+    std::FILE* in,
+    const std::function<std::string(const std::string& name, uint64_t size, const TarRead& read)>& entry) {
     char h[block];
     for (;;) {
         if (std::fread(h, 1, block, in) != block) return "the archive ends before its end marker";

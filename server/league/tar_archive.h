@@ -40,7 +40,8 @@ private:
 // another type than a regular file), or the first text `entry` returned, or
 // an empty text at its end.
 using TarRead = std::function<bool(char* buffer, std::size_t n)>;
-std::string read_tar(std::FILE* in, const std::function<std::string(const std::string& name, uint64_t size,
-                                                                     const TarRead& read)>& entry);
+std::string read_tar(
+    std::FILE* in,
+    const std::function<std::string(const std::string& name, uint64_t size, const TarRead& read)>& entry);
 
 }  // namespace quelbix::server

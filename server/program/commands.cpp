@@ -60,7 +60,8 @@ int account_command(LeagueService& league, const Options& o) {
     std::string error;
     if (o.command == Command::set_role) {
         error = league.set_role(o.name, o.role, actor + " --set-role");
-        if (error.empty()) std::cerr << "'" << o.name << "' is " << (o.role == Role::organiser ? "an organiser" : "a steward") << "\n";
+        if (error.empty())
+            std::cerr << "'" << o.name << "' is " << (o.role == Role::organiser ? "an organiser" : "a steward") << "\n";
     } else {
         const std::optional<std::string> password = read_password("Password for " + o.name + ": ");
         if (!password) {
@@ -110,15 +111,18 @@ int backup_command(LeagueDb& db, const FileStore& files, const Options& o) {
     }
     const std::string path = into_folder ? backup_name_in(o.file) : o.file;
     BackupReport report;
-    if (const std::string failure = write_backup(db, files, path, std::string("quelbix-server ") + program_version, report); !failure.empty()) {
+    if (const std::string failure =
+            write_backup(db, files, path, std::string("quelbix-server ") + program_version, report);
+        !failure.empty()) {
         std::cerr << "quelbix-server: the backup failed: " << failure << "\n";
         return 1;
     }
-    std::cerr << "the league is backed up to " << path << " (" << archive_size(report.bytes) << ": the database of schema "
-              << report.schema << " and " << report.files << " stored files" << (files.in_database() ? ", kept in it" : "")
-              << ")\n";
+    std::cerr << "the league is backed up to " << path << " (" << archive_size(report.bytes)
+              << ": the database of schema " << report.schema << " and " << report.files << " stored files"
+              << (files.in_database() ? ", kept in it" : "") << ")\n";
     if (o.keep)
-        for (const std::string& old : remove_old_backups(o.file, o.keep)) std::cerr << "removed the older " << old << "\n";
+        for (const std::string& old : remove_old_backups(o.file, o.keep))
+            std::cerr << "removed the older " << old << "\n";
     return 0;
 }
 

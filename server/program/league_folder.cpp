@@ -46,8 +46,9 @@ std::string prepare_league_folder(const std::string& folder, bool in_postgres, b
                    " in it): check the path, or give --init to make a new league there";
         }
         if (exists && (!fs::is_directory(dir, error) || !is_fresh(dir)))
-            return folder + " is neither a league's folder nor empty: --init makes a league only in a new or empty "
-                            "folder";
+            return folder +
+                   " is neither a league's folder nor empty: --init makes a league only in a new or empty "
+                   "folder";
         fs::create_directories(in_postgres ? dir / "files" : dir, error);
         if (error) return "cannot make " + folder + ": " + error.message();
     }

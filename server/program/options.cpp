@@ -101,7 +101,8 @@ Options parse_options(int argc, char** argv, const std::string& examples, const 
             value(o.data);
         } else if (arg == "--db") {
             value(o.db);
-            if (o.error.empty() && !sql::is_postgres_url(o.db)) o.error = "--db takes a postgresql:// or postgres:// URL";
+            if (o.error.empty() && !sql::is_postgres_url(o.db))
+                o.error = "--db takes a postgresql:// or postgres:// URL";
         } else if (arg == "--files") {
             std::string where;
             value(where);
@@ -120,7 +121,8 @@ Options parse_options(int argc, char** argv, const std::string& examples, const 
             o.host = listen.substr(0, colon);
             const std::optional<int> port = port_number(listen.substr(colon + 1));
             if (!port)
-                o.error = "--listen: '" + listen.substr(colon + 1) + "' is not a port (1 to 65535, or 0 for any free one)";
+                o.error =
+                    "--listen: '" + listen.substr(colon + 1) + "' is not a port (1 to 65535, or 0 for any free one)";
             else
                 o.port = *port;
         } else if (arg == "--trusted-proxy") {
@@ -157,8 +159,10 @@ Options parse_options(int argc, char** argv, const std::string& examples, const 
             if (o.error.empty()) value(role);
             if (o.error.empty()) {
                 const std::optional<Role> named = role_named(role);
-                if (!named) o.error = "--set-role NAME takes organiser or steward";
-                else o.role = *named;
+                if (!named)
+                    o.error = "--set-role NAME takes organiser or steward";
+                else
+                    o.role = *named;
             }
         } else if (arg == "--reset-password") {
             command(Command::reset_password);

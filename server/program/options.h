@@ -29,20 +29,20 @@ enum class Command {
 
 struct Options {
     Command command = Command::serve;
-    std::string data;       // the league's folder
-    std::string db;         // a PostgreSQL URL, or empty: DIR/league.sqlite
+    std::string data;  // the league's folder
+    std::string db;    // a PostgreSQL URL, or empty: DIR/league.sqlite
     bool files_in_database = false;
-    bool init = false;      // --data may name a folder that is not a league yet
+    bool init = false;  // --data may name a folder that is not a league yet
     std::string host = "127.0.0.1";
     int port = 8080;
     std::string trusted_proxy;  // the proxy whose X-Forwarded-For is believed; empty: none
     SiteSettings site;
-    std::string name;       // the account of --add-organiser, --add-steward, --set-role, --reset-password
+    std::string name;             // the account of --add-organiser, --add-steward, --set-role, --reset-password
     Role role = Role::organiser;  // --set-role's
-    std::string file;       // --import-season's, --backup's, --restore's
-    int keep = 0;           // --keep: backups kept in --backup's folder (0: all)
-    std::string examples;   // where the demo finds the shipped round
-    std::string error;      // why the command line is refused
+    std::string file;             // --import-season's, --backup's, --restore's
+    int keep = 0;                 // --keep: backups kept in --backup's folder (0: all)
+    std::string examples;         // where the demo finds the shipped round
+    std::string error;            // why the command line is refused
 };
 
 // `examples` is where the demo finds the shipped round when --examples is

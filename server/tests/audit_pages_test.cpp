@@ -18,10 +18,9 @@ using nlohmann::json;
 const std::vector<AuditEntry> entries = {
     {1, "2027-01-10T08:00:00Z", "ada", "organiser", "event.create", "event 4", "",
      R"({"name":"Round 1: <b>Monza</b>","closes_at":"2027-01-17T18:00:00Z","laps":[3,5]})"},
-    {3, "2027-01-12T09:00:00Z", "<script>x</script>", "steward\x1b", "deduction.add", "entrant \"7\"",
-     "{not json <i>", "null"},
-    {2, "2027-01-12T09:00:00Z", "bo", "steward", "event.final", "event 4", R"({"final":false})",
-     R"({"final":true})"},
+    {3, "2027-01-12T09:00:00Z", "<script>x</script>", "steward\x1b", "deduction.add", "entrant \"7\"", "{not json <i>",
+     "null"},
+    {2, "2027-01-12T09:00:00Z", "bo", "steward", "event.final", "event 4", R"({"final":false})", R"({"final":true})"},
 };
 
 TEST(AuditPages, NewestFirstEscapedWithValuesAsLines) {
@@ -39,7 +38,8 @@ TEST(AuditPages, NewestFirstEscapedWithValuesAsLines) {
              "<td data-label=\"Before\"><pre class=\"value\">{not json &lt;i&gt;</pre></td>",
              "<td data-label=\"After\"><pre class=\"value\">null</pre></td>",
              "<td data-label=\"Before\"></td>",
-             "<pre class=\"value\">name: Round 1: &lt;b&gt;Monza&lt;/b&gt;\ncloses_at: 2027-01-17T18:00:00Z\nlaps: [3,5]</pre>",
+             "<pre class=\"value\">name: Round 1: &lt;b&gt;Monza&lt;/b&gt;\ncloses_at: 2027-01-17T18:00:00Z\nlaps: "
+             "[3,5]</pre>",
              "<pre class=\"value\">final: true</pre>",
              "<time datetime=\"2027-01-12T09:00:00Z\">12 Jan 2027, 09:00 UTC</time>",
          })

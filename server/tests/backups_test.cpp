@@ -39,11 +39,11 @@ namespace quelbix::server {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::entrants_with_files;
 using testing::start_server;
 using testing::stop_server;
 using testing::Upload;
 using testing::UploadLoad;
-using testing::entrants_with_files;
 using testing::wait_ready;
 
 std::string read_text(const fs::path& path) {
@@ -71,8 +71,8 @@ struct Ran {
 // `input` on its standard input; at most a minute.
 Ran run(const std::string& args, const std::string& input = "") {
     static std::atomic<int> runs{0};
-    const fs::path base = fs::temp_directory_path() / ("quelbix_run_" + std::to_string(::getpid()) + "_" +
-                                                      std::to_string(++runs));
+    const fs::path base =
+        fs::temp_directory_path() / ("quelbix_run_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
     std::ofstream(base.string() + ".in") << input;
     const std::string command = "timeout 60 " + std::string(QUELBIX_SERVER_BINARY) + " " + args + " <" + base.string() +
                                 ".in >" + base.string() + ".out 2>&1";
@@ -156,7 +156,8 @@ TEST(Backups, ABackupTakenWhileDriversUploadRestoresEveryUploadAcknowledgedBefor
         // Every upload the snapshot holds came with its file, and no more.
         const std::set<std::string> named = db.stored_hashes();
         EXPECT_GE(named.size(), before_backup.size());
-        EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(restored / "files"), {})), named.size());
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(restored / "files"), {})),
+                  named.size());
     }
     const Ran verify = run("--data " + restored.string() + " --verify");
     EXPECT_EQ(verify.status, 0) << verify.output;
@@ -246,7 +247,8 @@ void write_archive(const fs::path& path, const std::vector<std::pair<std::string
 
 TEST(Backups, AHostileArchiveIsRefusedWithAReasonAndLeavesNothing) {
     Scratch scratch("hostile");
-    const std::string good = R"({"format": "quelbix-server backup", "version": 1, "database": {"sha256": "x", "size": 1},
+    const std::string good =
+        R"({"format": "quelbix-server backup", "version": 1, "database": {"sha256": "x", "size": 1},
                                  "files": {}})";
     const std::string evil = content_hash("evil");
     const std::pair<std::vector<std::pair<std::string, std::string>>, std::string> cases[] = {
@@ -281,8 +283,13 @@ TEST(Backups, AHostileArchiveIsRefusedWithAReasonAndLeavesNothing) {
         EXPECT_FALSE(fs::exists(scratch.root / "escape"));
     }
     std::ofstream(scratch.root / "text.tar") << "just some text, not an archive";
-    EXPECT_EQ(run("--restore " + (scratch.root / "text.tar").string() + " --data " + (scratch.root / "into").string()).status, 1);
-    EXPECT_EQ(run("--restore " + (scratch.root / "missing.tar").string() + " --data " + (scratch.root / "into").string()).status, 1);
+    EXPECT_EQ(
+        run("--restore " + (scratch.root / "text.tar").string() + " --data " + (scratch.root / "into").string()).status,
+        1);
+    EXPECT_EQ(
+        run("--restore " + (scratch.root / "missing.tar").string() + " --data " + (scratch.root / "into").string())
+            .status,
+        1);
     EXPECT_FALSE(fs::exists(scratch.root / "into"));
 }
 
@@ -291,8 +298,9 @@ TEST(LeagueFolder, OnlyALeaguesFolderIsTakenAndFilesNoSubmissionNamesAreSetAside
     Scratch scratch("folder");
     const fs::path typo = scratch.root / "leage", data = scratch.root / "league";
     // A path that is no league: every command refuses it and makes nothing.
-    for (const std::string& command : std::vector<std::string>{"--verify", "--backup " + (scratch.root / "b.tar").string(), "--listen 127.0.0.1:0",
-                                      "--import-season x.toml"}) {
+    for (const std::string& command :
+         std::vector<std::string>{"--verify", "--backup " + (scratch.root / "b.tar").string(), "--listen 127.0.0.1:0",
+                                  "--import-season x.toml"}) {
         const Ran ran = run("--data " + typo.string() + " " + command);
         EXPECT_EQ(ran.status, 1) << command;
         EXPECT_NE(ran.output.find("does not exist: check the path, or give --init"), std::string::npos) << ran.output;
@@ -341,8 +349,8 @@ TEST(LeagueFolder, OnlyALeaguesFolderIsTakenAndFilesNoSubmissionNamesAreSetAside
     // A stored file damaged on disc is a problem --verify reports.
     {
         LeagueDb db((data / "league.sqlite").string());
-        const int64_t e = *db.add_event(Event{0, db.add_season("S"), "R", "A1-Ring", utc_in(-60), utc_in(60), "", true,
-                                             "", false});
+        const int64_t e =
+            *db.add_event(Event{0, db.add_season("S"), "R", "A1-Ring", utc_in(-60), utc_in(60), "", true, "", false});
         const int64_t entrant = db.add_entrant("A", "");
         Submission s;
         s.event_id = e;
@@ -446,9 +454,10 @@ TEST(Upgrades, ANewerSchemaIsRefusedByEveryCommandAndLeftAsItIs) {
     for (const char* command : {"--verify", "--listen 127.0.0.1:0", "--add-steward sam"}) {
         const Ran ran = run("--data " + data.string() + " " + std::string(command), "steward horse\n");
         EXPECT_EQ(ran.status, 1) << command;
-        EXPECT_NE(ran.output.find("the league's database is of schema version 99, newer than this quelbix-server knows (" +
-                                  std::to_string(LeagueDb::known_schema_version()) + ")"),
-                  std::string::npos)
+        EXPECT_NE(
+            ran.output.find("the league's database is of schema version 99, newer than this quelbix-server knows (" +
+                            std::to_string(LeagueDb::known_schema_version()) + ")"),
+            std::string::npos)
             << ran.output;
     }
     EXPECT_EQ(schema_in(sqlite), 99);

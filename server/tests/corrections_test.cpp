@@ -32,16 +32,18 @@ class Corrections : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(secrets_ready());
-        served = std::make_unique<ServedLeague>("corrections_" +
-                                                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        served = std::make_unique<ServedLeague>(
+            "corrections_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         season = served->db->add_season("2027");
     }
 
     // An open event at `track` with a class "open" beside its own rules.
     int64_t event(const std::string& track, bool any_track = false, bool match_driver_name = true) {
         const AuditRecord audit{0, "", "lea", "organiser", "add", "", "", ""};
-        Event e{0, 0, "Round at " + track, track, utc_in(-3600), utc_in(3600), own_rules, match_driver_name, "", any_track};
-        const int64_t s = served->db->add_season_with_events("S " + track, "", {e}, {{{0, 0, "open", open_rules}}}, audit);
+        Event e{0,  0,        "Round at " + track, track, utc_in(-3600), utc_in(3600), own_rules, match_driver_name,
+                "", any_track};
+        const int64_t s =
+            served->db->add_season_with_events("S " + track, "", {e}, {{{0, 0, "open", open_rules}}}, audit);
         return served->db->season_events(s).at(0).id;
     }
     // An entrant and a link of theirs.
@@ -59,9 +61,9 @@ protected:
                                     httplib::MultipartFormDataItems{{"file", bytes, name, ""}});
     }
     std::vector<std::string> board(int64_t event_id, const std::string& klass = "") {
-        const auto res = served->client->Get(("/api/v1/events/" + std::to_string(event_id) + "/leaderboard" +
-                                              (klass.empty() ? "" : "?class=" + klass))
-                                                 .c_str());
+        const auto res = served->client->Get(
+            ("/api/v1/events/" + std::to_string(event_id) + "/leaderboard" + (klass.empty() ? "" : "?class=" + klass))
+                .c_str());
         std::vector<std::string> drivers;
         const json doc = json::parse(res->body);
         for (const json& row : doc["leaderboard"]) drivers.push_back(row["driver"]);
@@ -108,15 +110,19 @@ TEST_F(Corrections, AFileOfAnotherTrackIsRefusedUnlessTheEventTakesAnyTrack) {
     const std::string refused = served->league->import_sent_season(season_text("Monzza", ""), "s.toml", rules, audit);
     EXPECT_NE(refused.find("event 'R' (line 2): 'Monzza' is no track the games name"), std::string::npos) << refused;
     EXPECT_NE(refused.find("any_track = true"), std::string::npos) << refused;
-    EXPECT_EQ(served->league->import_sent_season(season_text("Monzza", "any_track = true\n"), "s.toml", rules, audit), "");
+    EXPECT_EQ(served->league->import_sent_season(season_text("Monzza", "any_track = true\n"), "s.toml", rules, audit),
+              "");
     EXPECT_EQ(served->league->import_sent_season(season_text("spa francorchamps", ""), "s.toml", rules, audit), "");
     EXPECT_NE(served->league->import_sent_season(season_text("Monza", "any_track = 1\n"), "s.toml", rules, audit)
                   .find("'any_track' must be true or false"),
               std::string::npos);
 
     const Login lea = served->organiser();
-    const httplib::Params form{{"season", std::to_string(season)}, {"name", "R"}, {"opens_at", utc_in(-60)},
-                               {"closes_at", utc_in(60)}, {"rules", own_rules}};
+    const httplib::Params form{{"season", std::to_string(season)},
+                               {"name", "R"},
+                               {"opens_at", utc_in(-60)},
+                               {"closes_at", utc_in(60)},
+                               {"rules", own_rules}};
     httplib::Params typo = form, custom_form = form;
     typo.emplace("track", "Monzza");
     custom_form.emplace("track", "Monzza");
@@ -207,7 +213,9 @@ TEST_F(Corrections, AnEventChangedJudgesItsFilesAgainAndOneWithoutFilesCanBeRemo
     const Login lea = served->organiser();
     const std::string path = "/organise/events/" + std::to_string(ring);
     const Event before = *served->db->event(ring);
-    const httplib::Params same{{"name", before.name}, {"opens_at", before.opens_at}, {"closes_at", before.closes_at},
+    const httplib::Params same{{"name", before.name},
+                               {"opens_at", before.opens_at},
+                               {"closes_at", before.closes_at},
                                {"match_driver_name", "1"}};
 
     httplib::Params to_monza = same;
@@ -215,7 +223,8 @@ TEST_F(Corrections, AnEventChangedJudgesItsFilesAgainAndOneWithoutFilesCanBeRemo
     auto res = post(lea, path, to_monza);
     ASSERT_EQ(res->status, 200) << res->body;
     EXPECT_NE(res->body.find("track: A1-Ring \u2192 Monza"), std::string::npos) << res->body;
-    EXPECT_NE(res->body.find("lap.hlf: no longer allowed (driven at A1-Ring; this event is at Monza)"), std::string::npos);
+    EXPECT_NE(res->body.find("lap.hlf: no longer allowed (driven at A1-Ring; this event is at Monza)"),
+              std::string::npos);
     EXPECT_TRUE(board(ring).empty());
     EXPECT_TRUE(board(ring, "open").empty());
     httplib::Params any = to_monza;
@@ -264,7 +273,8 @@ TEST_F(Corrections, AccountsAreListedPasswordsChangedOrResetAndTheLastOrganiserS
     // One's own password: the current one first, twice the new one; the
     // other sessions end, this one stays.
     const auto own = [&](const std::string& current, const std::string& password, const std::string& again) {
-        return post(lea, "/organise/accounts/password", {{"current", current}, {"password", password}, {"again", again}});
+        return post(lea, "/organise/accounts/password",
+                    {{"current", current}, {"password", password}, {"again", again}});
     };
     EXPECT_EQ(own("wrong horse", "a new horse", "a new horse")->status, 403);
     EXPECT_EQ(own("organiser horse", "a new horse", "a new hose")->status, 400);
@@ -278,8 +288,9 @@ TEST_F(Corrections, AccountsAreListedPasswordsChangedOrResetAndTheLastOrganiserS
 
     // An organiser resets another's password; the steward's sessions end.
     const int64_t sam_id = served->db->account("sam")->id, lea_id = served->db->account("lea")->id;
-    EXPECT_EQ(post(sam, "/organise/accounts/" + std::to_string(lea_id) + "/password", {{"password", "taken over"}})->status,
-              403);
+    EXPECT_EQ(
+        post(sam, "/organise/accounts/" + std::to_string(lea_id) + "/password", {{"password", "taken over"}})->status,
+        403);
     EXPECT_EQ(post(lea, "/organise/accounts/" + std::to_string(sam_id) + "/password", {{"password", "sam's new horse"}})
                   ->status,
               200);
@@ -305,7 +316,8 @@ TEST_F(Corrections, AccountsAreListedPasswordsChangedOrResetAndTheLastOrganiserS
 // side effect: a role changes by --set-role only.
 TEST_F(Corrections, RolesChangeOnlyWhenAskedAndTheLeagueKeepsAnOrganiser) {
     LeagueService& league = *served->league;
-    EXPECT_NE(league.add_account("lea", "steward horse", Role::steward, "t").find("exists (organiser)"), std::string::npos);
+    EXPECT_NE(league.add_account("lea", "steward horse", Role::steward, "t").find("exists (organiser)"),
+              std::string::npos);
     EXPECT_EQ(served->db->account("lea")->role, Role::organiser);
     EXPECT_EQ(league.add_account("kim", "password", Role::steward, "t"), "");
     EXPECT_NE(league.add_account("ann", "short", Role::steward, "t").find("at least 8"), std::string::npos);

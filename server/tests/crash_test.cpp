@@ -38,11 +38,11 @@ namespace quelbix::server {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::entrants_with_files;
 using testing::start_server;
 using testing::stop_server;
 using testing::Upload;
 using testing::UploadLoad;
-using testing::entrants_with_files;
 using testing::wait_ready;
 
 fs::path data_folder() {

@@ -34,7 +34,10 @@ void PrintTo(const Hostile& hostile, std::ostream* out) { *out << hostile.what; 
 const std::vector<Hostile> hostile_names = {
     {"quotes", "O'Brien \"Bob\" & Co", {"\"Bob\"", "O'Brien"}},
     {"markup", "<script>alert(1)</script><img src=x onerror=alert(2)>", {"<script>alert", "<img src=x"}},
-    {"controls", "Tab\tBell\x07" "Esc\x1b[31mOne\x01", {"\x07", "\x1b", "\x01"}},
+    {"controls",
+     "Tab\tBell\x07"
+     "Esc\x1b[31mOne\x01",
+     {"\x07", "\x1b", "\x01"}},
     {"right-to-left", "Aron\u202Egnp.exe\u202C and \u2067isolated", {"\u202E", "\u202C", "\u2067"}},
     {"10 KB", std::string(10240, 'W'), {}},
 };
@@ -55,10 +58,10 @@ void fill(ServedLeague& served, const std::string& name) {
         {0, 0, name, name, utc_in(-9000), utc_in(-7200), own_rules, false, "", true},
         {0, 0, name, name, utc_in(-7200), utc_in(-3600), own_rules, false, "", true},
     };
-    const int64_t season = served.league->add_planned_season(name, default_standings_settings(), events,
-                                                             {{{0, 0, name, open_rules}}, {{0, 0, name, open_rules}},
-                                                              {{0, 0, name, open_rules}}},
-                                                             AuditRecord{0, "", name, "organiser", name, "", name, name});
+    const int64_t season = served.league->add_planned_season(
+        name, default_standings_settings(), events,
+        {{{0, 0, name, open_rules}}, {{0, 0, name, open_rules}}, {{0, 0, name, open_rules}}},
+        AuditRecord{0, "", name, "organiser", name, "", name, name});
     events = db.season_events(season);
     Refusal refusal;
     const std::optional<NewLink> link = served.league->add_entrant(by, name, name, refusal);
@@ -129,7 +132,8 @@ TEST_P(HostilePages, EveryPageShowsTheNamesAsText) {
     served.serve();
     // A login form takes 8 KB at most (the HTTP library's bound): the 10 KB
     // organiser shows in the trail and the decisions, another logs in.
-    const Login organiser = hostile.name.size() < 4096 ? served.login(hostile.name, "hostile horse") : served.organiser();
+    const Login organiser =
+        hostile.name.size() < 4096 ? served.login(hostile.name, "hostile horse") : served.organiser();
     ASSERT_FALSE(organiser.csrf.empty());
     const Login steward = served.steward();
     const std::string token = served.league->new_upload_link({0, "lea", Role::organiser, ""}, 1)->token;
@@ -164,30 +168,39 @@ TEST_P(HostilePages, EveryPageShowsTheNamesAsText) {
                                      httplib::MultipartFormDataItems{{"token", token, "", ""},
                                                                      {"file", lap, hostile.name + ".hlf", ""}}));
     check_answer(hostile, "rules change",
-                 served.client->Post("/organise/events/1/rules", organiser.cookie,
-                                     httplib::Params{{"csrf", organiser.csrf}, {"rules", "[[rule]]\nkey = \"car_power\"\nmax = 1\n"}}));
+                 served.client->Post(
+                     "/organise/events/1/rules", organiser.cookie,
+                     httplib::Params{{"csrf", organiser.csrf}, {"rules", "[[rule]]\nkey = \"car_power\"\nmax = 1\n"}}));
     check_answer(hostile, "event change",
                  served.client->Post("/organise/events/1", organiser.cookie,
-                                     httplib::Params{{"csrf", organiser.csrf}, {"name", hostile.name + "!"},
-                                                     {"track", hostile.name}, {"any_track", "1"},
-                                                     {"opens_at", utc_in(-3600)}, {"closes_at", utc_in(3600)}}));
+                                     httplib::Params{{"csrf", organiser.csrf},
+                                                     {"name", hostile.name + "!"},
+                                                     {"track", hostile.name},
+                                                     {"any_track", "1"},
+                                                     {"opens_at", utc_in(-3600)},
+                                                     {"closes_at", utc_in(3600)}}));
     check_answer(hostile, "entrant change",
-                 served.client->Post("/organise/entrants/1", organiser.cookie,
-                                     httplib::Params{{"csrf", organiser.csrf}, {"name", hostile.name + "!"},
-                                                     {"team", hostile.name}}));
-    check_answer(hostile, "new link",
-                 served.client->Post("/organise/entrants/1/link", organiser.cookie, httplib::Params{{"csrf", organiser.csrf}}));
+                 served.client->Post(
+                     "/organise/entrants/1", organiser.cookie,
+                     httplib::Params{{"csrf", organiser.csrf}, {"name", hostile.name + "!"}, {"team", hostile.name}}));
+    check_answer(
+        hostile, "new link",
+        served.client->Post("/organise/entrants/1/link", organiser.cookie, httplib::Params{{"csrf", organiser.csrf}}));
     check_answer(hostile, "refused decision",
                  served.client->Post("/organise/decisions", steward.cookie,
-                                     httplib::Params{{"csrf", steward.csrf}, {"kind", "time_added"}, {"submission", "1"},
-                                                     {"amount", "x"}, {"reason", hostile.name}}));
+                                     httplib::Params{{"csrf", steward.csrf},
+                                                     {"kind", "time_added"},
+                                                     {"submission", "1"},
+                                                     {"amount", "x"},
+                                                     {"reason", hostile.name}}));
 
     // The names are there, escaped, not dropped: whole where nothing in
     // them needs escaping.
     const std::string board = served.client->Get("/events/1")->body;
     if (hostile.never.empty()) {
         EXPECT_NE(board.find(hostile.name), std::string::npos);
-        EXPECT_NE(served.client->Get("/organise/events/1", organiser.cookie)->body.find(hostile.name), std::string::npos);
+        EXPECT_NE(served.client->Get("/organise/events/1", organiser.cookie)->body.find(hostile.name),
+                  std::string::npos);
     }
     EXPECT_NE(served.client->Get("/organise", organiser.cookie)->body.find("Logged in as "), std::string::npos);
 }

@@ -70,7 +70,7 @@ public:
         fs::create_directories(folder_);
         LeagueDb db(std::make_unique<sql::PostgresDatabase>(url_));
         event = *db.add_event(Event{0, db.add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(3600),
-                                   "[[rule]]\nkey = \"car_power\"\nmax = 855\n", false, "", false});
+                                    "[[rule]]\nkey = \"car_power\"\nmax = 855\n", false, "", false});
         for (int i = 0; i < 4; ++i) {
             tokens.push_back(new_token());
             db.add_token(db.add_entrant("Driver " + std::to_string(i), ""), token_hash(tokens.back()));

@@ -100,17 +100,16 @@ httplib::Result send(ServedLeague& served, const RouteEntry& route, const std::s
 // analyser's page and the API's description, and an upload link's page sent
 // without a token.
 bool needs_no_database(const RouteEntry& route) {
-    return route.method == "GET" &&
-           (route.pattern == "/login" || route.pattern.rfind("/static/", 0) == 0 ||
-            route.pattern.rfind("/analyse", 0) == 0 || route.pattern == R"(/api/v1/openapi\.json)" ||
-            route.pattern == "/upload");
+    return route.method == "GET" && (route.pattern == "/login" || route.pattern.rfind("/static/", 0) == 0 ||
+                                     route.pattern.rfind("/analyse", 0) == 0 ||
+                                     route.pattern == R"(/api/v1/openapi\.json)" || route.pattern == "/upload");
 }
 
 TEST(Outage, EveryRouteAnswers503WithRetryAfterWhileTheDatabaseIsOutOfReach) {
     std::atomic<Down> down{Down::nothing};
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("quelbix_outage_all_" + std::to_string(::getpid()) + ".sqlite"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("quelbix_outage_all_" + std::to_string(::getpid()) + ".sqlite"))
+            .string();
     {
         ServedLeague served("outage_all", std::make_unique<FailingDatabase>(path, down));
         fill(served);
@@ -144,9 +143,9 @@ TEST(Outage, EveryRouteAnswers503WithRetryAfterWhileTheDatabaseIsOutOfReach) {
 // reads.
 TEST(Outage, ChangesAnswer503WhileWritesFailAndPagesStillRead) {
     std::atomic<Down> down{Down::nothing};
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("quelbix_outage_writes_" + std::to_string(::getpid()) + ".sqlite"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("quelbix_outage_writes_" + std::to_string(::getpid()) + ".sqlite"))
+            .string();
     {
         ServedLeague served("outage_writes", std::make_unique<FailingDatabase>(path, down));
         const League league = fill(served);
@@ -154,9 +153,10 @@ TEST(Outage, ChangesAnswer503WhileWritesFailAndPagesStillRead) {
         const Login lea = served.organiser();
         down = Down::writes;
 
-        const std::string season_file = "season = \"2028\"\n[[event]]\nname = \"R\"\ntrack = \"A1-Ring\"\n"
-                                        "opens = 2028-01-01T00:00:00Z\ncloses = 2028-01-02T00:00:00Z\n"
-                                        "rules = \"own.toml\"\n";
+        const std::string season_file =
+            "season = \"2028\"\n[[event]]\nname = \"R\"\ntrack = \"A1-Ring\"\n"
+            "opens = 2028-01-01T00:00:00Z\ncloses = 2028-01-02T00:00:00Z\n"
+            "rules = \"own.toml\"\n";
         const std::string lap = built_hotlap(1);
         struct Change {
             std::string pattern, path;
@@ -167,50 +167,110 @@ TEST(Outage, ChangesAnswer503WhileWritesFailAndPagesStillRead) {
         const std::vector<Change> changes = {
             {"/login", "/login", {{"name", "lea"}, {"password", "organiser horse"}}, {}, {}},
             {"/logout", "/logout", {{"csrf", lea.csrf}}, {}, lea.cookie},
-            {"/organise/entrants", "/organise/entrants", {{"csrf", lea.csrf}, {"name", "Kai"}, {"team", ""}}, {}, lea.cookie},
+            {"/organise/entrants",
+             "/organise/entrants",
+             {{"csrf", lea.csrf}, {"name", "Kai"}, {"team", ""}},
+             {},
+             lea.cookie},
             {R"(/organise/entrants/(\d+)/link)", "/organise/entrants/1/link", {{"csrf", lea.csrf}}, {}, lea.cookie},
             {R"(/organise/entrants/(\d+)/revoke)", "/organise/entrants/1/revoke", {{"csrf", lea.csrf}}, {}, lea.cookie},
-            {R"(/organise/entrants/(\d+))", "/organise/entrants/1", {{"csrf", lea.csrf}, {"name", "Aron V"}, {"team", ""}},
-             {}, lea.cookie},
-            {R"(/organise/entrants/(\d+)/withdraw)", "/organise/entrants/1/withdraw", {{"csrf", lea.csrf}}, {}, lea.cookie},
-            {R"(/organise/entrants/(\d+)/reinstate)", "/organise/entrants/1/reinstate", {{"csrf", lea.csrf}}, {},
+            {R"(/organise/entrants/(\d+))",
+             "/organise/entrants/1",
+             {{"csrf", lea.csrf}, {"name", "Aron V"}, {"team", ""}},
+             {},
              lea.cookie},
-            {R"(/organise/events/(\d+))", "/organise/events/1",
-             {{"csrf", lea.csrf}, {"name", "R"}, {"track", "A1-Ring"}, {"opens_at", "2028-01-01T00:00:00Z"},
+            {R"(/organise/entrants/(\d+)/withdraw)",
+             "/organise/entrants/1/withdraw",
+             {{"csrf", lea.csrf}},
+             {},
+             lea.cookie},
+            {R"(/organise/entrants/(\d+)/reinstate)",
+             "/organise/entrants/1/reinstate",
+             {{"csrf", lea.csrf}},
+             {},
+             lea.cookie},
+            {R"(/organise/events/(\d+))",
+             "/organise/events/1",
+             {{"csrf", lea.csrf},
+              {"name", "R"},
+              {"track", "A1-Ring"},
+              {"opens_at", "2028-01-01T00:00:00Z"},
               {"closes_at", "2028-01-02T00:00:00Z"}},
-             {}, lea.cookie},
+             {},
+             lea.cookie},
             {R"(/organise/events/(\d+)/remove)", "/organise/events/1/remove", {{"csrf", lea.csrf}}, {}, lea.cookie},
-            {"/organise/accounts/password", "/organise/accounts/password",
-             {{"csrf", lea.csrf}, {"current", "organiser horse"}, {"password", "another horse"}, {"again", "another horse"}},
-             {}, lea.cookie},
-            {R"(/organise/accounts/(\d+)/password)", "/organise/accounts/2/password",
-             {{"csrf", lea.csrf}, {"password", "another horse"}}, {}, lea.cookie},
+            {"/organise/accounts/password",
+             "/organise/accounts/password",
+             {{"csrf", lea.csrf},
+              {"current", "organiser horse"},
+              {"password", "another horse"},
+              {"again", "another horse"}},
+             {},
+             lea.cookie},
+            {R"(/organise/accounts/(\d+)/password)",
+             "/organise/accounts/2/password",
+             {{"csrf", lea.csrf}, {"password", "another horse"}},
+             {},
+             lea.cookie},
             {R"(/organise/accounts/(\d+)/remove)", "/organise/accounts/2/remove", {{"csrf", lea.csrf}}, {}, lea.cookie},
             {"/organise/seasons", "/organise/seasons", {{"csrf", lea.csrf}, {"name", "Three"}}, {}, lea.cookie},
-            {"/organise/seasons/import", "/organise/seasons/import", {},
+            {"/organise/seasons/import",
+             "/organise/seasons/import",
+             {},
              {{"csrf", lea.csrf, "", ""}, {"season", season_file, "s.toml", ""}, {"rules", own_rules, "own.toml", ""}},
              lea.cookie},
-            {"/organise/events", "/organise/events",
-             {{"csrf", lea.csrf}, {"season", "1"}, {"name", "R"}, {"track", "A1-Ring"}, {"opens_at", "2028-01-01T00:00:00Z"},
-              {"closes_at", "2028-01-02T00:00:00Z"}, {"rules", own_rules}},
-             {}, lea.cookie},
-            {R"(/organise/events/(\d+)/rules)", "/organise/events/1/rules", {{"csrf", lea.csrf}, {"rules", own_rules}}, {},
+            {"/organise/events",
+             "/organise/events",
+             {{"csrf", lea.csrf},
+              {"season", "1"},
+              {"name", "R"},
+              {"track", "A1-Ring"},
+              {"opens_at", "2028-01-01T00:00:00Z"},
+              {"closes_at", "2028-01-02T00:00:00Z"},
+              {"rules", own_rules}},
+             {},
              lea.cookie},
-            {"/organise/decisions", "/organise/decisions",
-             {{"csrf", lea.csrf}, {"kind", "disqualified"}, {"submission", "1"}, {"reason", "cut"}}, {}, lea.cookie},
-            {R"(/organise/decisions/(\d+)/withdraw)", "/organise/decisions/1/withdraw", {{"csrf", lea.csrf}}, {},
+            {R"(/organise/events/(\d+)/rules)",
+             "/organise/events/1/rules",
+             {{"csrf", lea.csrf}, {"rules", own_rules}},
+             {},
+             lea.cookie},
+            {"/organise/decisions",
+             "/organise/decisions",
+             {{"csrf", lea.csrf}, {"kind", "disqualified"}, {"submission", "1"}, {"reason", "cut"}},
+             {},
+             lea.cookie},
+            {R"(/organise/decisions/(\d+)/withdraw)",
+             "/organise/decisions/1/withdraw",
+             {{"csrf", lea.csrf}},
+             {},
              lea.cookie},
             {R"(/organise/events/(\d+)/final)", "/organise/events/2/final", {{"csrf", lea.csrf}}, {}, lea.cookie},
-            {R"(/organise/events/(\d+)/reopen)", "/organise/events/3/reopen", {{"csrf", lea.csrf}, {"reason", "protest"}},
-             {}, lea.cookie},
-            {R"(/organise/seasons/(\d+)/standings)", "/organise/seasons/1/standings",
-             {{"csrf", lea.csrf}, {"points", "motogp"}}, {}, lea.cookie},
-            {R"(/organise/seasons/(\d+)/reopen-points)", "/organise/seasons/2/reopen-points",
-             {{"csrf", lea.csrf}, {"reason", "vote"}}, {}, lea.cookie},
-            {R"(/api/v1/events/(\d+)/submissions)", "/api/v1/events/1/submissions", {},
-             {{"file", lap, "lap.hlf", "application/octet-stream"}}, {{"Authorization", "Bearer " + league.token}}},
-            {R"(/events/(\d+)/upload)", "/events/1/upload", {},
-             {{"token", league.token, "", ""}, {"file", lap, "lap.hlf", "application/octet-stream"}}, {}},
+            {R"(/organise/events/(\d+)/reopen)",
+             "/organise/events/3/reopen",
+             {{"csrf", lea.csrf}, {"reason", "protest"}},
+             {},
+             lea.cookie},
+            {R"(/organise/seasons/(\d+)/standings)",
+             "/organise/seasons/1/standings",
+             {{"csrf", lea.csrf}, {"points", "motogp"}},
+             {},
+             lea.cookie},
+            {R"(/organise/seasons/(\d+)/reopen-points)",
+             "/organise/seasons/2/reopen-points",
+             {{"csrf", lea.csrf}, {"reason", "vote"}},
+             {},
+             lea.cookie},
+            {R"(/api/v1/events/(\d+)/submissions)",
+             "/api/v1/events/1/submissions",
+             {},
+             {{"file", lap, "lap.hlf", "application/octet-stream"}},
+             {{"Authorization", "Bearer " + league.token}}},
+            {R"(/events/(\d+)/upload)",
+             "/events/1/upload",
+             {},
+             {{"token", league.token, "", ""}, {"file", lap, "lap.hlf", "application/octet-stream"}},
+             {}},
         };
         std::set<std::string> covered;
         for (const Change& c : changes) {

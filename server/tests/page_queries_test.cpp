@@ -26,11 +26,12 @@ struct Filled {
 Filled fill(ServedLeague& served, int count) {
     LeagueDb& db = *served.db;
     const AuditRecord audit{0, "2026-01-01T00:00:00Z", "lea", "organiser", "test", "", "", ""};
-    Event event{0, 0, "Round 1", "Monza", utc_in(-7200), utc_in(-3600), "[[rule]]\nkey = \"car_power\"\nmax = 855\n",
-                true, "", false};
+    Event event{
+        0,    0,  "Round 1", "Monza", utc_in(-7200), utc_in(-3600), "[[rule]]\nkey = \"car_power\"\nmax = 855\n",
+        true, "", false};
     Filled filled;
-    filled.season = db.add_season_with_events("Season", "", {event}, {{{0, 0, "open", "[[rule]]\nkey = \"car_power\"\nmax = 5000\n"}}},
-                                              audit);
+    filled.season = db.add_season_with_events("Season", "", {event},
+                                              {{{0, 0, "open", "[[rule]]\nkey = \"car_power\"\nmax = 5000\n"}}}, audit);
     filled.event = db.season_events(filled.season).at(0).id;
     const int64_t open_class = db.classes(filled.event).at(0).id;
     for (int i = 0; i < count; ++i) {
@@ -44,9 +45,11 @@ Filled fill(ServedLeague& served, int count) {
         s.received_at = utc_in(-5000);
         s.allowed = i % 2 == 0;
         s.lap_ms = 70000 + i;
-        s.verdict = R"({"passed":false,"broken":[{"key":"car_power","value":900,"test":"at most 855","message":null}]})";
+        s.verdict =
+            R"({"passed":false,"broken":[{"key":"car_power","value":900,"test":"at most 855","message":null}]})";
         s.analysis = "{}";
-        const int64_t id = db.add_submission(s, {{open_class, true, 70000 + i, R"({"passed":true,"broken":[]})"}}).first;
+        const int64_t id =
+            db.add_submission(s, {{open_class, true, 70000 + i, R"({"passed":true,"broken":[]})"}}).first;
         Decision penalty;
         penalty.kind = DecisionKind::time_added;
         penalty.submission_id = id;

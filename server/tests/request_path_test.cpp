@@ -256,8 +256,8 @@ TEST_F(RequestPathTest, AHeadTooLargeOrWithTooManyLinesIs431) {
 // escaped, with the client's address.
 TEST_F(RequestPathTest, ALogLineCannotBeForged) {
     start();
-    const Exchange x =
-        send_request(port_, "GET /no%0D%0AGET%20/organise%20200%201.0%20ms HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const Exchange x = send_request(
+        port_, "GET /no%0D%0AGET%20/organise%20200%201.0%20ms HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(status_of(x.answer), 404);
     // The line is written once the answer is sent: wait for it, briefly.
     for (int i = 0; i < 100 && log().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -310,8 +310,9 @@ TEST_F(RequestPathTest, IfNoneMatchTakesAListOfTags) {
     const std::string tag = client_->Get(path.c_str())->get_header_value("ETag");
     ASSERT_FALSE(tag.empty());
     const std::pair<std::string, int> cases[] = {
-        {"\"other\", " + tag, 304}, {tag + ",\"other\"", 304}, {"W/" + tag, 304},
-        {"*", 304},                 {"\"a\", \"b\"", 200},     {tag.substr(0, tag.size() - 1), 200},
+        {"\"other\", " + tag, 304}, {tag + ",\"other\"", 304},
+        {"W/" + tag, 304},          {"*", 304},
+        {"\"a\", \"b\"", 200},      {tag.substr(0, tag.size() - 1), 200},
     };
     for (const auto& [header, status] : cases) {
         SCOPED_TRACE(header);
@@ -335,8 +336,9 @@ TEST_F(RequestPathTest, TheCsrfTokenIsNotTakenFromTheQuery) {
     ASSERT_FALSE(csrf.empty());
 
     const std::size_t seasons = db_->seasons().size();
-    EXPECT_EQ(client_->Post(("/organise/seasons?csrf=" + csrf).c_str(), session, httplib::Params{{"name", "X"}})->status,
-              403);
+    EXPECT_EQ(
+        client_->Post(("/organise/seasons?csrf=" + csrf).c_str(), session, httplib::Params{{"name", "X"}})->status,
+        403);
     EXPECT_EQ(db_->seasons().size(), seasons);
     EXPECT_EQ(client_->Post("/organise/seasons", session, httplib::Params{{"name", "X"}, {"csrf", csrf}})->status, 303);
     EXPECT_EQ(db_->seasons().size(), seasons + 1);
@@ -367,11 +369,13 @@ TEST_F(RequestPathTest, TheRulesFormTakesARulesFileUpToOneMiB) {
         return rule + comment + "\n";
     };
     const std::string path = "/organise/events/" + std::to_string(event) + "/rules";
-    auto res = client_->Post(path.c_str(), session, httplib::Params{{"rules", rules_of_size(1u << 20)}, {"csrf", csrf}});
+    auto res =
+        client_->Post(path.c_str(), session, httplib::Params{{"rules", rules_of_size(1u << 20)}, {"csrf", csrf}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200) << res->body.substr(0, 300);
     EXPECT_EQ(db_->event(event)->rules.size(), 1u << 20);
-    res = client_->Post(path.c_str(), session, httplib::Params{{"rules", rules_of_size((1u << 20) + 1)}, {"csrf", csrf}});
+    res =
+        client_->Post(path.c_str(), session, httplib::Params{{"rules", rules_of_size((1u << 20) + 1)}, {"csrf", csrf}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 413);
     EXPECT_NE(res->body.find("larger than a rules file may be"), std::string::npos) << res->body.substr(0, 300);
@@ -492,8 +496,10 @@ public:
         const auto until = Clock::now() + limit;
         while (!status_ && Clock::now() < until) {
             int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (::waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = status;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return status_;
     }
@@ -501,7 +507,8 @@ public:
     std::string error_output() {
         std::string text;
         char buffer[4096];
-        for (ssize_t n; (n = ::read(err_, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(err_, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
         return text;
     }
 
@@ -532,13 +539,14 @@ TEST_F(RequestPathTest, AStopSignalEndsTheServerCleanlyFromItsStartAndWithin5s) 
     // default end by the signal. (Before that constructor only the system's
     // loader runs, mapping the libraries; nothing is open yet.)
     for (int i = 0; i < 3; ++i) {
-        ServerProcess server({"--demo", "--examples", QUELBIX_EXAMPLES_DIR, "--listen",
-                              "127.0.0.1:" + std::to_string(free_port())});
+        ServerProcess server(
+            {"--demo", "--examples", QUELBIX_EXAMPLES_DIR, "--listen", "127.0.0.1:" + std::to_string(free_port())});
         bool blocked = false;
         for (int wait = 0; wait < 1000 && !blocked; ++wait) {
             std::ifstream status("/proc/" + std::to_string(server.pid()) + "/status");
             for (std::string line; std::getline(status, line);)
-                if (line.rfind("SigBlk:", 0) == 0) blocked = (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+                if (line.rfind("SigBlk:", 0) == 0)
+                    blocked = (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
             if (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_TRUE(blocked) << "SIGTERM is never blocked";
@@ -557,8 +565,10 @@ TEST_F(RequestPathTest, AStopSignalEndsTheServerCleanlyFromItsStartAndWithin5s) 
     probe.set_connection_timeout(0, 200000);
     bool ready = false;
     for (int i = 0; i < 100 && !ready; ++i) {
-        if (const auto res = probe.Get("/api/v1/events"); res && res->status == 200) ready = true;
-        else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (const auto res = probe.Get("/api/v1/events"); res && res->status == 200)
+            ready = true;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_TRUE(ready);
     std::vector<int> slow;

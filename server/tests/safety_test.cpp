@@ -59,7 +59,8 @@ TEST(SafeLogins, AfterFiveWrongPasswordsALoginWaitsWithRetryAfterEvenWithTheRigh
     EXPECT_NE(res->body.find("Too many failed logins: try again in 2 seconds."), std::string::npos);
     EXPECT_TRUE(res->get_header_value("Set-Cookie").empty());
     // From the same address another account waits too.
-    EXPECT_EQ(served.client->Post("/login", httplib::Params{{"name", "sam"}, {"password", "steward horse"}})->status, 429);
+    EXPECT_EQ(served.client->Post("/login", httplib::Params{{"name", "sam"}, {"password", "steward horse"}})->status,
+              429);
 }
 
 // The limits per client address count the client the request log names:
@@ -107,7 +108,8 @@ TEST(PublicUrl, MakesTheCookieSecureTheLinksWholeAndThePagesLinksUnderItsPath) {
     ASSERT_EQ(res->status, 303);
     EXPECT_NE(res->get_header_value("Set-Cookie").find("; Secure"), std::string::npos);
     EXPECT_EQ(res->get_header_value("Location"), "/gp4/organise");
-    const httplib::Headers cookie{{"Cookie", res->get_header_value("Set-Cookie").substr(0, res->get_header_value("Set-Cookie").find(';'))}};
+    const httplib::Headers cookie{
+        {"Cookie", res->get_header_value("Set-Cookie").substr(0, res->get_header_value("Set-Cookie").find(';'))}};
     res = served.client->Get("/organise", cookie);
     EXPECT_NE(res->body.find("<a href=\"/gp4/organise/audit\">"), std::string::npos);
     EXPECT_NE(res->body.find("action=\"/gp4/organise/entrants\""), std::string::npos);
@@ -117,7 +119,8 @@ TEST(PublicUrl, MakesTheCookieSecureTheLinksWholeAndThePagesLinksUnderItsPath) {
         const std::size_t at = res->body.find(mark) + mark.size();
         return res->body.substr(at, res->body.find('"', at) - at);
     }();
-    res = served.client->Post("/organise/entrants", cookie, httplib::Params{{"csrf", csrf}, {"name", "Aron"}, {"team", ""}});
+    res = served.client->Post("/organise/entrants", cookie,
+                              httplib::Params{{"csrf", csrf}, {"name", "Aron"}, {"team", ""}});
     ASSERT_EQ(res->status, 200);
     EXPECT_NE(res->body.find("<code>https://league.example.org/gp4/upload?token="), std::string::npos) << res->body;
 
@@ -152,10 +155,12 @@ TEST(UploadLinks, OneLinkPerEntrantListsTheEventsThatTakeFilesNow) {
     ServedLeague served(served_name());
     LeagueDb& db = *served.db;
     const int64_t s = db.add_season("2027");
-    const int64_t open = *db.add_event({0, s, "Open round", "A1-Ring", utc_in(-60), utc_in(3600), own_rules, true, "", false});
+    const int64_t open =
+        *db.add_event({0, s, "Open round", "A1-Ring", utc_in(-60), utc_in(3600), own_rules, true, "", false});
     db.add_event({0, s, "Closed round", "A1-Ring", utc_in(-7200), utc_in(-3600), own_rules, true, "", false});
     db.add_event({0, s, "Coming round", "A1-Ring", utc_in(3600), utc_in(7200), own_rules, true, "", false});
-    const int64_t later = *db.add_event({0, s, "Added later", "A1-Ring", utc_in(-60), utc_in(60), own_rules, true, "", false});
+    const int64_t later =
+        *db.add_event({0, s, "Added later", "A1-Ring", utc_in(-60), utc_in(60), own_rules, true, "", false});
     Refusal refusal;
     const std::string token =
         served.league->add_entrant({1, "lea", Role::organiser, ""}, "Aron Vestergaard", "", refusal)->token;
@@ -173,9 +178,9 @@ TEST(UploadLinks, OneLinkPerEntrantListsTheEventsThatTakeFilesNow) {
     EXPECT_NE(res->get_header_value("Content-Security-Policy").find("script-src 'self' 'wasm-unsafe-eval'"),
               std::string::npos);
     // The form of an event sends with the same token.
-    res = served.client->Post(("/events/" + std::to_string(later) + "/upload").c_str(),
-                              httplib::MultipartFormDataItems{{"token", token, "", ""},
-                                                              {"file", built_hotlap(1), "lap.hlf", ""}});
+    res = served.client->Post(
+        ("/events/" + std::to_string(later) + "/upload").c_str(),
+        httplib::MultipartFormDataItems{{"token", token, "", ""}, {"file", built_hotlap(1), "lap.hlf", ""}});
     EXPECT_EQ(res->status, 201);
     EXPECT_NE(res->body.find("href=\"/upload?token="), std::string::npos) << "back to the link's page";
 

@@ -46,7 +46,8 @@ std::string season_file(const std::string& standings, const std::vector<std::pai
     int n = 0;
     for (const auto& [opens, closes] : windows)
         text += "[[event]]\nname = \"Round " + std::to_string(++n) + "\"\ntrack = \"A1-Ring\"\nopens = " + opens +
-                "\ncloses = " + closes + "\nrules = \"own.toml\"\nmatch_driver_name = false\n"
+                "\ncloses = " + closes +
+                "\nrules = \"own.toml\"\nmatch_driver_name = false\n"
                 "classes = { open = \"open.toml\", tight = \"tight.toml\" }\n";
     return text;
 }
@@ -72,10 +73,10 @@ protected:
 
     // A season of events with the given windows, all with both classes.
     int64_t import(const std::string& standings, const std::vector<std::pair<std::string, std::string>>& windows) {
-        const std::string error =
-            league_->import_sent_season(season_file(standings, windows), "season s.toml",
-                                        {{"own.toml", own_rules}, {"open.toml", open_rules}, {"tight.toml", tight_rules}},
-                                        AuditRecord{0, "", "lea", "organiser", "", "", "", ""});
+        const std::string error = league_->import_sent_season(
+            season_file(standings, windows), "season s.toml",
+            {{"own.toml", own_rules}, {"open.toml", open_rules}, {"tight.toml", tight_rules}},
+            AuditRecord{0, "", "lea", "organiser", "", "", "", ""});
         EXPECT_EQ(error, "");
         return db_->seasons().back().id;
     }
@@ -256,7 +257,8 @@ TEST_F(SeasonTest, FinalResultsStayFrozenUntilReopened) {
     EXPECT_FALSE(league_->give_decision(steward_, form, id));
     EXPECT_TRUE(board(closed.id).empty());
 
-    const std::vector<std::string> expected = {"import season", "declare final", "re-open event", "decide disqualified"};
+    const std::vector<std::string> expected = {"import season", "declare final", "re-open event",
+                                               "decide disqualified"};
     EXPECT_EQ(actions(), expected);
     const std::vector<AuditRecord> trail = db_->audit_trail(10);
     const AuditRecord& reopened = trail[1];
@@ -271,8 +273,9 @@ TEST_F(SeasonTest, FinalResultsStayFrozenUntilReopened) {
 // deductions; the settings freeze once an event has closed and change again
 // only after an explicit re-opening.
 TEST_F(SeasonTest, StandingsFollowTheSettingsThatFreezeOnceAnEventClosed) {
-    const int64_t season = import("[standings]\npoints = [10, 5, 1]\n",
-                                  {{utc_in(-9000), utc_in(-7200)}, {utc_in(-7200), utc_in(-3600)}, {utc_in(-60), utc_in(3600)}});
+    const int64_t season =
+        import("[standings]\npoints = [10, 5, 1]\n",
+               {{utc_in(-9000), utc_in(-7200)}, {utc_in(-7200), utc_in(-3600)}, {utc_in(-60), utc_in(3600)}});
     const std::vector<Event> events = db_->season_events(season);
     const Entrant aron = entrant("Aron", "Red"), kai = entrant("Kai", "Blue"), lio = entrant("Lio", "Red");
     send(events[0].id, aron, lap_file(1, 70000));
@@ -364,8 +367,11 @@ TEST_F(SeasonTest, StewardsDecideAndThePublicReadsTheStandings) {
     EXPECT_EQ(post(steward, "/organise/entrants", {{"csrf", steward_csrf}, {"name", "Eve"}})->status, 403);
     EXPECT_EQ(post(steward, "/organise/events/1/rules", {{"csrf", steward_csrf}, {"rules", own_rules}})->status, 403);
     // A forged form is refused; the steward's own goes through.
-    const httplib::Params decision{{"kind", "time_added"}, {"submission", std::to_string(lap)}, {"amount", "1"},
-                                   {"reason", "track limits"}, {"back", "https://evil.example/"}};
+    const httplib::Params decision{{"kind", "time_added"},
+                                   {"submission", std::to_string(lap)},
+                                   {"amount", "1"},
+                                   {"reason", "track limits"},
+                                   {"back", "https://evil.example/"}};
     httplib::Params forged = decision;
     forged.emplace("csrf", "forged");
     EXPECT_EQ(post(steward, "/organise/decisions", forged)->status, 403);
@@ -379,7 +385,8 @@ TEST_F(SeasonTest, StewardsDecideAndThePublicReadsTheStandings) {
     EXPECT_EQ(json::parse(client_->Get(("/api/v1" + standings).c_str())->body)["provisional"], false);
 
     // An organiser's changes are recorded too; the link's token never is.
-    const auto added = post(organiser, "/organise/entrants", {{"csrf", organiser_csrf}, {"name", "Eve"}, {"team", "T"}});
+    const auto added =
+        post(organiser, "/organise/entrants", {{"csrf", organiser_csrf}, {"name", "Eve"}, {"team", "T"}});
     ASSERT_EQ(added->status, 200);
     const std::string mark = "upload?token=";
     const std::size_t at = added->body.find(mark) + mark.size();

@@ -77,7 +77,7 @@ struct Upload {
 // on, each with a link and `per_car` files of their own, in entrant order.
 inline std::vector<Upload> entrants_with_files(LeagueDb& db, int cars, int per_car, int64_t& event) {
     event = *db.add_event(Event{0, db.add_season("S"), "Round", "A1-Ring", utc_in(-3600), utc_in(3600),
-                               "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, "", false});
+                                "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, "", false});
     std::vector<Upload> uploads;
     for (int car = 1; car <= cars; ++car) {
         builder::HotlapSubmission s;
@@ -88,8 +88,8 @@ inline std::vector<Upload> entrants_with_files(LeagueDb& db, int cars, int per_c
             const std::vector<uint8_t> bytes = builder::hotlap_submission_file(s);
             files.emplace_back(bytes.begin(), bytes.end());
         }
-        const LoadedFile loaded = load_game_file_from_memory(
-            std::span(reinterpret_cast<const uint8_t*>(files[0].data()), files[0].size()));
+        const LoadedFile loaded =
+            load_game_file_from_memory(std::span(reinterpret_cast<const uint8_t*>(files[0].data()), files[0].size()));
         const std::string driver = analyse_as_json(*loaded.file).members["car_driver"];
         const std::string token = new_token();
         db.add_token(db.add_entrant(driver, ""), token_hash(token));

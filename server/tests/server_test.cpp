@@ -50,8 +50,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(secrets_ready());
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() / ("quelbix_server_" + std::string(info->name()) + "_" +
-                                                std::to_string(::getpid()));
+        folder_ = fs::temp_directory_path() /
+                  ("quelbix_server_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         limits.uploads_per_minute = 5;
@@ -80,8 +80,8 @@ protected:
     }
 
     int64_t open_event(bool match_driver_name = true) {
-        Event e{0, db_->add_season("Season"), "Round 1", "A1-Ring", utc_in(-3600), utc_in(3600), rules_text,
-                match_driver_name, ""};
+        Event e{0,          db_->add_season("Season"), "Round 1", "A1-Ring", utc_in(-3600), utc_in(3600),
+                rules_text, match_driver_name,         ""};
         return *db_->add_event(e);
     }
     // An entrant and a new token of theirs.
@@ -158,7 +158,8 @@ TEST_F(ServerTest, AnUploadIsJudgedStoredOnceAndRanked) {
 TEST_F(ServerTest, UploadsAreRefusedWithAStatusThatSaysWhy) {
     start();
     const int64_t event = open_event();
-    Event closed{0, db_->add_season("Old"), "Round 0", "A1-Ring", utc_in(-7200), utc_in(-3600), rules_text, true, "", false};
+    Event closed{0,    db_->add_season("Old"), "Round 0", "A1-Ring", utc_in(-7200), utc_in(-3600), rules_text, true, "",
+                 false};
     const int64_t closed_event = *db_->add_event(closed);
     int64_t revoked_id = 0;
     const std::string revoked = entrant("Lio Marchetti", &revoked_id);
@@ -179,16 +180,28 @@ TEST_F(ServerTest, UploadsAreRefusedWithAStatusThatSaysWhy) {
         {"revoked token", event, revoked, {{"a.hlf", hotlap(2)}}, 401, "not valid"},
         {"window closed", closed_event, aron, {{"a.hlf", hotlap(1)}}, 403, "outside the event's window"},
         {"no such event", 999, aron, {{"a.hlf", hotlap(1)}}, 404, "no such event"},
-        {"another driver's file", event, aron, {{"kai.hlf", hotlap(4)}}, 422,
+        {"another driver's file",
+         event,
+         aron,
+         {{"kai.hlf", hotlap(4)}},
+         422,
          "the driver in the file, 'Kai Lindqvist', is not the entrant, 'Aron Vestergaard'"},
         {"not a game file", event, aron, {{"notes.txt", "just text"}}, 422, "not a game file"},
-        {"too many files", event, aron, {{"1", hotlap(1)}, {"2", hotlap(1)}, {"3", hotlap(1)}, {"4", hotlap(1)}}, 413,
+        {"too many files",
+         event,
+         aron,
+         {{"1", hotlap(1)}, {"2", hotlap(1)}, {"3", hotlap(1)}, {"4", hotlap(1)}},
+         413,
          "at most 3 files"},
         // Just over the limit: the server refuses it by its declared length
         // and reads what follows for a while (up to 1 MiB) before closing;
         // a body much larger would meet a closed connection, and this
         // client, which sends all before it reads, would miss the answer.
-        {"too large", event, aron, {{"big.hlf", std::string((1u << 20) + 1, 'x')}}, 413,
+        {"too large",
+         event,
+         aron,
+         {{"big.hlf", std::string((1u << 20) + 1, 'x')}},
+         413,
          "larger than the server takes"},
     };
     for (const Case& c : cases) {
@@ -245,7 +258,8 @@ TEST_F(ServerTest, TheLeaderboardAnswersNotModifiedUntilItChanges) {
 // that keep browsers from reading them any other way.
 TEST_F(ServerTest, HostileNamesAreEscapedAndPagesCarryTheirSecurityHeaders) {
     start();
-    Event e{0, db_->add_season("S"), "<b>Round</b>", "A1-Ring", utc_in(-60), utc_in(3600), rules_text, false, "", false};
+    Event e{0,    db_->add_season("S"), "<b>Round</b>", "A1-Ring", utc_in(-60), utc_in(3600), rules_text, false, "",
+            false};
     const int64_t event = *db_->add_event(e);
     const std::string token = entrant("<script>alert(1)</script>=HYPERLINK(\"x\")");
     EXPECT_EQ(upload(event, token, {{"<img src=x>.hlf", hotlap(1)}})->status, 201);
@@ -287,7 +301,7 @@ TEST_F(ServerTest, ResultsAreTheConsolesForTheSameFiles) {
     }
     const RoundRanking standings = rank_round(*rules.rules, entries);
     for (const auto& [kind, format] : {std::pair{"csv", ResultsFormat::csv}, std::pair{"html", ResultsFormat::html},
-                                        std::pair{"json", ResultsFormat::json}}) {
+                                       std::pair{"json", ResultsFormat::json}}) {
         SCOPED_TRACE(kind);
         const auto res = client_->Get(("/events/" + std::to_string(event) + "/results." + kind).c_str());
         ASSERT_TRUE(res);
@@ -341,7 +355,8 @@ std::string session_of(const httplib::Result& res) {
 std::string csrf_in(const std::string& page) {
     const std::string mark = "name=\"csrf\" value=\"";
     const std::size_t at = page.find(mark);
-    return at == std::string::npos ? std::string() : page.substr(at + mark.size(), page.find('"', at + mark.size()) - at - mark.size());
+    return at == std::string::npos ? std::string()
+                                   : page.substr(at + mark.size(), page.find('"', at + mark.size()) - at - mark.size());
 }
 
 // An organiser logs in, adds an entrant whose new link uploads, changes the
@@ -412,8 +427,10 @@ TEST_F(ServerTest, AnOrganiserRunsTheLeagueBehindLoginAndCsrf) {
 
     // Revoked: the link uploads no more.
     const int64_t entrant_id = db_->entrants().front().id;
-    EXPECT_EQ(client_->Post(("/organise/entrants/" + std::to_string(entrant_id) + "/revoke").c_str(), session,
-                            httplib::Params{{"csrf", csrf}})->status,
+    EXPECT_EQ(client_
+                  ->Post(("/organise/entrants/" + std::to_string(entrant_id) + "/revoke").c_str(), session,
+                         httplib::Params{{"csrf", csrf}})
+                  ->status,
               303);
     EXPECT_EQ(upload(event, token, {{"aron.hlf", hotlap(1, 71000)}})->status, 401);
     res = client_->Get(link.c_str());  // the driver learns it before choosing files
@@ -481,8 +498,8 @@ TEST_F(ServerTest, ASeasonSentThroughTheWebTakesItsRulesFromTheSentFiles) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     const std::string season = read("/seasons/gp4_2027.toml");
-    const std::string melbourne = read("/seasons/gp4_2027/melbourne.toml"), ring = read("/seasons/gp4_2027/a1_ring.toml"),
-                      monza = read("/seasons/gp4_2027/monza.toml");
+    const std::string melbourne = read("/seasons/gp4_2027/melbourne.toml"),
+                      ring = read("/seasons/gp4_2027/a1_ring.toml"), monza = read("/seasons/gp4_2027/monza.toml");
     auto send = [&](const std::string& token, const std::vector<std::pair<std::string, std::string>>& rules_files) {
         httplib::MultipartFormDataItems items{{"csrf", token, "", ""}, {"season", season, "gp4_2027.toml", ""}};
         for (const auto& [name, text] : rules_files) items.push_back({"rules", text, name, ""});
@@ -520,7 +537,8 @@ TEST_F(ServerTest, TheDemoLeagueHoldsTheShippedRound) {
     const json board = leaderboard(demo.open_event);
     for (const json& row : board["leaderboard"]) drivers.push_back(row["driver"]);
     // Ben's second file is his best; Aron's and Tim's equal laps in the order they arrived.
-    EXPECT_EQ(drivers, (std::vector<std::string>{"Ben Hollister", "Aron Vestergaard", "Tim Okonkwo", "Niall O'Brannon"}));
+    EXPECT_EQ(drivers,
+              (std::vector<std::string>{"Ben Hollister", "Aron Vestergaard", "Tim Okonkwo", "Niall O'Brannon"}));
     EXPECT_EQ(upload(demo.open_event, demo.entrants.front().token, {{"a.hlf", hotlap(1)}})->status,
               demo.entrants.front().name == "Aron Vestergaard" ? 200 : 422);
     const auto login = client_->Post("/login", httplib::Params{{"name", demo.organiser}, {"password", demo.password}});

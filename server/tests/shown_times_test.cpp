@@ -14,7 +14,8 @@ TEST(ShownTimes, UtcTimesAreReadableAndKeepTheirExactValue) {
         std::string html;
     };
     const Case cases[] = {
-        {"2026-12-03T09:05:26Z", TimeForm::with_year, "<time datetime=\"2026-12-03T09:05:26Z\">3 Dec 2026, 09:05 UTC</time>"},
+        {"2026-12-03T09:05:26Z", TimeForm::with_year,
+         "<time datetime=\"2026-12-03T09:05:26Z\">3 Dec 2026, 09:05 UTC</time>"},
         {"2027-01-15T18:00:00Z", TimeForm::short_form, "<time datetime=\"2027-01-15T18:00:00Z\">15 Jan, 18:00</time>"},
         // Anything else is shown as it is, escaped: never a broken element.
         {"2027-13-15T18:00:00Z", TimeForm::with_year, "2027-13-15T18:00:00Z"},

@@ -208,7 +208,8 @@ TEST_F(SiteTest, TheUploadPageChecksFilesBeforeSendingWhenTheAnalyserIsThere) {
         EXPECT_EQ(page->status, 200);
         const std::string policy = page->get_header_value("Content-Security-Policy");
         EXPECT_EQ(policy.find("'wasm-unsafe-eval'") != std::string::npos, with_site) << policy;
-        EXPECT_EQ(page->body.find("<script src=\"/analyse/quelbix.js\" defer></script>") != std::string::npos, with_site);
+        EXPECT_EQ(page->body.find("<script src=\"/analyse/quelbix.js\" defer></script>") != std::string::npos,
+                  with_site);
         EXPECT_EQ(page->body.find("/static/upload.") != std::string::npos, with_site);
         if (with_site) {
             EXPECT_NE(page->body.find("data-rules=\"[[rule]]\nkey = &quot;car_power&quot;\nmax = 855 # "

@@ -21,7 +21,9 @@ using nlohmann::json;
 
 const std::string script_name = "<script>alert(\"x\")</script>";
 const std::string quoted_name = "O'Neil \"Flash\"";
-const std::string control_name = "Tab\x01" "Bell\x1b[31m";
+const std::string control_name =
+    "Tab\x01"
+    "Bell\x1b[31m";
 const std::string formula_name = "=1+1";
 const std::string minus_name = "-Minus";
 const std::string at_name = "@at, comma";
@@ -94,9 +96,12 @@ std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') rows.back().back() += text[++i];
-            else if (c == '"') quoted = false;
-            else rows.back().back() += c;
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                rows.back().back() += text[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                rows.back().back() += c;
         } else if (c == '"') {
             quoted = true;
         } else if (c == ',') {
@@ -120,7 +125,8 @@ TEST(StandingsPages, HostileNamesAreEscapedInEveryTableAndTheEmbeddedPage) {
     ASSERT_EQ(page.standings.error, "");
     const std::string html = standings_html(page, "2027-01-25T12:00:00Z").str();
     const std::string embed = standings_embed_page(page, "2027-01-25T12:00:00Z").str();
-    for (const auto& [what, text] : std::vector<std::pair<std::string, std::string>>{{"page", html}, {"embed", embed}}) {
+    for (const auto& [what, text] :
+         std::vector<std::pair<std::string, std::string>>{{"page", html}, {"embed", embed}}) {
         SCOPED_TRACE(what);
         for (const std::string raw : {"<script", "<img", "<b>", "<Cup>", "<x>", "\"Flash\"", "\x01", "\x1b"})
             EXPECT_EQ(text.find(raw), std::string::npos) << raw;
@@ -164,7 +170,8 @@ TEST(StandingsPages, DroppedMissedDeductedSharedAndCountBackAreShown) {
         {escaped_script, "<td class=\"num wide dropped\" title=\"dropped\">(P2 \u00b7 8)</td>"},
         {escaped_script, "<strong>17.5</strong> <span class=\"failed\" title=\"3 points deducted\">\u22123</span>"},
         {escaped_script, "<span class=\"note\">ahead of 3rd on count back</span>"},
-        {escaped_script, "<li>&lt;img src=x onerror=alert(1)&gt;: <span class=\"dropped\">(P2 \u00b7 8)</span> dropped</li>"},
+        {escaped_script,
+         "<li>&lt;img src=x onerror=alert(1)&gt;: <span class=\"dropped\">(P2 \u00b7 8)</span> dropped</li>"},
         {escaped_script, "<td class=\"num wide\">P1 \u00b7 12.5</td>"},
         // Driver 6 missed the third event.
         {"@at, comma", "<td class=\"num wide\">\u2013</td>"},
@@ -205,8 +212,9 @@ TEST(StandingsPages, RefusedOrEmptyStandingsSaySo) {
         const StandingsPage& page;
         std::string shown;
     } cases[] = {
-        {refused, "<p class=\"failed\">These standings cannot be worked out: the tie-break &quot;count_back&quot; is "
-                  "given &lt;twice&gt;</p>"},
+        {refused,
+         "<p class=\"failed\">These standings cannot be worked out: the tie-break &quot;count_back&quot; is "
+         "given &lt;twice&gt;</p>"},
         {empty, "<p>No result has counted yet.</p>"},
     };
     for (const auto& c : cases) {
@@ -222,17 +230,31 @@ TEST(StandingsCsv, QuotesTextsGuardsFormulasAndMarksCountedResults) {
     const StandingsPage page = season_page();
     const std::vector<std::vector<std::string>> rows = parse_csv(standings_csv(page));
     ASSERT_EQ(rows.size(), 7u);
-    const std::vector<std::string> header = {
-        "position", "entrant_id", "driver", "team", "points", "deducted", "starts", "classified",
-        "Round 1: Monza position", "Round 1: Monza points", "Round 1: Monza counted",
-        image_event + " position", image_event + " points", image_event + " counted",
-        "'" + formula_event + " position", "'" + formula_event + " points", "'" + formula_event + " counted"};
+    const std::vector<std::string> header = {"position",
+                                             "entrant_id",
+                                             "driver",
+                                             "team",
+                                             "points",
+                                             "deducted",
+                                             "starts",
+                                             "classified",
+                                             "Round 1: Monza position",
+                                             "Round 1: Monza points",
+                                             "Round 1: Monza counted",
+                                             image_event + " position",
+                                             image_event + " points",
+                                             image_event + " counted",
+                                             "'" + formula_event + " position",
+                                             "'" + formula_event + " points",
+                                             "'" + formula_event + " counted"};
     EXPECT_EQ(rows[0], header);
     const std::vector<std::vector<std::string>> expected = {
         {"1", "2", quoted_name, "Blue", "20.5", "0", "3", "yes", "2", "8", "yes", "4", "2", "no", "1", "12.5", "yes"},
-        {"2", "1", script_name, "<b>Red</b>", "17.5", "3", "3", "yes", "1", "12.5", "yes", "2", "8", "no", "2", "8", "yes"},
+        {"2", "1", script_name, "<b>Red</b>", "17.5", "3", "3", "yes", "1", "12.5", "yes", "2", "8", "no", "2", "8",
+         "yes"},
         // Control characters show as '?', as in every other output.
-        {"3", "3", "Tab?Bell?[31m", "Blue", "17.5", "0", "3", "yes", "3", "5", "no", "1", "12.5", "yes", "3", "5", "yes"},
+        {"3", "3", "Tab?Bell?[31m", "Blue", "17.5", "0", "3", "yes", "3", "5", "no", "1", "12.5", "yes", "3", "5",
+         "yes"},
         {"4", "6", "'" + at_name, "'=Green", "6", "0", "2", "yes", "5", "1", "yes", "3", "5", "yes", "", "", "no"},
         {"", "4", "'" + formula_name, "", "2", "0", "1", "no", "4", "2", "yes", "", "", "no", "", "", "no"},
         {"", "5", "'" + minus_name, "", "2", "0", "1", "no", "", "", "no", "", "", "no", "4", "2", "yes"},
@@ -241,7 +263,8 @@ TEST(StandingsCsv, QuotesTextsGuardsFormulasAndMarksCountedResults) {
 
     const std::vector<std::vector<std::string>> teams = parse_csv(standings_teams_csv(page));
     const std::vector<std::vector<std::string>> expected_teams = {
-        {"position", "team", "points", "Round 1: Monza points", image_event + " points", "'" + formula_event + " points"},
+        {"position", "team", "points", "Round 1: Monza points", image_event + " points",
+         "'" + formula_event + " points"},
         {"1", "Blue", "45", "13", "14.5", "17.5"},
         {"2", "<b>Red</b>", "28.5", "12.5", "8", "8"},
         {"3", "'=Green", "6", "1", "5", "0"},
@@ -258,8 +281,8 @@ TEST(StandingsJson, ParsesBackWithPointsAsNumbersAndNullPositions) {
     EXPECT_EQ(doc["options"], json::parse(R"({"best_of":0,"drop_worst":1,"min_starts":2,"tie_breaks":["count_back"],
                                              "team_best_drivers":0})"));
     EXPECT_EQ(doc["provisional"], true);
-    EXPECT_EQ(doc["events"][2], (json{{"id", 102}, {"name", formula_event}, {"closes_at", "2027-01-24T18:00:00Z"},
-                                      {"final", false}}));
+    EXPECT_EQ(doc["events"][2],
+              (json{{"id", 102}, {"name", formula_event}, {"closes_at", "2027-01-24T18:00:00Z"}, {"final", false}}));
     const json& second = doc["drivers"][1];
     EXPECT_EQ(second["position"], 2);
     EXPECT_EQ(second["name"], script_name);
@@ -280,8 +303,11 @@ TEST(StandingsJson, ParsesBackWithPointsAsNumbersAndNullPositions) {
     EXPECT_EQ(unclassified["events"][0]["mark"], "not_started");
     EXPECT_EQ(doc["teams"][1], json::parse(R"({"position":2,"team":"<b>Red</b>","points":28.5,"separation":"points",
         "events":[{"event_id":100,"points":12.5},{"event_id":101,"points":8},{"event_id":102,"points":8}]})"));
-    const json deduction = {{"entrant_id", 1}, {"points", 3}, {"reason", "Blocking in the <b>pit</b> lane"},
-                            {"by", "Steward \"Jo\""}, {"at", "2027-01-18T09:30:00Z"}};
+    const json deduction = {{"entrant_id", 1},
+                            {"points", 3},
+                            {"reason", "Blocking in the <b>pit</b> lane"},
+                            {"by", "Steward \"Jo\""},
+                            {"at", "2027-01-18T09:30:00Z"}};
     EXPECT_EQ(doc["deductions"], json::array({deduction}));
 }
 

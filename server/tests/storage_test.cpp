@@ -65,10 +65,11 @@ protected:
 
     int64_t event() {
         return *db->add_event(Event{0, db->add_season("Season"), "Round 1", "A1-Ring", "2026-01-01T00:00:00Z",
-                                   "2036-01-01T00:00:00Z", "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, "", false});
+                                    "2036-01-01T00:00:00Z", "[[rule]]\nkey = \"car_power\"\nmax = 855\n", true, "",
+                                    false});
     }
-    static Submission submission(int64_t event, int64_t entrant, const std::string& sha,
-                                 std::optional<int64_t> lap_ms, bool allowed = true) {
+    static Submission submission(int64_t event, int64_t entrant, const std::string& sha, std::optional<int64_t> lap_ms,
+                                 bool allowed = true) {
         Submission s;
         s.event_id = event;
         s.entrant_id = entrant;
@@ -151,7 +152,7 @@ TEST_P(Storage, BestLapsRankEachEntrantOnceEqualTimesByArrival) {
     const int64_t a = db->add_entrant("A", ""), b = db->add_entrant("B", ""), c = db->add_entrant("C", "");
     db->add_submission(submission(e, a, "a1", 71000), {});
     db->add_submission(submission(e, b, "b1", 70500), {});
-    db->add_submission(submission(e, a, "a2", 70500), {});  // equal to B's, later
+    db->add_submission(submission(e, a, "a2", 70500), {});         // equal to B's, later
     db->add_submission(submission(e, c, "c1", 69000, false), {});  // not allowed
     db->add_submission(submission(e, c, "c2", std::nullopt), {});  // no lap
     const std::vector<BoardLap> best = db->best_laps(e, "");
@@ -300,12 +301,14 @@ TEST_P(Storage, FilesInTheDatabaseKeepEveryByte) {
 // boards, final results and the audit trail: the same answers from both.
 TEST_P(Storage, ClassesDecisionsFinalResultsAndTheAuditTrail) {
     AuditRecord audit{0, "2026-12-13T12:00:00Z", "lea", "organiser", "import season", "", "", "{}"};
-    Event planned{0, 0, "Round 1", "Monza", "2026-01-01T00:00:00Z", "2026-02-01T00:00:00Z", "main rules", true, "", false};
+    Event planned{0,    0,  "Round 1", "Monza", "2026-01-01T00:00:00Z", "2026-02-01T00:00:00Z", "main rules",
+                  true, "", false};
     Event later = planned;
     later.name = "Round 2";
     later.opens_at = "2026-03-01T00:00:00Z";
-    const int64_t season = db->add_season_with_events("2027", R"({"points":"f1"})", {planned, later},
-                                                      {{{0, 0, "Pro", "pro rules"}, {0, 0, "Am", "am rules"}}, {}}, audit);
+    const int64_t season =
+        db->add_season_with_events("2027", R"({"points":"f1"})", {planned, later},
+                                   {{{0, 0, "Pro", "pro rules"}, {0, 0, "Am", "am rules"}}, {}}, audit);
     EXPECT_EQ(db->season(season)->standings, R"({"points":"f1"})");
     const std::vector<Event> events = db->season_events(season);
     ASSERT_EQ(events.size(), 2u);
@@ -343,8 +346,8 @@ TEST_P(Storage, ClassesDecisionsFinalResultsAndTheAuditTrail) {
     EXPECT_TRUE(db->season_has_closed_event(season, "2026-02-01T00:00:00Z"));
     EXPECT_EQ(order("Pro"), (Order{{b, 71000}}));
 
-    auto decision = [&](DecisionKind kind, std::optional<int64_t> file, int64_t entrant,
-                        const std::string& class_name, int64_t amount) {
+    auto decision = [&](DecisionKind kind, std::optional<int64_t> file, int64_t entrant, const std::string& class_name,
+                        int64_t amount) {
         Decision d;
         d.kind = kind;
         d.submission_id = file;
@@ -591,7 +594,8 @@ TEST(StoragePostgres, AnUnreachableDatabaseIsUnavailableAndNoMessageShowsThePass
     const std::pair<const char*, const char*> urls[] = {
         {"postgresql://league:s3cret@db.example.org:5432/league", "postgresql://league:***@db.example.org:5432/league"},
         {"postgres://league:p@ss/w@host/db", "postgres://league:***@host/db"},
-        {"postgresql://league@host/db?sslmode=require&password=s3cret", "postgresql://league@host/db?sslmode=require&password=***"},
+        {"postgresql://league@host/db?sslmode=require&password=s3cret",
+         "postgresql://league@host/db?sslmode=require&password=***"},
         {"postgresql://host/db?password=s3cret&sslmode=require", "postgresql://host/db?password=***&sslmode=require"},
         {"postgresql://league@host/db", "postgresql://league@host/db"},
         {"postgresql:///db?host=/run/postgresql", "postgresql:///db?host=/run/postgresql"},
@@ -604,7 +608,8 @@ TEST(StoragePostgres, AnUnreachableDatabaseIsUnavailableAndNoMessageShowsThePass
 TEST(StoragePostgres, AConnectionThatBrokeIsReplacedOnTheNextUse) {
     testing::TestSchema schema;
     sql::PostgresDatabase database(schema.url(), 1);
-    const int64_t first = database.read([](sql::Connection& c) { return c.query("SELECT pg_backend_pid()").at(0).integer(0); });
+    const int64_t first =
+        database.read([](sql::Connection& c) { return c.query("SELECT pg_backend_pid()").at(0).integer(0); });
     // Another session ends this one, as a restart of the server would.
     {
         sql::PostgresDatabase admin(schema.url(), 1);

@@ -68,7 +68,10 @@ TEST(Templates, TextsAreEscapedWithControlsAndCharactersOfDirectionShownAsQuesti
     } cases[] = {
         {"<b>\"O'Neil\" & co</b>", "&lt;b&gt;&quot;O&#39;Neil&quot; &amp; co&lt;/b&gt;"},
         {"tab\there\nline", "tab\there\nline"},
-        {std::string("nul\0bell\x07" "esc\x1b", 13), "nul?bell?esc?"},
+        {std::string("nul\0bell\x07"
+                     "esc\x1b",
+                     13),
+         "nul?bell?esc?"},
         {"a\u202Eb\u202Ac\u202Cd\u2066e\u2067f\u2068g\u2069h", "a?b?c?d?e?f?g?h"},
         // Marks that change no direction of what follows stay, as do other
         // characters of the same block.
@@ -82,11 +85,11 @@ TEST(Templates, TextsAreEscapedWithControlsAndCharactersOfDirectionShownAsQuesti
 TEST(Clock, AUtcTimeIsTheOneFormTheLeagueKeeps) {
     for (const char* good : {"2026-12-13T18:00:00Z", "2027-01-31T23:59:60Z", "0001-01-01T00:00:00Z"})
         EXPECT_TRUE(is_utc_time(good)) << good;
-    for (const char* bad : {"", "2026-12-13T18:00:00", "2026-12-13 18:00:00Z", "2026-13-13T18:00:00Z",
-                            "2026-00-13T18:00:00Z", "2026-12-00T18:00:00Z", "2026-12-32T18:00:00Z",
-                            "2026-12-13T24:00:00Z", "2026-12-13T18:60:00Z", "2026-12-13T18:00:61Z",
-                            "-001-12-13T18:00:00Z", "+026-12-13T18:00:00Z", " 2026-12-13T18:00:00Z",
-                            "2026-12-13T18:00:00+00:00", "2026-1-13T18:00:00ZZ"})
+    for (const char* bad :
+         {"", "2026-12-13T18:00:00", "2026-12-13 18:00:00Z", "2026-13-13T18:00:00Z", "2026-00-13T18:00:00Z",
+          "2026-12-00T18:00:00Z", "2026-12-32T18:00:00Z", "2026-12-13T24:00:00Z", "2026-12-13T18:60:00Z",
+          "2026-12-13T18:00:61Z", "-001-12-13T18:00:00Z", "+026-12-13T18:00:00Z", " 2026-12-13T18:00:00Z",
+          "2026-12-13T18:00:00+00:00", "2026-1-13T18:00:00ZZ"})
         EXPECT_FALSE(is_utc_time(bad)) << bad;
     EXPECT_TRUE(is_utc_time(utc_now()));
     EXPECT_LT(utc_in(-1), utc_now());

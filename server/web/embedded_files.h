@@ -10,7 +10,7 @@
 namespace quelbix::server {
 
 struct EmbeddedFile {
-    std::string_view name;    // "events.mustache", "leaderboard.js"
+    std::string_view name;  // "events.mustache", "leaderboard.js"
     std::string_view bytes;
     std::string_view sha256;  // lower-case hex
 };

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 struct ConsoleRun {
     int status = -1;
     std::string out;
-    std::string err;           // without the banner line
+    std::string err;  // without the banner line
     std::string banner;
 };
 
@@ -40,8 +40,8 @@ inline bool is_banner(const std::string& line) {
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     const std::size_t month = months.find(date.substr(0, 3));
     return month != std::string::npos && month % 3 == 0 && date[3] == ' ' && (date[4] == ' ' || digit(date[4])) &&
-           digit(date[5]) && date[6] == ' ' && digit(date[7]) && digit(date[8]) && digit(date[9]) &&
-           digit(date[10]) && date[11] == ' ' && line.size() > head.size() + 13;
+           digit(date[5]) && date[6] == ' ' && digit(date[7]) && digit(date[8]) && digit(date[9]) && digit(date[10]) &&
+           date[11] == ' ' && line.size() > head.size() + 13;
 }
 
 inline std::string quoted(const std::string& s) {

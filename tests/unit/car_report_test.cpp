@@ -141,7 +141,7 @@ TEST(SessionReport, QualifyLengthLineByStartSessionAndRaceType) {
         bool shown;
     };
     const Case cases[] = {
-        {false, 0x03, 7, true}, {false, 0x03, 5, true}, {true, 0x02, 7, true}, {true, 0x80, 7, true},
+        {false, 0x03, 7, true}, {false, 0x03, 5, true}, {true, 0x02, 7, true},  {true, 0x80, 7, true},
         {true, 0x02, 5, false}, {true, 0x80, 5, false}, {true, 0x44, 7, false}, {true, 0x03, 7, false},
     };
     for (const Case& c : cases) {
@@ -149,7 +149,8 @@ TEST(SessionReport, QualifyLengthLineByStartSessionAndRaceType) {
         state.race_type(3).session_code(c.session).session_started(c.started).qualify_minutes(45);
         const std::string text = report(state.bytes().vector(), b::gp3_113, 0, c.file_type);
         EXPECT_EQ(text.find("  Qualify length: 45 mins\n") != std::string::npos, c.shown)
-            << c.started << " " << int(c.session) << " " << int(c.file_type) << "\n" << text;
+            << c.started << " " << int(c.session) << " " << int(c.file_type) << "\n"
+            << text;
     }
 }
 

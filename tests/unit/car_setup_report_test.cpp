@@ -238,11 +238,8 @@ TEST(CarSetupReport, KeepsTheSetupOnlyWhenAllOfItLiesInTheData) {
         bool kept;
     };
     const Case cases[] = {
-        {0x85, 1380, 329896, true},
-        {0x85, 1380, 329895, false},
-        {0x85, 1381, 0, false},
-        {0x85, 0xFFFFFFFF, 0, false},
-        {0x80, player_track, 0, false},  // car id 0
+        {0x85, 1380, 329896, true},   {0x85, 1380, 329895, false},    {0x85, 1381, 0, false},
+        {0x85, 0xFFFFFFFF, 0, false}, {0x80, player_track, 0, false},  // car id 0
     };
     for (const Case& c : cases) {
         SetupFile f(b::gp3_100);

@@ -42,8 +42,8 @@ protected:
 };
 
 TEST_F(CheckTest, VerdictsInCommandLineOrderAndStatusOne) {
-    const ConsoleRun r = run({"--check=rules.toml", "aron_vestergaard.hlf", "kai_lindqvist.hlf", "gone.hlf",
-                              "dario_fenwick.hlf"});
+    const ConsoleRun r =
+        run({"--check=rules.toml", "aron_vestergaard.hlf", "kai_lindqvist.hlf", "gone.hlf", "dario_fenwick.hlf"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
               "aron_vestergaard.hlf: passed\n"
@@ -77,10 +77,11 @@ TEST_F(CheckTest, ResultsAreWrittenInTheExtensionsFormat) {
     EXPECT_EQ(run(args).status, 1);
     const std::string csv = testing::read_all(work() / "round.csv");
     EXPECT_EQ(csv.rfind("track,position,driver,team,engine,car_nr,laptime,laptime_ms,gap_ms,gpx_version,file\r\n"
-                        "\"A1-Ring\",1,\"J\xC3\xB6rg St\xC3\xA5hl\",", 0),
+                        "\"A1-Ring\",1,\"J\xC3\xB6rg St\xC3\xA5hl\",",
+                        0),
               0u)
         << csv;
-    EXPECT_EQ(csv.find("kai_lindqvist"), std::string::npos);  // not allowed
+    EXPECT_EQ(csv.find("kai_lindqvist"), std::string::npos);      // not allowed
     EXPECT_EQ(csv.find("ben_hollister.hlf"), std::string::npos);  // his better lap stands for him
 
     args[1] = "--results=round.html";
@@ -113,7 +114,8 @@ TEST_F(CheckTest, WrongCommandLinesAndRulesFilesStopBeforeAnyFile) {
          "quelbix: --results: 'r.txt' must end in .csv, .html or .json\n" + try_help},
         {{"-a", "--check=rules.toml", "aron_vestergaard.hlf"},
          "quelbix: --check writes verdicts as text or --json, not with -a\n" + try_help},
-        {{"--check", "aron_vestergaard.hlf"}, "quelbix: option '--check' requires an argument: --check=...\n" + try_help},
+        {{"--check", "aron_vestergaard.hlf"},
+         "quelbix: option '--check' requires an argument: --check=...\n" + try_help},
         {{"-jx", "aron_vestergaard.hlf"}, "quelbix: invalid number of jobs in '-jx'\n" + try_help},
         {{"--jobs=", "aron_vestergaard.hlf"}, "quelbix: invalid number of jobs in '--jobs='\n" + try_help},
     };
@@ -147,7 +149,8 @@ TEST_F(CheckTest, ThreadsChangeNothingButTheSpeed) {
         const std::filesystem::path folder = "copy" + std::to_string(copy);
         std::filesystem::create_directories(work() / folder);
         for (const std::string& name : names) {
-            if (std::filesystem::exists(work() / name)) std::filesystem::copy_file(work() / name, work() / folder / name);
+            if (std::filesystem::exists(work() / name))
+                std::filesystem::copy_file(work() / name, work() / folder / name);
             many.push_back((folder / name).string());
         }
     }

@@ -109,12 +109,15 @@ TEST_F(HostileRoundTest, RulesPathsAndRulesThatCannotJudgeARoundAreRefused) {
         {with_round({"--check=nan.toml"}), 2,
          "rules nan.toml:3:7: 'min' of 'car_power' must be a finite number, not nan or inf\n"},
         {with_round({"--check=inf.toml"}), 2, "rules inf.toml:3:7: 'max' of 'car_power' must be a finite number"},
-        {with_round({"--check=nan_equals.toml"}), 2, "rules nan_equals.toml:3:10: 'equals' of 'car_power' must be a finite"},
-        {with_round({"--check=nan_choice.toml"}), 2, "rules nan_choice.toml:3:16: 'one_of' of 'car_power' must be a finite"},
+        {with_round({"--check=nan_equals.toml"}), 2,
+         "rules nan_equals.toml:3:10: 'equals' of 'car_power' must be a finite"},
+        {with_round({"--check=nan_choice.toml"}), 2,
+         "rules nan_choice.toml:3:16: 'one_of' of 'car_power' must be a finite"},
         {with_round({"--check=inverted.toml"}), 2,
          "rules inverted.toml:4:7: 'max' of 'car_power' (855) is below its 'min' (900)\n"},
         // An empty $FILES must not publish an empty table.
-        {{"--check=rules.toml", "--results=published.html"}, 2,
+        {{"--check=rules.toml", "--results=published.html"},
+         2,
          "quelbix: --check needs at least one FILE; nothing was checked\n" + try_help},
         // A results path that cannot be written is said at once, not after
         // the round, as a wrong command line.
@@ -156,8 +159,10 @@ TEST_F(HostileRoundTest, FileNamesThatLookLikeOptionsAreWarnedOfAndJudgedAfterDo
     add(submission("--jsno.hlf", 5));
     r = run({"--check=rules.toml", "aron.hlf", "--jsno.hlf"}, false);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "quelbix: warning: '--jsno.hlf" + warning + "--jsno.hlf or put it after --\n"
-                     "quelbix: unrecognized option '--jsno.hlf'\n" + try_help);
+    EXPECT_EQ(r.err, "quelbix: warning: '--jsno.hlf" + warning +
+                         "--jsno.hlf or put it after --\n"
+                         "quelbix: unrecognized option '--jsno.hlf'\n" +
+                         try_help);
     EXPECT_EQ(run({"--check=rules.toml", "--", "--jsno.hlf"}).out, "--jsno.hlf: passed\n");
     // After "--" nothing is an option, not even "--" itself.
     EXPECT_EQ(run({"--", "--"}).out, "\n*** --:\n");

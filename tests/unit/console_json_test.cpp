@@ -67,9 +67,11 @@ TEST_F(ConsoleTest, JsonWritesOneParsableObjectPerFileInOrder) {
 }
 
 TEST_F(ConsoleTest, JsonCarriesNamesFromStrangersIntactAsUtf8) {
-    const std::string driver = "Ren\xE9 \"Qu\\ote\"\x01";    // é, quotes, a backslash, a control byte
-    const std::string team = "Stra\xDF" "e \x80";             // ß and €
-    const std::string track = "N\xFCrburgring\t<b>x</b>";    // ü, a tab, markup
+    const std::string driver = "Ren\xE9 \"Qu\\ote\"\x01";  // é, quotes, a backslash, a control byte
+    const std::string team =
+        "Stra\xDF"
+        "e \x80";                                          // ß and €
+    const std::string track = "N\xFCrburgring\t<b>x</b>";  // ü, a tab, markup
     testing::LogFile log_file(testing::qualify, b::gp4_100);
     log_file.state.driver_name(1, driver).team(0, team, "V10\n2");
     log_file.state.player_slot(0, 0).car(0, 0).id_byte(0x41);
@@ -85,7 +87,9 @@ TEST_F(ConsoleTest, JsonCarriesNamesFromStrangersIntactAsUtf8) {
     const nlohmann::json& o = lines[0];
     EXPECT_EQ(o["file"], file_name);
     EXPECT_EQ(o["car_driver"], "Ren\xC3\xA9 \"Qu\\ote\"\x01");
-    EXPECT_EQ(o["car_team"], "Stra\xC3\x9F" "e \xE2\x82\xAC");
+    EXPECT_EQ(o["car_team"],
+              "Stra\xC3\x9F"
+              "e \xE2\x82\xAC");
     EXPECT_EQ(o["car_engine"], "V10\n2");
     EXPECT_EQ(o["track"], "N\xC3\xBCrburgring\t<b>x</b>");
     EXPECT_EQ(o["vornak_track_name"], o["track"]);

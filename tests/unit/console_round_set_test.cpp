@@ -114,7 +114,7 @@ TEST_F(RoundSetTest, NamesThatExistAreTakenLiterallyAndPatternsExpandOnlyWhereNo
         std::string out;
     };
     const Case cases[] = {
-        {{"*.hlf"}, "*.hlf: passed\n"},            // the file of that name, not every file
+        {{"*.hlf"}, "*.hlf: passed\n"},  // the file of that name, not every file
         {{"[k]*.hlf"}, "[k]*.hlf: passed\n"},
         {{"a*.hlf", "k*"}, "aron.hlf: passed\nkai.hlf: passed\n"},  // no such file: expanded
         {{"--", "k*"}, "k*: FAILED\n  could not open file 'k*': No such file or directory\n"},
@@ -132,8 +132,8 @@ TEST_F(RoundSetTest, NamesThatExistAreTakenLiterallyAndPatternsExpandOnlyWhereNo
 // and the results say whose bytes it holds.
 TEST_F(RoundSetTest, OneFileNamedTwiceIsJudgedOnceAndCopiesAreSaid) {
     ASSERT_EQ(symlink("aron.hlf", (work() / "link.hlf").c_str()), 0);
-    ConsoleRun r = run({"--check=rules.toml", "--results=r.json", "aron.hlf", "./aron.hlf", "kai.hlf", "link.hlf",
-                        "aron.hlf"});
+    ConsoleRun r =
+        run({"--check=rules.toml", "--results=r.json", "aron.hlf", "./aron.hlf", "kai.hlf", "link.hlf", "aron.hlf"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "aron.hlf: passed\nkai.hlf: passed\n");
     EXPECT_EQ(r.err,

@@ -175,13 +175,13 @@ TEST_F(ConsoleTest, VerbosityOptionIsReadLikeAtoi) {
         {{"-v=4"}, 4},
         {{"-v:4"}, 4},
         {{"-v="}, 0},
-        {{"-V4"}, 3},           // options are lower case only
-        {{"-v 4"}, 4},          // leading white space
+        {{"-V4"}, 3},   // options are lower case only
+        {{"-v 4"}, 4},  // leading white space
         {{"-v+4"}, 4},
         {{"-v-1"}, -1},
         {{"-v4x"}, 4},
         {{"-vx"}, 0},
-        {{"-v4", "-v0"}, 0},    // the later option wins
+        {{"-v4", "-v0"}, 0},  // the later option wins
         {{"-v99999999999"}, INT_MAX},
     };
     for (const Case& c : cases) {
@@ -262,8 +262,7 @@ TEST_F(ConsoleTest, ConfigurationLinesReplaceTheFramingStrings) {
         {"a carriage return ends the string", "a\rb\n<f>\n", framing({"a", "<f>"})},
         {"CR LF line ends", "<o>\r\n<f>\r\n", framing({"<o>", "<f>"})},
         {"a backslash before CR LF keeps a line feed", "x\\\r\n", framing({"x\n"})},
-        {"a line longer than one read continues in the next string",
-         long_line + "\nP\n",
+        {"a line longer than one read continues in the next string", long_line + "\nP\n",
          framing({std::string(4095, 'x'), std::string(905, 'y'), "P"})},
     };
     for (const Case& c : cases) {
@@ -289,7 +288,7 @@ TEST_F(ConsoleTest, WhichConfigurationFileIsRead) {
     const Case cases[] = {
         {{"-a=cfg"}, "<"},
         {{"-a:cfg"}, "<"},
-        {{"-acfg"}, ""},          // keyed, built-in framing, no file read
+        {{"-acfg"}, ""},  // keyed, built-in framing, no file read
         {{"-a="}, ""},
         {{"-a=missing"}, ""},
         {{"-a=cfg", "-a=cfg2"}, ">"},
@@ -318,9 +317,9 @@ TEST_F(ConsoleTest, WildcardsExpandToTheMatchingNames) {
         {{"sub/*"}, {"sub/d.gp3"}},
         {{".h*"}, {".h.gp3"}},
         {{"b.gp3", "a*"}, {"b.gp3", "a.gp3"}},
-        {{"*.none"}, {"*.none"}},                // no match: the pattern itself
-        {{"s*/d.gp3"}, {"sub/d.gp3"}},           // wildcards in folder names too
-        {{"[ab].gp3"}, {"[ab].gp3"}},            // no '*' or '?': taken as it is
+        {{"*.none"}, {"*.none"}},       // no match: the pattern itself
+        {{"s*/d.gp3"}, {"sub/d.gp3"}},  // wildcards in folder names too
+        {{"[ab].gp3"}, {"[ab].gp3"}},   // no '*' or '?': taken as it is
         {{"-v4", "*.gp4"}, {"c.gp4"}},
     };
     for (const Case& c : cases) {
@@ -337,11 +336,13 @@ TEST_F(ConsoleTest, WildcardsExpandToTheMatchingNames) {
 TEST(Console, AnUnexpectedFailureNamesTheFileWithoutItsControlBytes) {
     const console::ConsoleOptions options;
     const console::KeyedFraming framing;
-    const console::FileOutput plain = console::failed_file_output("lap\n*** forged.hlf", {options, framing, nullptr}, "std::bad_alloc");
+    const console::FileOutput plain =
+        console::failed_file_output("lap\n*** forged.hlf", {options, framing, nullptr}, "std::bad_alloc");
     EXPECT_EQ(plain.err, "*** lap?*** forged.hlf: std::bad_alloc\n");
     EXPECT_FALSE(plain.loaded);
     const Rules rules;
-    const console::FileOutput judged = console::failed_file_output("lap.hlf", {options, framing, &rules}, "std::bad_alloc");
+    const console::FileOutput judged =
+        console::failed_file_output("lap.hlf", {options, framing, &rules}, "std::bad_alloc");
     ASSERT_TRUE(judged.round);
     EXPECT_FALSE(judged.round->allowed());
     EXPECT_EQ(judged.round->error, "std::bad_alloc");

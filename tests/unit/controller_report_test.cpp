@@ -130,9 +130,8 @@ TEST(DriverAids, HotlapRecordLackingAnAidsBitMarksItChanged) {
         uint8_t lacking;
         const char* marks;
     };
-    const Case cases[] = {{0x80, "ynnnnnnn"}, {0x40, "nynnnnnn"}, {0x20, "nnynnnnn"},
-                          {0x10, "nnnynnnn"}, {0x01, "nnnnnnyn"}, {0x08, "nnnnnnny"},
-                          {0x06, "nnnnnnnn"}, {0x00, "nnnnnnnn"}};
+    const Case cases[] = {{0x80, "ynnnnnnn"}, {0x40, "nynnnnnn"}, {0x20, "nnynnnnn"}, {0x10, "nnnynnnn"},
+                          {0x01, "nnnnnnyn"}, {0x08, "nnnnnnny"}, {0x06, "nnnnnnnn"}, {0x00, "nnnnnnnn"}};
     for (const int version : {b::gp3_100, b::gp3_113, b::gp3_200, b::gp4_100}) {
         for (const Case& c : cases) {
             CarFile f(version, true);
@@ -270,9 +269,9 @@ TEST(Controller, EachControlHasItsOwnBitsAndLsz) {
 }
 
 TEST(Controller, MaxLockInDegrees) {
-    const std::pair<uint8_t, const char*> cases[] = {
-        {0, "max lock: 0 "}, {1, "max lock: 0 "}, {3, "max lock: 1 "}, {64, "max lock: 23"},
-        {128, "max lock: 45"}, {255, "max lock: 90"}};
+    const std::pair<uint8_t, const char*> cases[] = {{0, "max lock: 0 "},   {1, "max lock: 0 "},
+                                                     {3, "max lock: 1 "},   {64, "max lock: 23"},
+                                                     {128, "max lock: 45"}, {255, "max lock: 90"}};
     for (const auto& [raw, expected] : cases) {
         CarFile f(b::gp3_100, false);
         f.controller().max_lock_raw(raw);

@@ -33,7 +33,8 @@ std::vector<std::string> last_fields(const std::string& line, std::size_t n) {
     std::vector<std::string> fields;
     std::istringstream in(line);
     for (std::string f; in >> f;) fields.push_back(f);
-    return fields.size() < n ? fields : std::vector<std::string>(fields.end() - static_cast<std::ptrdiff_t>(n), fields.end());
+    return fields.size() < n ? fields
+                             : std::vector<std::string>(fields.end() - static_cast<std::ptrdiff_t>(n), fields.end());
 }
 
 // Each marked car's statistics as the text summary shows them (verbosity 4,

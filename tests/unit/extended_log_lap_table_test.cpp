@@ -40,12 +40,9 @@ TEST(LapTable, AddCountersSaturatesEachCounter) {
         int result;
     };
     const Case cases[] = {
-        {0x000F0009, 0x00010008, 0x000F000F, 1},
-        {0xFFFFFFFF, 0x00000001, 0xFFFFFFFF, 1},
-        {0x12345678, 0x00000000, 0x12345678, 0},
-        {0x00000001, 0x20000002, 0x20000003, 0},
-        {0xE0000000, 0x10000000, 0xF0000000, 0},
-        {0xF0000000, 0x10000000, 0xF0000000, 1},
+        {0x000F0009, 0x00010008, 0x000F000F, 1}, {0xFFFFFFFF, 0x00000001, 0xFFFFFFFF, 1},
+        {0x12345678, 0x00000000, 0x12345678, 0}, {0x00000001, 0x20000002, 0x20000003, 0},
+        {0xE0000000, 0x10000000, 0xF0000000, 0}, {0xF0000000, 0x10000000, 0xF0000000, 1},
     };
     for (const Case& c : cases) {
         uint32_t counters = c.counters;
@@ -70,11 +67,11 @@ TEST(LapTable, DriverColumnKeepsTheSurnameOfLongNames) {
         const char* expected;
     };
     const Case cases[] = {
-        {"Maximilian Oberhausener", "Oberhausener"},              // 23 characters
-        {"Pedro Salvatierra", "Pedro Salvatierra"},              // 17: whole
-        {"Abcdefghij Klmnopq", "Klmnopq"},                       // 18 with a blank
-        {"Abcdefghijklmnopqrstuvwx", "Abcdefghijklmnopqr"},      // no blank: cut to 18
-        {"A Bcdefghijklmnopqrstuvwx", "Bcdefghijklmnopqrs"},     // cut to 23 first, then 18
+        {"Maximilian Oberhausener", "Oberhausener"},          // 23 characters
+        {"Pedro Salvatierra", "Pedro Salvatierra"},           // 17: whole
+        {"Abcdefghij Klmnopq", "Klmnopq"},                    // 18 with a blank
+        {"Abcdefghijklmnopqrstuvwx", "Abcdefghijklmnopqr"},   // no blank: cut to 18
+        {"A Bcdefghijklmnopqrstuvwx", "Bcdefghijklmnopqrs"},  // cut to 23 first, then 18
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_STREQ(driver_column(c.name).c_str(), c.expected) << c.name;
@@ -104,8 +101,9 @@ TEST(LapTable, DriverNamesAsColumnAndAsLine) {
     LogFile qualifying(qualify);
     qualifying.add(b::lap_record({.lap = 1, .car = 1})).add(b::lap_record({.lap = 2, .car = 1}));
     const std::string q = log_report(qualifying, 3);
-    EXPECT_CONTAINS(q, "  1  0  0  0  0.0    0 0:00.000 0h00m00.000s                         \n"
-                       "Aron Vestergaard:\n  1  1  0  0");
+    EXPECT_CONTAINS(q,
+                    "  1  0  0  0  0.0    0 0:00.000 0h00m00.000s                         \n"
+                    "Aron Vestergaard:\n  1  1  0  0");
 }
 
 // The game's tables hold 22 cars; a log may name higher ids, which are read
@@ -138,8 +136,12 @@ TEST(LapTable, ColumnsFollowTheVersions) {
         LogFile log_file(qualify);
         log_file.log.log_version(1, c.log_minor);
         b::set_header(log_file.log, {.addon_major = c.addon_major, .addon_minor = c.addon_minor});
-        log_file.add(b::lap_record({.lap = 2, .car = 0x41, .flags = 4, .tyre_wear = {3607101440u, 150295893, 0, 1},
-                                .max_speed = 5000, .min_speed = 1000}));
+        log_file.add(b::lap_record({.lap = 2,
+                                    .car = 0x41,
+                                    .flags = 4,
+                                    .tyre_wear = {3607101440u, 150295893, 0, 1},
+                                    .max_speed = 5000,
+                                    .min_speed = 1000}));
         const std::string out = log_report(log_file, 4);
         EXPECT_CONTAINS(out, std::string(" SDur") + c.header_end);
         EXPECT_CONTAINS(out, std::string("0h00m00.000s   0%  0.0  0  0  0") + c.row_end);
@@ -211,8 +213,11 @@ TEST(LapSummary, CountedAndSampledLaps) {
     for (const Case& c : cases) {
         LogFile log_file(c.session);
         for (int i = 0; i < 4; ++i)
-            log_file.add(b::lap_record({.lap = uint8_t(i + 1), .car = 0x41, .avg_percent = laps[i].avg,
-                                    .max_percent = laps[i].max, .slowmo = laps[i].slowmo}));
+            log_file.add(b::lap_record({.lap = uint8_t(i + 1),
+                                        .car = 0x41,
+                                        .avg_percent = laps[i].avg,
+                                        .max_percent = laps[i].max,
+                                        .slowmo = laps[i].slowmo}));
         const std::string s = stats(log_file);
         EXPECT_EQ(stat(s, "avgpo"), c.avg) << int(c.session);
         EXPECT_EQ(stat(s, "maxpo"), c.max) << int(c.session);
@@ -269,8 +274,9 @@ TEST(LapSummary, TyreWearAndSpeedKeepTheirMaxima) {
     for (const Case& c : {Case{31, "vornak_stat_tyrewear_lr: 24.00\n"}, Case{30, "vornak_stat_tyrewear_lr: 0.00\n"}}) {
         LogFile log_file(qualify);
         b::set_header(log_file.log, {.addon_major = 3, .addon_minor = c.addon_minor});
-        log_file.add(b::lap_record({.lap = 1, .car = 0x81, .tyre_wear = {3607101440u, 5, 0, 0}, .max_speed = 5000,
-                                .min_speed = 100}))
+        log_file
+            .add(b::lap_record(
+                {.lap = 1, .car = 0x81, .tyre_wear = {3607101440u, 5, 0, 0}, .max_speed = 5000, .min_speed = 100}))
             .add(b::lap_record({.lap = 2, .car = 0x81, .tyre_wear = {150295893, 150295893, 0, 0}, .max_speed = 4000}));
         const std::string s = stats(log_file);
         EXPECT_EQ(stat(s, "tyrewear_lr"), c.lr);

@@ -57,10 +57,15 @@ TEST(LogHeader, TextByLogVersion) {
     for (const Case& c : cases) {
         LogFile log_file;
         log_file.log.log_version(c.major, c.minor);
-        b::set_header(log_file.log, {.addon_major = 4, .addon_minor = 30, .init_checksum = 0xABCD,
-                                 .car_checksum = 0x12345678, .damage_checksum = 0xDEADBEEF,
-                                 .cc_checksum = 0xC0FFEE, .pit_speed_raw = 32792, .settings = 1,
-                                 .free_practice_cars = 6});
+        b::set_header(log_file.log, {.addon_major = 4,
+                                     .addon_minor = 30,
+                                     .init_checksum = 0xABCD,
+                                     .car_checksum = 0x12345678,
+                                     .damage_checksum = 0xDEADBEEF,
+                                     .cc_checksum = 0xC0FFEE,
+                                     .pit_speed_raw = 32792,
+                                     .settings = 1,
+                                     .free_practice_cars = 6});
         const std::string out = log_report(log_file, 3);
         EXPECT_EQ(out.substr(0, out.find("Standard track")), c.expected) << int(c.major) << "." << int(c.minor);
     }
@@ -75,8 +80,11 @@ TEST(LogHeader, WrittenFromVerbosityThreeOnly) {
 TEST(LogHeader, KeyedValuesWhateverTheVerbosity) {
     LogFile log_file;
     log_file.log.log_version(1, 5);
-    b::set_header(log_file.log, {.addon_major = 0, .addon_minor = 99, .init_checksum = 0xABCD, .cc_checksum = 0xC0FFEE,
-                             .free_practice_cars = 6});
+    b::set_header(log_file.log, {.addon_major = 0,
+                                 .addon_minor = 99,
+                                 .init_checksum = 0xABCD,
+                                 .cc_checksum = 0xC0FFEE,
+                                 .free_practice_cars = 6});
     const std::string out = lines_starting(log_report(log_file, 0, 1), "vornak_");
     EXPECT_EQ(out.substr(0, out.find("vornak_track")),
               "vornak_valid: yes\n"
@@ -127,8 +135,8 @@ TEST(LogTrack, TextByVerbosityAndLogVersion) {
     for (const Case& c : cases) {
         LogFile log_file;
         log_file.log.log_version(1, c.minor);
-        b::set_track(log_file.log, {.number = 3, .checksum = 0x89ABCDEF, .flags = c.flags, .frame_time = 1092,
-                                .name = "Imola"});
+        b::set_track(log_file.log,
+                     {.number = 3, .checksum = 0x89ABCDEF, .flags = c.flags, .frame_time = 1092, .name = "Imola"});
         const std::string out = log_report(log_file, c.verbosity);
         // The track's lines stand between the header's and the session's.
         const std::size_t start = std::min(out.find("Standard track"), out.find("Custom track"));
@@ -151,16 +159,19 @@ TEST(LogTrack, KeyedValuesAndFullLengthName) {
     LogFile log_file;
     log_file.log.log_version(1, 0);
     const std::string forty(40, 'N');
-    b::set_track(log_file.log, {.number = 16, .checksum = 0x1234, .flags = 5, .frame_time = 65536, .name = forty + "tail"});
+    b::set_track(log_file.log,
+                 {.number = 16, .checksum = 0x1234, .flags = 5, .frame_time = 65536, .name = forty + "tail"});
     const std::string out = lines_starting(log_report(log_file, 0, 1), "vornak_track");
     EXPECT_EQ(out,
               "vornak_track_custom: yes\n"
               "vornak_track_nr: 17\n"
-              "vornak_track_name: " + forty + "\n"
-              "vornak_track_checksum: 00001234h\n"
-              "vornak_track_sorvane: no\n"
-              "vornak_track_frame_rate: 1.0\n"
-              "vornak_track_frame_rate_changed: yes\n");
+              "vornak_track_name: " +
+                  forty +
+                  "\n"
+                  "vornak_track_checksum: 00001234h\n"
+                  "vornak_track_sorvane: no\n"
+                  "vornak_track_frame_rate: 1.0\n"
+                  "vornak_track_frame_rate_changed: yes\n");
 }
 
 TEST(LogSession, PossibleFailuresTwoToALine) {
@@ -250,8 +261,13 @@ TEST(LogSession, PitstopBugFixedExactlyAtLogVersionOneFourteen) {
         int version = b::gp4_100;
     };
     // GP3 files get the value too, though their text has no remark.
-    const Case cases[] = {{14, 0, "yes"}, {15, 0, "no"},  {15, 0x20, "yes"}, {13, 0x20, "yes"},
-                          {13, 0, "no"},  {14, 0, "yes", b::gp3_200},        {15, 0x20, "yes", b::gp3_100}};
+    const Case cases[] = {{14, 0, "yes"},
+                          {15, 0, "no"},
+                          {15, 0x20, "yes"},
+                          {13, 0x20, "yes"},
+                          {13, 0, "no"},
+                          {14, 0, "yes", b::gp3_200},
+                          {15, 0x20, "yes", b::gp3_100}};
     for (const Case& c : cases) {
         LogFile log_file(race, c.version);
         log_file.log.log_version(1, c.minor);
@@ -263,8 +279,8 @@ TEST(LogSession, PitstopBugFixedExactlyAtLogVersionOneFourteen) {
 TEST(LogSession, KeyedValues) {
     LogFile log_file;
     log_file.log.log_version(1, 5);
-    b::set_session(log_file.log, {.flags = 0x11, .failures = 0x25, .seed = {7, 0, 0, 0, 0, 9}, .incar_setup = 3,
-                              .pitstop_ms = 1000});
+    b::set_session(log_file.log,
+                   {.flags = 0x11, .failures = 0x25, .seed = {7, 0, 0, 0, 0, 9}, .incar_setup = 3, .pitstop_ms = 1000});
     EXPECT_EQ(lines_starting(log_report(log_file, 0, 1), "vornak_session"),
               "vornak_session_failures: 37\n"
               "vornak_session_randomseed: 7,0,0,0,0,9\n"

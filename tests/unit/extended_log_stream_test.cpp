@@ -45,14 +45,12 @@ TEST(LogStream, DamageEndsTheWalkAndTheSummaryFollows) {
     short_stream.push_back(cut);
     const Case cases[] = {
         {"zero type", {{0}, lap(1, 1, 1000)}, "*** invalid record type\nSummary:\n"},
-        {"unknown type",
-         unknown,
+        {"unknown type", unknown,
          "*** unknown record type 9 (146 bytes of 500 processed)\nSummary:\n"
          "Driver             Car LN RP FP Fuel   Split1   Split2 Fast_Lap Session_Time PS\n"
          "Aron Vestergaard     1  1  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.000s  0\n"
          "Lio Marchetti        2  1  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.001s  0\n"},
-        {"record into the trailer",
-         short_stream,
+        {"record into the trailer", short_stream,
          "*** incorrect buffer size (503 bytes of 500 processed)\nSummary:\n"
          "Driver             Car LN RP FP Fuel   Split1   Split2 Fast_Lap Session_Time PS\n"
          "Tomasz Rehberg       3  3  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m05.000s  0\n"},
@@ -72,8 +70,9 @@ TEST(LogStream, RecordPastTheEndOfTheDataIsNotRead) {
     start.resize(20);
     log_file.add(start);
     const std::string out = log_report(log_file, 2);
-    EXPECT_TRUE(out.ends_with("Random seed: 0,0,0,0,0,0\n"
-                              "*** incorrect buffer size (73 bytes of 20 processed)\nSummary:\n"))
+    EXPECT_TRUE(
+        out.ends_with("Random seed: 0,0,0,0,0,0\n"
+                      "*** incorrect buffer size (73 bytes of 20 processed)\nSummary:\n"))
         << out;
     EXPECT_EQ(lines_starting(log_report(log_file, 1, 1), "vornak_stat"), "");
 }
@@ -106,16 +105,15 @@ TEST(LogColumnHeader, WrittenWhereTheTableChanges) {
     track[0] = 2;
     log_file.add(track).add(lap(5, 2, 1600));
     const char* header = "Driver             Car LN RP FP Fuel   Split1   Split2 Lap_Time Session_Time\n";
-    const std::string expected = std::string() +
+    const std::string expected =
+        std::string() +
         "Aron Vestergaard     1  0  0  0  0.0 Pit Out                    0h00m00.500s\n"
         "Aron Vestergaard     1  1  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.000s\n"
         "Lio Marchetti        2  1  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.100s\n"
         "Lio Marchetti        2  2  0  0  0.0 Pit Out                    0h00m01.200s\n"
         "Lio Marchetti        2  2  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.300s\n"
         "Aron Vestergaard     1  3  0  0 Crash                           0h00m01.400s\n" +
-        header +
-        "Lio Marchetti        2  3  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.500s\n" +
-        header +
+        header + "Lio Marchetti        2  3  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.500s\n" + header +
         "Lio Marchetti        2  4  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.600s\n"
         "Summary:\n"
         "Driver             Car LN RP FP Fuel   Split1   Split2 Fast_Lap Session_Time PS\n"
@@ -136,12 +134,16 @@ TEST(LogSummary, ClassificationOrder) {
     LogFile log_file;
     // Car 3 ran most laps; cars 5 and 4 share lap 3, car 5 finishing it
     // first; cars 6 and 7 are equal in both and keep their id order.
-    log_file.add(lap(3, 4, 30000)).add(lap(3, 5, 29000)).add(lap(4, 3, 40000)).add(lap(2, 7, 20000)).add(lap(2, 6, 20000));
+    log_file.add(lap(3, 4, 30000))
+        .add(lap(3, 5, 29000))
+        .add(lap(4, 3, 40000))
+        .add(lap(2, 7, 20000))
+        .add(lap(2, 6, 20000));
     log_file.add(lap(0x81, 8, 1));  // the whole lap byte counts: bit 7 puts it first
     const std::string out = log_report(log_file, 1);
     std::size_t previous = 0;
-    for (const char* name : {"Sven Ekholm", "Tomasz Rehberg", "Jules Armand", "Kai Lindqvist", "Pedro Salvatierra",
-                             "Niall O'Brannon"}) {
+    for (const char* name :
+         {"Sven Ekholm", "Tomasz Rehberg", "Jules Armand", "Kai Lindqvist", "Pedro Salvatierra", "Niall O'Brannon"}) {
         const std::size_t at = out.find(name);
         ASSERT_NE(at, std::string::npos) << name;
         EXPECT_GT(at, previous) << name << " out of order in\n" << out;
@@ -153,11 +155,12 @@ TEST(LogSummary, UnusedCarByteAndCarIdZeroLeaveNoEntry) {
     LogFile log_file;
     log_file.add(lap(2, 0xFF, 1000)).add(lap(2, 0x40, 1100));
     const std::string out = log_report(log_file, 2);
-    EXPECT_CONTAINS(out, "Car LN RP FP Fuel   Split1   Split2 Lap_Time Session_Time\n"
-                         "% 0  1  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.000s\n"
-                         "% 0  1  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.100s\n"
-                         "*** invalid car id 255 (64)\n"
-                         "Summary:\n");
+    EXPECT_CONTAINS(out,
+                    "Car LN RP FP Fuel   Split1   Split2 Lap_Time Session_Time\n"
+                    "% 0  1  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.000s\n"
+                    "% 0  1  0  0  0.0 0:00.000 0:00.000 1:30.000 0h00m01.100s\n"
+                    "*** invalid car id 255 (64)\n"
+                    "Summary:\n");
     EXPECT_TRUE(out.ends_with("Summary:\n")) << out;
     // The message belongs to the text report only.
     EXPECT_LACKS(log_report(log_file, 2, 1), "invalid car id");

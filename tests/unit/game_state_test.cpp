@@ -73,7 +73,7 @@ TEST(GameState, PlayerRecordsAreCheckedBeforeUse) {
         uint32_t raw;
         int slot;  // -1: none
     };
-    const Case cases[] = {{0, -1}, {4, 0}, {4 + 7 * size, 7}, {4 + 21 * size, 21}, {4 + 22 * size, -1},
+    const Case cases[] = {{0, -1}, {4, 0},  {4 + 7 * size, 7}, {4 + 21 * size, 21}, {4 + 22 * size, -1},
                           {5, -1}, {3, -1}, {0xFFFFFFFF, -1}};
     for (const Case& c : cases) {
         state.player_car_offset(1, c.raw);

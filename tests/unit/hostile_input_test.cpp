@@ -77,14 +77,18 @@ TEST(HostileInput, GarbageBehindAValidChecksumAndVersionWord) {
 
 TEST(HostileInput, AbsurdLogTrailers) {
     const b::GameState state(b::gp3_200);
-    const std::vector<uint32_t> lengths = {0, 1, 171, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFF,
+    const std::vector<uint32_t> lengths = {0,
+                                           1,
+                                           171,
+                                           0x7FFFFFFF,
+                                           0x80000000u,
+                                           0xFFFFFFFF,
                                            static_cast<uint32_t>(state.bytes().size()) - 1,
                                            static_cast<uint32_t>(state.bytes().size()) + 1};
     for (const uint32_t length : lengths) {
         b::ExtendedLog log;
         log.trailer_length(length).append_record(b::simple_lap_record(1, 2, 3));
-        EXPECT_TRUE(load_and_report_everything(container(log.attach_to(state.bytes().span()), b::gp3_200)))
-            << length;
+        EXPECT_TRUE(load_and_report_everything(container(log.attach_to(state.bytes().span()), b::gp3_200))) << length;
     }
     // A stream of garbage records, and records cut at the trailer.
     std::mt19937 random(99);
@@ -109,8 +113,10 @@ TEST(HostileInput, PlayerOffsetsAndCarIdsAnywhere) {
                 // Car ids 0 and 23 to 63, with and without player flags.
                 const uint8_t id = static_cast<uint8_t>(slot % 3 == 0 ? 0 : 22 + random() % 42);
                 state.car(0, slot).id_byte(static_cast<uint8_t>(id | (random() % 4) << 6));
-                state.car(1, slot).id_byte(static_cast<uint8_t>(id | 0xC0)).failure(
-                    static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()));
+                state.car(1, slot)
+                    .id_byte(static_cast<uint8_t>(id | 0xC0))
+                    .failure(static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                             static_cast<uint8_t>(random()));
             }
             const std::vector<uint8_t> order(22, static_cast<uint8_t>(random()));
             state.race_order(order).grid_order(order).track_index(random()).level(static_cast<uint16_t>(random()));
@@ -132,7 +138,8 @@ TEST(HostileInput, BrokenLzStreams) {
     // Valid compressed samples with bytes flipped inside the stream.
     for (const auto& sample : b::sample_files()) {
         std::vector<uint8_t> stored(sample.bytes.begin() + 32, sample.bytes.end() - 4);
-        for (int flip = 0; flip < 8; ++flip) stored[random() % stored.size()] ^= static_cast<uint8_t>(1 + random() % 255);
+        for (int flip = 0; flip < 8; ++flip)
+            stored[random() % stored.size()] ^= static_cast<uint8_t>(1 + random() % 255);
         b::ContainerOptions options = b::container_for(b::gp3_100, sample.bytes[4] & 0x3F, true);
         load_and_report_everything(b::make_container(stored, options));
     }

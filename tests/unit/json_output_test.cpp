@@ -73,17 +73,13 @@ Json expected_member(ValueType type, const std::string& text) {
         case ValueType::decimal1:
         case ValueType::decimal2:
         case ValueType::decimal3: return std::stod(text);
-        case ValueType::flag:
-            EXPECT_TRUE(text == "yes" || text == "no") << text;
-            return text == "yes";
+        case ValueType::flag: EXPECT_TRUE(text == "yes" || text == "no") << text; return text == "yes";
         case ValueType::text: {
             std::string utf8;
             append_cp1252_as_utf8(utf8, text);
             return utf8;
         }
-        case ValueType::checksum:
-            EXPECT_EQ(text.back(), 'h');
-            return text.substr(0, text.size() - 1);
+        case ValueType::checksum: EXPECT_EQ(text.back(), 'h'); return text.substr(0, text.size() - 1);
         case ValueType::number_list:
         case ValueType::gears: return list_json(numbers_of(text, ','));
         case ValueType::advanced_setup: return list_json(numbers_of(text, '/'));
@@ -185,15 +181,27 @@ TEST(JsonOutput, TheKeyTableDeclaresExactlyTheKeysTheReportWrites) {
 
 TEST(JsonOutput, LapRecordsAndSummaryOfARace) {
     LogFile log_file(testing::race, b::gp4_100);
-    log_file.add(b::lap_record({.lap = 2, .car = 0x41, .rp = 1, .fp = 1, .session_time = 95000, .weight = 1323,
-                            .fuel = 1600, .split1 = 30000, .split2 = 60000, .lap_time = 90000,
+    log_file
+        .add(b::lap_record({.lap = 2,
+                            .car = 0x41,
+                            .rp = 1,
+                            .fp = 1,
+                            .session_time = 95000,
+                            .weight = 1323,
+                            .fuel = 1600,
+                            .split1 = 30000,
+                            .split2 = 60000,
+                            .lap_time = 90000,
                             .flags = b::lap_off_two_wheels | b::lap_off_track_no_kerbs,
-                            .counters = b::counters({2, 0, 0, 1, 3}), .tyre_wear = {150295893, 0, 0, 0},
-                            .avg_percent = 20, .max_percent = 40, .slowmo = 150, .max_speed = 8000,
+                            .counters = b::counters({2, 0, 0, 1, 3}),
+                            .tyre_wear = {150295893, 0, 0, 0},
+                            .avg_percent = 20,
+                            .max_percent = 40,
+                            .slowmo = 150,
+                            .max_speed = 8000,
                             .min_speed = 2000}))
         .add(b::lap_record({.lap = 2, .car = 0x02, .session_time = 97000, .lap_time = 0x10000000}))
-        .add(b::lap_record({.lap = 3, .car = 0x41, .session_time = 190000, .lap_time = 95000,
-                            .flags = b::lap_pit_in}))
+        .add(b::lap_record({.lap = 3, .car = 0x41, .session_time = 190000, .lap_time = 95000, .flags = b::lap_pit_in}))
         .add(b::pit_out_record({.lap = 3, .car = 0x41, .session_time = 210000, .fuel = 3200, .tyre_set = 1}))
         .add(b::crash_record({.lap = 3, .car = 0x02, .session_time = 150000, .segment = 0x0877}));
     GameFilePtr file = log_file.load();
@@ -292,9 +300,29 @@ namespace {
 // number, sign of zero included, as printf's form read back, over ties,
 // values just beside them, and random values of every size a file holds.
 TEST(JsonOutput, ShownDecimalsWorkedOutInWholeNumbersAreThePrintedOnes) {
-    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.05, 0.15, 0.25, 0.35, 1.005, 2.675, 1.0005,
-                                  -0.04, -0.0004, 1e-300, 4503599627370495.5, 9007199254740993.0, 123456.789,
-                                  62.505, 7.45, 150295893.0 / 150295893.0, 1e15 + 0.3};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  1.5,
+                                  2.5,
+                                  -2.5,
+                                  0.05,
+                                  0.15,
+                                  0.25,
+                                  0.35,
+                                  1.005,
+                                  2.675,
+                                  1.0005,
+                                  -0.04,
+                                  -0.0004,
+                                  1e-300,
+                                  4503599627370495.5,
+                                  9007199254740993.0,
+                                  123456.789,
+                                  62.505,
+                                  7.45,
+                                  150295893.0 / 150295893.0,
+                                  1e15 + 0.3};
     uint64_t state = 88172645463325252ull;
     auto next = [&state] {
         state ^= state << 13;

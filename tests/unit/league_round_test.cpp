@@ -53,12 +53,9 @@ std::vector<std::string> broken_keys(const Verdict& verdict) {
 TEST(LeagueRound, ShippedRulesJudgeEachSubmission) {
     const Rules rules = shipped_rules("gp4_simulation.toml");
     const std::map<std::string, std::vector<std::string>> expected = {
-        {"jorg_stahl.hlf", {"car_help_f1"}},
-        {"kai_lindqvist.hlf", {"car_power"}},
-        {"dario_fenwick.hlf", {"vornak_valid"}},
-        {"emil_dorsey.hlf", {"vornak_session_loaded_extended"}},
-        {"hugo_lamarre.hlf", {"gpx_version"}},
-        {"yuki_halvorsen.hlf", {"vornak_stat_avgslomodur"}},
+        {"jorg_stahl.hlf", {"car_help_f1"}},     {"kai_lindqvist.hlf", {"car_power"}},
+        {"dario_fenwick.hlf", {"vornak_valid"}}, {"emil_dorsey.hlf", {"vornak_session_loaded_extended"}},
+        {"hugo_lamarre.hlf", {"gpx_version"}},   {"yuki_halvorsen.hlf", {"vornak_stat_avgslomodur"}},
     };
     for (const b::HotlapSubmission& s : b::league_round_submissions()) {
         SCOPED_TRACE(s.file);
@@ -117,12 +114,11 @@ std::vector<std::string> ranked_files(const TrackRanking& t) {
 
 TEST(LeagueRound, RankingGroupsByTrackBreaksTiesByFileAndKeepsEachDriversBest) {
     std::vector<RoundEntry> round = {
-        entry("z.hlf", "Monza", "Ann", 83000),
-        entry("b.hlf", "Imola", "Ben", 90000),
-        entry("a.hlf", "Monza", "Cem", 83000),          // tie with z: file name decides
-        entry("c.hlf", "Monza", "Ann", 82000),          // Ann's better lap
-        entry("d.hlf", "Monza", "Dan", 81000, false),   // not allowed
-        entry("e.hlf", "Monza", "Eve", std::nullopt),   // no lap time
+        entry("z.hlf", "Monza", "Ann", 83000),        entry("b.hlf", "Imola", "Ben", 90000),
+        entry("a.hlf", "Monza", "Cem", 83000),         // tie with z: file name decides
+        entry("c.hlf", "Monza", "Ann", 82000),         // Ann's better lap
+        entry("d.hlf", "Monza", "Dan", 81000, false),  // not allowed
+        entry("e.hlf", "Monza", "Eve", std::nullopt),  // no lap time
         entry("f.hlf", "Imola", "Ann", 89500),
     };
     round.push_back(failed_round_entry("g.hlf", "not a GPx data file\n"));

@@ -27,49 +27,85 @@ TEST(LeagueRules, EachTestAgainstTypedValues) {
     const Json no_value = Json::object();
     const Case cases[] = {
         {R"(key = "car_power"
-max = 855)", {{"car_power", 855}}, true},
+max = 855)",
+         {{"car_power", 855}},
+         true},
         {R"(key = "car_power"
-max = 855)", {{"car_power", 856}}, false},
+max = 855)",
+         {{"car_power", 856}},
+         false},
         {R"(key = "car_weight"
-min = 605)", {{"car_weight", 604}}, false},
+min = 605)",
+         {{"car_weight", 604}},
+         false},
         {R"(key = "car_weight"
 min = 604.5
-max = 700)", {{"car_weight", 605}}, true},
+max = 700)",
+         {{"car_weight", 605}},
+         true},
         {R"(key = "car_setup_brakebias"
-max = 52.5)", {{"car_setup_brakebias", 52.625}}, false},
+max = 52.5)",
+         {{"car_setup_brakebias", 52.625}},
+         false},
         {R"(key = "car_help_f1"
-one_of = ["off", "---"])", {{"car_help_f1", "---"}}, true},
+one_of = ["off", "---"])",
+         {{"car_help_f1", "---"}},
+         true},
         {R"(key = "car_help_f1"
-one_of = ["off", "---"])", {{"car_help_f1", "on?"}}, false},
+one_of = ["off", "---"])",
+         {{"car_help_f1", "on?"}},
+         false},
         {R"(key = "car_help_f4"
-not_one_of = ["on", "on?"])", {{"car_help_f4", "on"}}, false},
+not_one_of = ["on", "on?"])",
+         {{"car_help_f4", "on"}},
+         false},
         {R"(key = "car_help_f4"
-not_one_of = ["on", "on?"])", {{"car_help_f4", "off"}}, true},
+not_one_of = ["on", "on?"])",
+         {{"car_help_f4", "off"}},
+         true},
         {R"(key = "vornak_valid"
-equals = true)", {{"vornak_valid", false}}, false},
+equals = true)",
+         {{"vornak_valid", false}},
+         false},
         {R"(key = "vornak_valid"
-equals = true)", {{"vornak_valid", true}}, true},
+equals = true)",
+         {{"vornak_valid", true}},
+         true},
         {R"(key = "gpx_version"
-equals = "GP4 1.02")", {{"gpx_version", "GP4 1.00"}}, false},
+equals = "GP4 1.02")",
+         {{"gpx_version", "GP4 1.00"}},
+         false},
         // Numbers compare by value, whatever their JSON form.
         {R"(key = "car_power"
-equals = 836.0)", {{"car_power", 836}}, true},
+equals = 836.0)",
+         {{"car_power", 836}},
+         true},
         // Arrays element by element, exactly.
         {R"(key = "vornak_session_randomseed"
-equals = [59, 15031, 34356, 59, 15031, 34356])", {{"vornak_session_randomseed", {59, 15031, 34356, 59, 15031, 34356}}}, true},
+equals = [59, 15031, 34356, 59, 15031, 34356])",
+         {{"vornak_session_randomseed", {59, 15031, 34356, 59, 15031, 34356}}},
+         true},
         {R"(key = "vornak_session_randomseed"
-equals = [59, 15031, 34356, 59, 15031, 34356])", {{"vornak_session_randomseed", {59, 15031, 34356, 59, 15031}}}, false},
+equals = [59, 15031, 34356, 59, 15031, 34356])",
+         {{"vornak_session_randomseed", {59, 15031, 34356, 59, 15031}}},
+         false},
         // Missing or null breaks the rule, unless it is optional.
         {R"(key = "car_power"
-max = 855)", no_value, false},
+max = 855)",
+         no_value, false},
         {R"(key = "car_qual_laptime"
-max = 90000)", {{"car_qual_laptime", nullptr}}, false},
+max = 90000)",
+         {{"car_qual_laptime", nullptr}},
+         false},
         {R"(key = "car_power"
 max = 855
-optional = true)", no_value, true},
+optional = true)",
+         no_value, true},
         {R"(key = "car_power"
 max = 855
-optional = true)", {{"car_power", 900}}, false},
+optional = true)",
+         {{"car_power", 900}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rule) + " against " + c.members.dump());
@@ -91,9 +127,10 @@ max = 0
 message = "slow motion is forbidden"
 )");
     auto summary = [](Json first, Json second) {
-        return Json{{"summary", {{{"marked", true}, {"vornak_stat_avgslomodur", first}},
-                                 {{"marked", false}},
-                                 {{"marked", true}, {"vornak_stat_avgslomodur", second}}}}};
+        return Json{{"summary",
+                     {{{"marked", true}, {"vornak_stat_avgslomodur", first}},
+                      {{"marked", false}},
+                      {{"marked", true}, {"vornak_stat_avgslomodur", second}}}}};
     };
     EXPECT_TRUE(check_file(rules, summary(0.0, 0.0)).passed);
     const Verdict second_breaks = check_file(rules, summary(0.0, 1.2));
@@ -156,16 +193,24 @@ TEST(LeagueRules, BadRulesFilesAreRefusedWithLineAndColumn) {
         {"[[rule]]\nkey = \"car_power\"\nmax = 1\nmaxi = 2\n", "rules r.toml:4:1: unknown field 'maxi' in a rule"},
         {"colour = \"red\"\n", "rules r.toml:1:1: unknown field 'colour'"},
         {"[rank]\nby = \"car_laptime\"\nworst = true\n", "rules r.toml:3:1: unknown field 'worst' in [rank]"},
-        {"\n[[rule]]\nkey = \"car_power\"\n", "rules r.toml:2:1: rule for 'car_power' has no test (equals, one_of, not_one_of, min or max)"},
-        {"[[rule]]\nkey = \"car_power\"\nmax = 1\nequals = 3\n", "rules r.toml:4:1: rule for 'car_power' has more than one test"},
-        {"[[rule]]\nkey = \"car_help_f1\"\nequals = true\n", "rules r.toml:3:10: 'equals' of 'car_help_f1' must be a string"},
+        {"\n[[rule]]\nkey = \"car_power\"\n",
+         "rules r.toml:2:1: rule for 'car_power' has no test (equals, one_of, not_one_of, min or max)"},
+        {"[[rule]]\nkey = \"car_power\"\nmax = 1\nequals = 3\n",
+         "rules r.toml:4:1: rule for 'car_power' has more than one test"},
+        {"[[rule]]\nkey = \"car_help_f1\"\nequals = true\n",
+         "rules r.toml:3:10: 'equals' of 'car_help_f1' must be a string"},
         {"[[rule]]\nkey = \"car_power\"\nmax = \"855\"\n", "rules r.toml:3:7: 'max' of 'car_power' must be a number"},
-        {"[[rule]]\nkey = \"car_help_f1\"\nmin = 1\n", "rules r.toml:3:7: 'min' needs a key with numbers; 'car_help_f1' has strings"},
-        {"[[rule]]\nkey = \"car_help_f1\"\none_of = \"off\"\n", "rules r.toml:3:10: 'one_of' of 'car_help_f1' must be a non-empty array of strings"},
-        {"[[rule]]\nkey = \"vornak_session_randomseed\"\nequals = [1, \"2\"]\n", "rules r.toml:3:10: 'equals' of 'vornak_session_randomseed' must be an array of numbers"},
-        {"[[rule]]\nkey = \"car_power\"\nmax = 1\noptional = \"yes\"\n", "rules r.toml:4:12: 'optional' must be true or false"},
+        {"[[rule]]\nkey = \"car_help_f1\"\nmin = 1\n",
+         "rules r.toml:3:7: 'min' needs a key with numbers; 'car_help_f1' has strings"},
+        {"[[rule]]\nkey = \"car_help_f1\"\none_of = \"off\"\n",
+         "rules r.toml:3:10: 'one_of' of 'car_help_f1' must be a non-empty array of strings"},
+        {"[[rule]]\nkey = \"vornak_session_randomseed\"\nequals = [1, \"2\"]\n",
+         "rules r.toml:3:10: 'equals' of 'vornak_session_randomseed' must be an array of numbers"},
+        {"[[rule]]\nkey = \"car_power\"\nmax = 1\noptional = \"yes\"\n",
+         "rules r.toml:4:12: 'optional' must be true or false"},
         {"[[rule]]\nmax = 1\n", "rules r.toml:1:1: rule has no 'key'"},
-        {"[rank]\nby = \"car_driver\"\n", "rules r.toml:2:6: rank by 'car_driver': not a number the analyser writes once per file"},
+        {"[rank]\nby = \"car_driver\"\n",
+         "rules r.toml:2:6: rank by 'car_driver': not a number the analyser writes once per file"},
         {"rule = 3\n", "rules r.toml:1:8: 'rule' must be written as [[rule]] tables"},
     };
     for (const Case& c : cases) {
@@ -181,7 +226,7 @@ TEST(LeagueRules, BadRulesFilesAreRefusedWithLineAndColumn) {
 TEST(LeagueRules, NestingIsMeasuredOnlyWhereTheParserDescends) {
     std::string dotted = "[[rule]]\nkey = \"car_power\"\nmax = 855\nmessage = \"" + std::string(100, '.') + "\"\n";
     dotted += "# " + std::string(100, '.') + "\n";
-    dotted += "[[rule]]\nkey = \"vornak_session_randomseed\"\none_of = [[" ;
+    dotted += "[[rule]]\nkey = \"vornak_session_randomseed\"\none_of = [[";
     for (int i = 0; i < 40; ++i) dotted += (i ? ", " : "") + std::to_string(i) + ".5";
     dotted += "]]\nmessage = \"\"\"\n[[[[[[[[[[[[[[[[[[[[ a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r\n\"\"\"\n";
     const RulesReading reading = parse_rules(dotted, "r.toml");
@@ -195,13 +240,16 @@ TEST(LeagueRules, NestingIsMeasuredOnlyWhereTheParserDescends) {
     };
     const Case cases[] = {
         {"a" + std::string(17, '.') + "a = 1\n", "rules r.toml:1:18: nested deeper"},
-        {"x = {a = {b = {c = {d = {e = {f = {g = {h = {i = {j = {k = {l = {m = {n = {o = {p = {q = 1}}}}}}}}}}}}}}}}}\n",
+        {"x = {a = {b = {c = {d = {e = {f = {g = {h = {i = {j = {k = {l = {m = {n = {o = {p = {q = "
+         "1}}}}}}}}}}}}}}}}}\n",
          "rules r.toml:1:85: nested deeper"},
         {"[\"a\".\"b\".c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r]\n", "rules r.toml:1:39: nested deeper"},
-        {"[[rule]]\nkey = \"car_power\"\nmin = -inf\n", "rules r.toml:3:7: 'min' of 'car_power' must be a finite number"},
+        {"[[rule]]\nkey = \"car_power\"\nmin = -inf\n",
+         "rules r.toml:3:7: 'min' of 'car_power' must be a finite number"},
         {"[[rule]]\nkey = \"vornak_session_randomseed\"\nequals = [1, nan]\n",
          "rules r.toml:3:10: 'equals' of 'vornak_session_randomseed' must be a finite number"},
-        {"[[rule]]\nkey = \"car_power\"\nmax = 1.5\nmin = 2\n", "rules r.toml:3:7: 'max' of 'car_power' (1.5) is below its 'min' (2)"},
+        {"[[rule]]\nkey = \"car_power\"\nmax = 1.5\nmin = 2\n",
+         "rules r.toml:3:7: 'max' of 'car_power' (1.5) is below its 'min' (2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

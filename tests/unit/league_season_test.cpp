@@ -10,8 +10,9 @@
 namespace quelbix {
 namespace {
 
-const std::string event = "[[event]]\nname = \"Round 1\"\ntrack = \"Monza\"\nopens = 2027-01-22T19:00:00+01:00\n"
-                          "closes = 2027-01-29T18:00:00Z\nrules = \"rules.toml\"\n";
+const std::string event =
+    "[[event]]\nname = \"Round 1\"\ntrack = \"Monza\"\nopens = 2027-01-22T19:00:00+01:00\n"
+    "closes = 2027-01-29T18:00:00Z\nrules = \"rules.toml\"\n";
 
 TEST(LeagueSeason, EventsAndTheirWindowsInUtc) {
     const SeasonReading reading = parse_season("season = \"2027\"\n" + event + "match_driver_name = false\n", "s.toml");
@@ -86,8 +87,7 @@ TEST(LeagueSeason, BadSeasonFilesAreRefusedWithLineAndColumn) {
          "season s.toml:8:18: a class's name is 1 to 40 bytes long"},
         {"season = \"x\"\n" + event + "classes = { open = 3 }\n",
          "season s.toml:8:20: the class 'open' must name its rules file"},
-        {"season = \"x\"\n" + event + "classes = { \"a\\tb\" = \"r.toml\" }\n",
-         "season s.toml:8:"},
+        {"season = \"x\"\n" + event + "classes = { \"a\\tb\" = \"r.toml\" }\n", "season s.toml:8:"},
         {"season = \"x\" \xC3\xA9\n", "season s.toml:1:14: a character beyond ASCII may only stand in a string"},
     };
     for (const Case& c : cases) {

@@ -66,7 +66,7 @@ TEST(Loader, DetectsVersionFromWordAndChecksumForm) {
         bool adjusted;
         int32_t version;
     };
-    const Case cases[] = {{81, false, gp3_100}, {81, true, gp4_100}, {94, false, gp3_113},
+    const Case cases[] = {{81, false, gp3_100}, {81, true, gp4_100},   {94, false, gp3_113},
                           {94, true, gp3_113},  {181, false, gp3_200}, {83, false, gp4_100}};
     for (const Case& c : cases) {
         b::GameState state(b::gp3_100);

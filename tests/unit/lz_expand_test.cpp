@@ -25,8 +25,8 @@ TEST(LzExpand, OverlappingReferenceRepeatsThePattern) {
     // A literal, then distance 1, length 4.
     EXPECT_EQ(expand({0x02, 0x58, 0x00, 0x20}), (std::vector<uint8_t>(5, 0x58)));
     // Two literals, then distance 2, length 10 (w = 0xE001).
-    EXPECT_EQ(expand({0x04, 'a', 'b', 0x01, 0xE0}), (std::vector<uint8_t>{'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b', 'a',
-                                                                          'b', 'a', 'b'}));
+    EXPECT_EQ(expand({0x04, 'a', 'b', 0x01, 0xE0}),
+              (std::vector<uint8_t>{'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b'}));
 }
 
 // Damaged streams end the expansion where the damage starts, in the counting

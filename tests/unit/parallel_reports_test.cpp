@@ -48,7 +48,8 @@ TEST(ParallelReports, ThreadsReportLikeOneThread) {
         });
     for (std::thread& t : pool) t.join();
     for (int t = 0; t < threads; ++t)
-        for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(together[t][i], alone[i]) << "thread " << t << ", file " << i;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(together[t][i], alone[i]) << "thread " << t << ", file " << i;
 }
 
 }  // namespace

@@ -291,31 +291,55 @@ TEST(SeasonStandings, EachTieBreakStepDecidesOnItsOwn) {
         // 4 3 2 1: driver 8 wins once and is fourth once (5), driver 7 is
         // third and second (5); the others score less. The win decides,
         // though 7's best result came later.
-        {"count-back by wins", "4 3 2 1",
+        {"count-back by wins",
+         "4 3 2 1",
          {event("2027-01-10T18:00:00Z", {8, 1, 7, 2}), event("2027-01-17T18:00:00Z", {3, 7, 4, 8})},
-         usual, {8, 7, 3, 1, 4, 2}, Separation::count_back, {1, 2}},
+         usual,
+         {8, 7, 3, 1, 4, 2},
+         Separation::count_back,
+         {1, 2}},
         // The same season with the date first: 7's best result is later.
-        {"date before count-back when so ordered", "4 3 2 1",
+        {"date before count-back when so ordered",
+         "4 3 2 1",
          {event("2027-01-10T18:00:00Z", {8, 1, 7, 2}), event("2027-01-17T18:00:00Z", {3, 7, 4, 8})},
-         reversed, {7, 8, 3, 1, 4, 2}, Separation::latest_best_result, {1, 2}},
+         reversed,
+         {7, 8, 3, 1, 4, 2},
+         Separation::latest_best_result,
+         {1, 2}},
         // 10 5 4 3: one win each, then 8 has a second place (10 5 3 = 18)
         // and 7 none (10 4 4 = 18).
-        {"count-back by second places", "10 5 4 3",
+        {"count-back by second places",
+         "10 5 4 3",
          {event("2027-01-10T18:00:00Z", {7, 8, 1}), event("2027-01-17T18:00:00Z", {8, 1, 7}),
           event("2027-01-24T18:00:00Z", {3, 2, 7, 8})},
-         usual, {8, 7, 3, 1, 2}, Separation::count_back, {1, 2}},
+         usual,
+         {8, 7, 3, 1, 2},
+         Separation::count_back,
+         {1, 2}},
         // The same places in different events: 7's win came later.
-        {"latest best result", "f1-2010",
+        {"latest best result",
+         "f1-2010",
          {event("2027-01-10T18:00:00Z", {8, 7}), event("2027-01-17T18:00:00Z", {7, 8})},
-         usual, {7, 8}, Separation::latest_best_result, {1, 2}},
+         usual,
+         {7, 8},
+         Separation::latest_best_result,
+         {1, 2}},
         // Both events closed at the same moment: nothing separates them.
-        {"shared", "f1-2010",
+        {"shared",
+         "f1-2010",
          {event("2027-01-10T18:00:00Z", {8, 7, 1}), event("2027-01-10T18:00:00Z", {7, 8, 1})},
-         usual, {7, 8, 1}, Separation::shared, {1, 1, 3}},
+         usual,
+         {7, 8, 1},
+         Separation::shared,
+         {1, 1, 3}},
         // No steps: level on points is a shared place.
-        {"no tie-breaks", "4 3 2 1",
+        {"no tie-breaks",
+         "4 3 2 1",
          {event("2027-01-10T18:00:00Z", {8, 1, 7, 2}), event("2027-01-17T18:00:00Z", {3, 7, 4, 8})},
-         {}, {7, 8, 3, 1, 4, 2}, Separation::shared, {1, 1}},
+         {},
+         {7, 8, 3, 1, 4, 2},
+         Separation::shared,
+         {1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,20 +470,28 @@ TEST(SeasonStandings, BadOptionsAndResultsAreRefusedSayingWhy) {
         return std::vector<EventResults>{event("2027-01-03T18:00:00Z", {1}), e};
     };
     const Case cases[] = {
-        {"best_of with drop_worst", with([](auto& o) { o.best_of = 5, o.drop_worst = 2; }), {},
+        {"best_of with drop_worst",
+         with([](auto& o) { o.best_of = 5, o.drop_worst = 2; }),
+         {},
          "best_of and drop_worst exclude each other"},
         {"negative best_of", with([](auto& o) { o.best_of = -1; }), {}, "best_of cannot be negative"},
         {"negative drop_worst", with([](auto& o) { o.drop_worst = -1; }), {}, "drop_worst cannot be negative"},
         {"negative min_starts", with([](auto& o) { o.min_starts = -1; }), {}, "min_starts cannot be negative"},
         {"negative best drivers", with([](auto& o) { o.team_best_drivers = -2; }), {}, "cannot be negative"},
-        {"step twice", with([](auto& o) { o.tie_breaks = {TieBreak::count_back, TieBreak::count_back}; }), {},
+        {"step twice",
+         with([](auto& o) {
+             o.tie_breaks = {TieBreak::count_back, TieBreak::count_back};
+         }),
+         {},
          "the tie-break \"count_back\" is given twice"},
         {"no points", StandingsOptions{}, {}, "the points system has no points"},
         {"spread running up",
-         with([](auto& o) { o.points = PointsSystem{"spread", PointsSystem::Kind::spread, {}, {100}, {2500}}; }), {},
+         with([](auto& o) {
+             o.points = PointsSystem{"spread", PointsSystem::Kind::spread, {}, {100}, {2500}};
+         }),
+         {},
          "spread runs up"},
-        {"closing time with an offset", good,
-         broken_event([](auto& e) { e.closed_at = "2027-01-10T19:00:00+01:00"; }),
+        {"closing time with an offset", good, broken_event([](auto& e) { e.closed_at = "2027-01-10T19:00:00+01:00"; }),
          "event 2 \"Round 1: Monza\": closing time \"2027-01-10T19:00:00+01:00\" is not a UTC time"},
         {"month 13", good, broken_event([](auto& e) { e.closed_at = "2027-13-10T18:00:00Z"; }), "is not a UTC time"},
         {"position 0", good, broken_event([](auto& e) { e.results[0].position = 0; }),

@@ -70,7 +70,8 @@ TEST(WebEntry, AnswersWhatTheConsoleWritesForEverySampleInEveryForm) {
 
 TEST(WebEntry, RefusesOptionsItCannotRead) {
     const std::vector<uint8_t> none;
-    for (const char* options : {"[", "[1]", R"({"form": "html"})", R"({"verbosity": "4"})", R"({"verbosity": 1e300})"}) {
+    for (const char* options :
+         {"[", "[1]", R"({"form": "html"})", R"({"verbosity": "4"})", R"({"verbosity": 1e300})"}) {
         const web::Answer got = web::analyse("a.hlf", none, options);
         EXPECT_TRUE(got.fields.contains("error")) << options;
         EXPECT_FALSE(got.fields.contains("file")) << options;

@@ -10,12 +10,12 @@ namespace quelbix::builder {
 namespace {
 
 constexpr uint8_t championship_type = 8;
-constexpr uint32_t standing_start_ms = 5200;  // the opening lap from the grid
-constexpr uint32_t pit_lane_in_ms = 9000;     // the lap that ends in the pits
-constexpr uint32_t stationary_ms = 7800;      // standing in the box
-constexpr uint32_t pit_lane_out_ms = 3400;    // the out lap, on cold tyres
-constexpr uint32_t crash_loss_ms = 14500;     // the lap of a crash the car survives
-constexpr uint32_t one_wear_unit = 150295893; // the log's tyre-wear count of 1.00
+constexpr uint32_t standing_start_ms = 5200;   // the opening lap from the grid
+constexpr uint32_t pit_lane_in_ms = 9000;      // the lap that ends in the pits
+constexpr uint32_t stationary_ms = 7800;       // standing in the box
+constexpr uint32_t pit_lane_out_ms = 3400;     // the out lap, on cold tyres
+constexpr uint32_t crash_loss_ms = 14500;      // the lap of a crash the car survives
+constexpr uint32_t one_wear_unit = 150295893;  // the log's tyre-wear count of 1.00
 
 struct Record {
     uint32_t time;
@@ -35,9 +35,7 @@ std::vector<int> stops_of(int id, int laps) {
     return stops;
 }
 
-uint8_t car_byte(int id, const BuiltRace& race) {
-    return static_cast<uint8_t>(id == race.player_id ? 0x40 | id : id);
-}
+uint8_t car_byte(int id, const BuiltRace& race) { return static_cast<uint8_t>(id == race.player_id ? 0x40 | id : id); }
 
 }  // namespace
 
@@ -77,9 +75,12 @@ std::vector<uint8_t> built_race_file(const BuiltRace& race) {
             if (id == race.crash_out_id && lap >= race.crash_out_lap) {
                 if (lap == race.crash_out_lap)
                     records.push_back({clock[id] + pace_ms(id) / 2, order++,
-                                       crash_record({.lap = static_cast<uint8_t>(lap), .car = car_byte(id, race),
-                                                     .rp = static_cast<uint8_t>(cars), .fp = static_cast<uint8_t>(cars),
-                                                     .session_time = clock[id] + pace_ms(id) / 2, .segment = 0x1C4})});
+                                       crash_record({.lap = static_cast<uint8_t>(lap),
+                                                     .car = car_byte(id, race),
+                                                     .rp = static_cast<uint8_t>(cars),
+                                                     .fp = static_cast<uint8_t>(cars),
+                                                     .session_time = clock[id] + pace_ms(id) / 2,
+                                                     .segment = 0x1C4})});
                 continue;
             }
             const std::vector<int> stops = stops_of(id, race.laps);
@@ -91,20 +92,29 @@ std::vector<uint8_t> built_race_file(const BuiltRace& race) {
             if (id == race.crash_on_id && lap == race.crash_on_lap) {
                 time += crash_loss_ms;
                 records.push_back({clock[id] + time / 3, order++,
-                                   crash_record({.lap = static_cast<uint8_t>(lap), .car = car_byte(id, race),
-                                                 .session_time = clock[id] + time / 3, .segment = 0x2F1})});
+                                   crash_record({.lap = static_cast<uint8_t>(lap),
+                                                 .car = car_byte(id, race),
+                                                 .session_time = clock[id] + time / 3,
+                                                 .segment = 0x2F1})});
             }
             clock[id] += time;
             laps_done[id] = lap;
             fuel[id] = static_cast<uint16_t>(std::max(0, fuel[id] - 64));
             static constexpr uint32_t per_lap[4] = {16, 17, 20, 22};  // hundredths of a unit: lr, rr, lf, rf
             for (int w = 0; w < 4; ++w) wear[id][w] += per_lap[w] * (one_wear_unit / 100);
-            LapFields f{.lap = static_cast<uint8_t>(lap), .car = car_byte(id, race), .session_time = clock[id],
-                        .weight = static_cast<uint16_t>(1290 + fuel[id] / 32), .fuel = fuel[id],
-                        .split1 = time * 32 / 100, .split2 = time * 66 / 100, .lap_time = time,
+            LapFields f{.lap = static_cast<uint8_t>(lap),
+                        .car = car_byte(id, race),
+                        .session_time = clock[id],
+                        .weight = static_cast<uint16_t>(1290 + fuel[id] / 32),
+                        .fuel = fuel[id],
+                        .split1 = time * 32 / 100,
+                        .split2 = time * 66 / 100,
+                        .lap_time = time,
                         .counters = counters({static_cast<uint8_t>(id % 3), 0, 1, 0, 0, 0, 0, 0}),
-                        .tyre_wear = wear[id], .avg_percent = static_cast<uint16_t>(10 + (id + lap) % 7),
-                        .max_percent = 55, .max_speed = static_cast<uint16_t>(8600 + 9 * ((id * lap) % 13)),
+                        .tyre_wear = wear[id],
+                        .avg_percent = static_cast<uint16_t>(10 + (id + lap) % 7),
+                        .max_percent = 55,
+                        .max_speed = static_cast<uint16_t>(8600 + 9 * ((id * lap) % 13)),
                         .min_speed = 2300};
             if (pits) f.flags |= lap_pit_in;
             out_lap[id] = pits;
@@ -125,14 +135,18 @@ std::vector<uint8_t> built_race_file(const BuiltRace& race) {
             if (!done.pits) continue;
             // Refuelled for the laps to the next stop, on fresh tyres.
             const int id = done.id;
-            fuel[id] = static_cast<uint16_t>(64 * (race.laps - lap + 2) / static_cast<int>(stops_of(id, race.laps).size()));
+            fuel[id] =
+                static_cast<uint16_t>(64 * (race.laps - lap + 2) / static_cast<int>(stops_of(id, race.laps).size()));
             wear[id] = {};
             records.push_back({clock[id] + stationary_ms, order++,
-                               pit_out_record({.lap = static_cast<uint8_t>(lap + 1), .car = car_byte(id, race),
-                                               .rp = done.fields.rp, .fp = done.fields.fp,
+                               pit_out_record({.lap = static_cast<uint8_t>(lap + 1),
+                                               .car = car_byte(id, race),
+                                               .rp = done.fields.rp,
+                                               .fp = done.fields.fp,
                                                .session_time = clock[id] + stationary_ms,
                                                .weight = static_cast<uint16_t>(1290 + fuel[id] / 32),
-                                               .fuel = fuel[id], .tyre_set = static_cast<uint8_t>(lap % 4)})});
+                                               .fuel = fuel[id],
+                                               .tyre_set = static_cast<uint8_t>(lap % 4)})});
         }
     }
     std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) {

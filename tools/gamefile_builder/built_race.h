@@ -11,13 +11,13 @@
 namespace quelbix::builder {
 
 struct BuiltRace {
-    int cars = 22;              // car ids 1 to `cars`
+    int cars = 22;  // car ids 1 to `cars`
     int laps = 14;
-    int player_id = 7;          // the car with the player's flag
-    int crash_out_id = 9;       // crashes and retires...
-    int crash_out_lap = 6;      // ...in this lap
-    int crash_on_id = 14;       // crashes, loses time and goes on...
-    int crash_on_lap = 10;      // ...in this lap
+    int player_id = 7;      // the car with the player's flag
+    int crash_out_id = 9;   // crashes and retires...
+    int crash_out_lap = 6;  // ...in this lap
+    int crash_on_id = 14;   // crashes, loses time and goes on...
+    int crash_on_lap = 10;  // ...in this lap
 };
 
 // The whole game file: GP4 1.00 championship race at the A1-Ring, log 1.03

@@ -64,15 +64,30 @@ void saved_game_aid_records(GameState& state, uint8_t fill, std::span<const uint
     }
 }
 
-Controller& Controller::aid_flags(uint8_t flags) { car_.u8(aid_flags_at, flags); return *this; }
-Controller& Controller::modes(uint8_t modes) { car_.u8(modes_at, modes); return *this; }
+Controller& Controller::aid_flags(uint8_t flags) {
+    car_.u8(aid_flags_at, flags);
+    return *this;
+}
+Controller& Controller::modes(uint8_t modes) {
+    car_.u8(modes_at, modes);
+    return *this;
+}
 Controller& Controller::lsz(uint8_t clutch, uint8_t brake, uint8_t throttle, uint8_t steering) {
     car_.u8(lsz_clutch_at, clutch).u8(lsz_brake_at, brake).u8(lsz_throttle_at, throttle).u8(lsz_steering_at, steering);
     return *this;
 }
-Controller& Controller::sh_percentage(uint8_t percent) { car_.u8(sh_at, percent); return *this; }
-Controller& Controller::max_lock_raw(uint8_t raw) { car_.u8(max_lock_at, raw); return *this; }
-Controller& Controller::rwcs_percentage(uint8_t percent) { car_.u8(rwcs_at, percent); return *this; }
+Controller& Controller::sh_percentage(uint8_t percent) {
+    car_.u8(sh_at, percent);
+    return *this;
+}
+Controller& Controller::max_lock_raw(uint8_t raw) {
+    car_.u8(max_lock_at, raw);
+    return *this;
+}
+Controller& Controller::rwcs_percentage(uint8_t percent) {
+    car_.u8(rwcs_at, percent);
+    return *this;
+}
 
 CarSetupWriter& CarSetupWriter::wings(uint8_t front, uint8_t rear) {
     state_.bytes().u8(pos_, front).u8(pos_ + 1, rear);
@@ -90,7 +105,10 @@ CarSetupWriter& CarSetupWriter::gears(const std::array<uint8_t, 6>& values, uint
     for (int i = 0; i < 6; ++i) bytes[i] = static_cast<uint8_t>((values[i] & 0x7F) | (((code >> i) & 1) << 7));
     return gear_bytes(bytes);
 }
-CarSetupWriter& CarSetupWriter::brake_balance(uint8_t eighths) { state_.bytes().u8(pos_ + 9, eighths); return *this; }
+CarSetupWriter& CarSetupWriter::brake_balance(uint8_t eighths) {
+    state_.bytes().u8(pos_ + 9, eighths);
+    return *this;
+}
 CarSetupWriter& CarSetupWriter::stops(uint8_t count, const std::array<uint8_t, 4>& percent) {
     state_.bytes().u8(pos_ + 10, count).raw(pos_ + 12, percent);
     return *this;
@@ -112,7 +130,10 @@ CarSetupWriter& CarSetupWriter::diff(uint8_t a, uint8_t b, uint8_t level) {
     state_.bytes().u8(pos_ + 47, a).u8(pos_ + 45, b).u8(pos_ + 48, level);
     return *this;
 }
-CarSetupWriter& CarSetupWriter::tyre_type(uint8_t tyre) { state_.bytes().u8(pos_ + 50, tyre); return *this; }
+CarSetupWriter& CarSetupWriter::tyre_type(uint8_t tyre) {
+    state_.bytes().u8(pos_ + 50, tyre);
+    return *this;
+}
 
 TrackSetupsWriter::TrackSetupsWriter(GameState& state, int car_id, int track_index) : state_(state) {
     const int v = state.version();
@@ -120,10 +141,22 @@ TrackSetupsWriter::TrackSetupsWriter(GameState& state, int car_id, int track_ind
     pos_ = setup_area_at(v) + (car_id - 1) * per_car + 4 + 228 * static_cast<std::size_t>(track_index);
 }
 
-TrackSetupsWriter& TrackSetupsWriter::selected(uint8_t number) { state_.bytes().u8(pos_, number); return *this; }
-TrackSetupsWriter& TrackSetupsWriter::auto_pit(bool on) { state_.bytes().u8(pos_ + 1, on ? 1 : 0); return *this; }
-TrackSetupsWriter& TrackSetupsWriter::two_setups(bool on) { state_.bytes().u8(pos_ + 2, on ? 1 : 0); return *this; }
-TrackSetupsWriter& TrackSetupsWriter::in_track_file(uint8_t bits) { state_.bytes().u8(pos_ + 3, bits); return *this; }
+TrackSetupsWriter& TrackSetupsWriter::selected(uint8_t number) {
+    state_.bytes().u8(pos_, number);
+    return *this;
+}
+TrackSetupsWriter& TrackSetupsWriter::auto_pit(bool on) {
+    state_.bytes().u8(pos_ + 1, on ? 1 : 0);
+    return *this;
+}
+TrackSetupsWriter& TrackSetupsWriter::two_setups(bool on) {
+    state_.bytes().u8(pos_ + 2, on ? 1 : 0);
+    return *this;
+}
+TrackSetupsWriter& TrackSetupsWriter::in_track_file(uint8_t bits) {
+    state_.bytes().u8(pos_ + 3, bits);
+    return *this;
+}
 CarSetupWriter TrackSetupsWriter::setup(int number) { return CarSetupWriter(state_, pos_ + 4 + 56 * number); }
 
 void plank_value(GameState& state, int wheel, int car_id, uint32_t raw) {

@@ -43,8 +43,8 @@ class Controller {
 public:
     explicit Controller(CarWriter car) : car_(car) {}
 
-    Controller& aid_flags(uint8_t flags);   // 0x20: steering help on
-    Controller& modes(uint8_t modes);       // bit k analog mode, bit 4+k analog device
+    Controller& aid_flags(uint8_t flags);  // 0x20: steering help on
+    Controller& modes(uint8_t modes);      // bit k analog mode, bit 4+k analog device
     // lsz percentages in report order.
     Controller& lsz(uint8_t clutch, uint8_t brake, uint8_t throttle, uint8_t steering);
     Controller& sh_percentage(uint8_t percent);

@@ -60,25 +60,55 @@ GameState::GameState(int version) : version_(std::clamp(version, 0, 4)), bytes_(
     bytes_.u16(0, version_words[version_]);
 }
 
-GameState& GameState::version_word(uint16_t word) { bytes_.u16(0, word); return *this; }
-GameState& GameState::track_index(uint32_t index) { bytes_.u32(4, index); return *this; }
-GameState& GameState::race_type(int32_t type) { bytes_.u32(8, static_cast<uint32_t>(type)); return *this; }
-GameState& GameState::level(uint16_t level) { bytes_.u16(14, level); return *this; }
-GameState& GameState::spread(uint16_t spread) { bytes_.u16(16, spread); return *this; }
-GameState& GameState::race_distance_percent(uint16_t percent) { bytes_.u16(18, percent); return *this; }
-GameState& GameState::qualify_minutes(uint16_t minutes) { bytes_.u16(20, minutes); return *this; }
+GameState& GameState::version_word(uint16_t word) {
+    bytes_.u16(0, word);
+    return *this;
+}
+GameState& GameState::track_index(uint32_t index) {
+    bytes_.u32(4, index);
+    return *this;
+}
+GameState& GameState::race_type(int32_t type) {
+    bytes_.u32(8, static_cast<uint32_t>(type));
+    return *this;
+}
+GameState& GameState::level(uint16_t level) {
+    bytes_.u16(14, level);
+    return *this;
+}
+GameState& GameState::spread(uint16_t spread) {
+    bytes_.u16(16, spread);
+    return *this;
+}
+GameState& GameState::race_distance_percent(uint16_t percent) {
+    bytes_.u16(18, percent);
+    return *this;
+}
+GameState& GameState::qualify_minutes(uint16_t minutes) {
+    bytes_.u16(20, minutes);
+    return *this;
+}
 GameState& GameState::practice_minutes(uint16_t friday, uint16_t saturday) {
     bytes_.u16(22, friday).u16(24, saturday);
     return *this;
 }
-GameState& GameState::warmup_minutes(uint16_t minutes) { bytes_.u16(26, minutes); return *this; }
+GameState& GameState::warmup_minutes(uint16_t minutes) {
+    bytes_.u16(26, minutes);
+    return *this;
+}
 GameState& GameState::weather(bool custom, uint8_t rain_probability) {
     bytes_.u8(36, custom ? 1 : 0).u8(37, rain_probability);
     return *this;
 }
-GameState& GameState::frame_time(uint32_t units) { bytes_.u32(40, units); return *this; }
+GameState& GameState::frame_time(uint32_t units) {
+    bytes_.u32(40, units);
+    return *this;
+}
 
-GameState& GameState::hotlap(bool on) { bytes_.u8(hotlap_flag_at(version_), on ? 1 : 0); return *this; }
+GameState& GameState::hotlap(bool on) {
+    bytes_.u8(hotlap_flag_at(version_), on ? 1 : 0);
+    return *this;
+}
 GameState& GameState::race_laps(uint16_t laps, uint16_t done) {
     bytes_.u16(race_laps_at(version_), laps).u16(race_laps_done_at(version_), done);
     return *this;
@@ -87,7 +117,10 @@ GameState& GameState::session_minutes(uint16_t minutes, uint16_t left) {
     bytes_.u16(session_minutes_at(version_), minutes).u16(session_minutes_left_at(version_), left);
     return *this;
 }
-GameState& GameState::session_code(uint8_t code) { bytes_.u8(session_code_at(version_), code); return *this; }
+GameState& GameState::session_code(uint8_t code) {
+    bytes_.u8(session_code_at(version_), code);
+    return *this;
+}
 GameState& GameState::session_started(bool started) {
     bytes_.u8(session_started_at(version_), started ? 1 : 0);
     return *this;
@@ -119,8 +152,8 @@ GameState& GameState::grid_order(std::span<const uint8_t> id_bytes) {
     return *this;
 }
 GameState& GameState::fastest_lap_order(int block, std::span<const uint8_t> id_bytes) {
-    const std::size_t pos = group(version_) == 0 ? fastest_order_at(version_)
-                                                 : block_pos(block, fastest_order_at(version_));
+    const std::size_t pos =
+        group(version_) == 0 ? fastest_order_at(version_) : block_pos(block, fastest_order_at(version_));
     bytes_.raw(pos, id_bytes.first(std::min<std::size_t>(22, id_bytes.size())));
     return *this;
 }
@@ -148,9 +181,18 @@ GameState& GameState::race_time_origin(int block, uint32_t ms) {
 
 // ---------------------------------------------------------- car records ---
 
-CarWriter& CarWriter::u8(std::size_t field, uint8_t v) { state_.bytes().u8(pos_ + field, v); return *this; }
-CarWriter& CarWriter::u16(std::size_t field, uint16_t v) { state_.bytes().u16(pos_ + field, v); return *this; }
-CarWriter& CarWriter::u32(std::size_t field, uint32_t v) { state_.bytes().u32(pos_ + field, v); return *this; }
+CarWriter& CarWriter::u8(std::size_t field, uint8_t v) {
+    state_.bytes().u8(pos_ + field, v);
+    return *this;
+}
+CarWriter& CarWriter::u16(std::size_t field, uint16_t v) {
+    state_.bytes().u16(pos_ + field, v);
+    return *this;
+}
+CarWriter& CarWriter::u32(std::size_t field, uint32_t v) {
+    state_.bytes().u32(pos_ + field, v);
+    return *this;
+}
 
 CarWriter& CarWriter::id_byte(uint8_t id) { return u8(0x7C, id); }
 CarWriter& CarWriter::last_lap(uint32_t split1, uint32_t split2, uint32_t time) {

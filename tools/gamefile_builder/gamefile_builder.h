@@ -70,12 +70,12 @@ std::vector<uint8_t> lz_compress(std::span<const uint8_t> data);
 // ------------------------------------------------------------ container ---
 
 struct ContainerOptions {
-    uint32_t magic = 0x853da1be;      // or 0xabadfeed
-    uint8_t file_type = 14;           // bits 0-5 of the type byte
-    bool compressed = true;           // bit 7: data stored LZ-compressed
-    bool bit6 = false;                // bit 6, ignored by the games
-    bool adjusted_checksum = false;   // pair stored plus 0x8065 / 0x8465 (GP4)
-    std::array<uint8_t, 27> rest{};   // header bytes 5 to 31
+    uint32_t magic = 0x853da1be;     // or 0xabadfeed
+    uint8_t file_type = 14;          // bits 0-5 of the type byte
+    bool compressed = true;          // bit 7: data stored LZ-compressed
+    bool bit6 = false;               // bit 6, ignored by the games
+    bool adjusted_checksum = false;  // pair stored plus 0x8065 / 0x8465 (GP4)
+    std::array<uint8_t, 27> rest{};  // header bytes 5 to 31
 };
 
 // Adjusted checksum by default for GP4 versions.
@@ -96,11 +96,11 @@ public:
     CarWriter(GameState& state, std::size_t pos) : state_(state), pos_(pos) {}
     std::size_t pos() const { return pos_; }
 
-    CarWriter& id_byte(uint8_t id);                       // bits 0-5 id, 0xC0 player flags
+    CarWriter& id_byte(uint8_t id);  // bits 0-5 id, 0xC0 player flags
     CarWriter& last_lap(uint32_t split1, uint32_t split2, uint32_t time);
     CarWriter& best_lap(uint32_t split1, uint32_t split2, uint32_t time);
     CarWriter& fuel(uint16_t sixty_fourths);
-    CarWriter& lap_counter(uint8_t counter);              // laps completed + 1
+    CarWriter& lap_counter(uint8_t counter);  // laps completed + 1
     CarWriter& sector_phase(uint8_t phase);
     CarWriter& failure(uint8_t lap, uint8_t type, uint8_t wheel);  // also sets flag 0x10
     CarWriter& state_flags_a(uint8_t flags);
@@ -109,7 +109,7 @@ public:
     CarWriter& weight_lb(uint16_t pounds);
     CarWriter& race_time(uint32_t ms);
     CarWriter& power(uint16_t units);
-    CarWriter& race_position(int position);               // 1-based
+    CarWriter& race_position(int position);  // 1-based
     // Any other byte of the record.
     CarWriter& u8(std::size_t field, uint8_t v);
     CarWriter& u16(std::size_t field, uint16_t v);
@@ -186,23 +186,36 @@ class ExtendedLog {
 public:
     ExtendedLog();  // log version 1.0, the three record types set
 
-    Bytes& header() { return header_; }     // type 1
-    Bytes& track() { return track_; }       // type 2
-    Bytes& session() { return session_; }   // type 3
+    Bytes& header() { return header_; }    // type 1
+    Bytes& track() { return track_; }      // type 2
+    Bytes& session() { return session_; }  // type 3
     Bytes& stream() { return stream_; }
 
     ExtendedLog& log_version(uint8_t major, uint8_t minor);
     // Stored as version - 1. Unless set, attach_to() records the version the
     // game data's version word tells (81 counts as GP3 1.00).
     ExtendedLog& recorded_version(int game_version);
-    ExtendedLog& track_name(std::string_view name);   // 40-byte field at 28
+    ExtendedLog& track_name(std::string_view name);  // 40-byte field at 28
     ExtendedLog& append_record(std::span<const uint8_t> record);
 
     // Damage for tests.
-    ExtendedLog& corrupt_log_checksum() { bad_log_checksum_ = true; return *this; }
-    ExtendedLog& corrupt_file_checksum() { bad_file_checksum_ = true; return *this; }
-    ExtendedLog& trailer_length(uint32_t length) { length_override_ = length; has_length_override_ = true; return *this; }
-    ExtendedLog& trailer_magic(uint32_t magic) { magic_ = magic; return *this; }
+    ExtendedLog& corrupt_log_checksum() {
+        bad_log_checksum_ = true;
+        return *this;
+    }
+    ExtendedLog& corrupt_file_checksum() {
+        bad_file_checksum_ = true;
+        return *this;
+    }
+    ExtendedLog& trailer_length(uint32_t length) {
+        length_override_ = length;
+        has_length_override_ = true;
+        return *this;
+    }
+    ExtendedLog& trailer_magic(uint32_t magic) {
+        magic_ = magic;
+        return *this;
+    }
 
     // Game data + log + trailer; fills in both checksums (the game-data
     // checksum at header position 36 unless corrupted).

@@ -68,14 +68,23 @@ uint32_t race_lap_time(int c, int lap) {
 LoggedSession log_race_session() {
     LoggedSession log_file(race_session);
     log_file.state.track_index(3).race_laps(4, 4).race_distance_percent(5);
-    b::set_header(log_file.log, {.addon_major = 4, .addon_minor = 30, .start = {105, 10, 23, 14, 7, 42},
-                             .init_checksum = 0x1A2B3C4D, .car_checksum = 0x00BEEF01, .damage_checksum = 0x7F7F0000,
-                             .cc_checksum = 0x0000C0C0, .pit_speed_raw = 26312, .settings = 1,
-                             .free_practice_cars = 0});
-    b::set_track(log_file.log, {.number = 3, .checksum = 0x5EED1234, .flags = 0x03, .frame_time = 1092,
-                            .name = "Imola 2004"});
-    b::set_session(log_file.log, {.flags = 0x20, .failures = 0x0D, .seed = {1201, 77, 31415, 2718, 9, 65000},
-                              .incar_setup = 2, .pitstop_ms = 23456});
+    b::set_header(log_file.log, {.addon_major = 4,
+                                 .addon_minor = 30,
+                                 .start = {105, 10, 23, 14, 7, 42},
+                                 .init_checksum = 0x1A2B3C4D,
+                                 .car_checksum = 0x00BEEF01,
+                                 .damage_checksum = 0x7F7F0000,
+                                 .cc_checksum = 0x0000C0C0,
+                                 .pit_speed_raw = 26312,
+                                 .settings = 1,
+                                 .free_practice_cars = 0});
+    b::set_track(log_file.log,
+                 {.number = 3, .checksum = 0x5EED1234, .flags = 0x03, .frame_time = 1092, .name = "Imola 2004"});
+    b::set_session(log_file.log, {.flags = 0x20,
+                                  .failures = 0x0D,
+                                  .seed = {1201, 77, 31415, 2718, 9, 65000},
+                                  .incar_setup = 2,
+                                  .pitstop_ms = 23456});
 
     Timeline t;
     std::vector<uint32_t> clock(23, 0);
@@ -96,8 +105,12 @@ LoggedSession log_race_session() {
             const uint8_t car = static_cast<uint8_t>(c == 5 ? 0x45 : (c == 12 ? 0x8C : c));
             const bool marked = (car & 0xC0) != 0;
             fuel[c] = static_cast<uint16_t>(fuel[c] - 64);
-            b::LapFields f{.lap = static_cast<uint8_t>(lap), .car = car, .rp = static_cast<uint8_t>(pos + 1),
-                           .fp = static_cast<uint8_t>(c), .session_time = clock[c], .weight = weight_for(fuel[c]),
+            b::LapFields f{.lap = static_cast<uint8_t>(lap),
+                           .car = car,
+                           .rp = static_cast<uint8_t>(pos + 1),
+                           .fp = static_cast<uint8_t>(c),
+                           .session_time = clock[c],
+                           .weight = weight_for(fuel[c]),
                            .fuel = fuel[c]};
             f.lap_time = race_lap_time(c, lap);
             f.split1 = f.lap_time * 33 / 100;
@@ -118,17 +131,21 @@ LoggedSession log_race_session() {
             t.add(clock[c], b::lap_record(f));
             if (pit_in) {
                 fuel[c] = 2560;
-                t.add(clock[c] + 25000, b::pit_out_record({.lap = static_cast<uint8_t>(lap + 1), .car = car,
-                                                           .rp = static_cast<uint8_t>(pos + 1), .fp = uint8_t(c),
+                t.add(clock[c] + 25000, b::pit_out_record({.lap = static_cast<uint8_t>(lap + 1),
+                                                           .car = car,
+                                                           .rp = static_cast<uint8_t>(pos + 1),
+                                                           .fp = uint8_t(c),
                                                            .session_time = clock[c] + 25000,
-                                                           .weight = weight_for(2560), .fuel = 2560,
+                                                           .weight = weight_for(2560),
+                                                           .fuel = 2560,
                                                            .tyre_set = 1}));
             }
         }
     }
     t.add(47000, b::crash_record({.lap = 1, .car = 20, .rp = 22, .fp = 20, .session_time = 47000, .segment = 311}));
-    t.add(clock[15] + 40000, b::crash_record({.lap = 3, .car = 15, .rp = 14, .fp = 15,
-                                              .session_time = clock[15] + 40000, .segment = 0x8000 | 1022}));
+    t.add(clock[15] + 40000,
+          b::crash_record(
+              {.lap = 3, .car = 15, .rp = 14, .fp = 15, .session_time = clock[15] + 40000, .segment = 0x8000 | 1022}));
     t.into(log_file);
     return log_file;
 }
@@ -140,17 +157,44 @@ LoggedSession log_hotlap_session() {
     log_file.hotlap();
     log_file.state.track_index(13).frame_time(4);
     log_file.log.log_version(1, 9);
-    b::set_header(log_file.log, {.addon_major = 3, .addon_minor = 0, .start = {102, 1, 31, 23, 59, 58},
-                             .init_checksum = 0xCAFE, .car_checksum = 0xF00D, .damage_checksum = 0x1,
-                             .pit_speed_raw = 716});
+    b::set_header(log_file.log, {.addon_major = 3,
+                                 .addon_minor = 0,
+                                 .start = {102, 1, 31, 23, 59, 58},
+                                 .init_checksum = 0xCAFE,
+                                 .car_checksum = 0xF00D,
+                                 .damage_checksum = 0x1,
+                                 .pit_speed_raw = 716});
     b::set_track(log_file.log, {.number = 13, .checksum = 0x0BADF00D, .flags = 0x04, .frame_time = 4, .name = "Monza"});
     b::set_session(log_file.log, {.flags = 0x0B, .failures = 255, .seed = {3, 1, 4, 1, 5, 9}, .incar_setup = 1});
-    log_file.add(b::lap_record({.lap = 2, .car = 0x41, .rp = 1, .fp = 1, .session_time = 83456, .weight = 1290,
-                            .fuel = 320, .split1 = 27100, .split2 = 55800, .lap_time = 83456, .flags = 0x100,
-                            .counters = 0x00021003, .avg_percent = 41, .max_percent = 77, .slowmo = 230}));
-    log_file.add(b::lap_record({.lap = 3, .car = 0x41, .rp = 1, .fp = 1, .session_time = 167000, .weight = 1287,
-                            .fuel = 256, .split1 = 27300, .split2 = 56000, .lap_time = 83544, .counters = 0x00001001,
-                            .avg_percent = 39, .max_percent = 81, .slowmo = 190}));
+    log_file.add(b::lap_record({.lap = 2,
+                                .car = 0x41,
+                                .rp = 1,
+                                .fp = 1,
+                                .session_time = 83456,
+                                .weight = 1290,
+                                .fuel = 320,
+                                .split1 = 27100,
+                                .split2 = 55800,
+                                .lap_time = 83456,
+                                .flags = 0x100,
+                                .counters = 0x00021003,
+                                .avg_percent = 41,
+                                .max_percent = 77,
+                                .slowmo = 230}));
+    log_file.add(b::lap_record({.lap = 3,
+                                .car = 0x41,
+                                .rp = 1,
+                                .fp = 1,
+                                .session_time = 167000,
+                                .weight = 1287,
+                                .fuel = 256,
+                                .split1 = 27300,
+                                .split2 = 56000,
+                                .lap_time = 83544,
+                                .counters = 0x00001001,
+                                .avg_percent = 39,
+                                .max_percent = 81,
+                                .slowmo = 190}));
     log_file.add(b::crash_record({.lap = 4, .car = 0x41, .rp = 1, .fp = 1, .session_time = 190123, .segment = 77}));
     return log_file;
 }
@@ -162,14 +206,19 @@ LoggedSession log_qualifying_session() {
     LoggedSession log_file(qualify_session, b::gp4_102);
     log_file.state.track_index(10).session_minutes(60, 0x12);
     log_file.log.log_version(1, 14).recorded_version(b::gp4_102);
-    b::set_header(log_file.log, {.addon_major = 3, .addon_minor = 31, .start = {104, 7, 10, 13, 0, 5},
-                             .init_checksum = 0x11111111, .car_checksum = 0x22222222,
-                             .damage_checksum = 0x33333333, .cc_checksum = 0x44444444, .pit_speed_raw = 392,
-                             .free_practice_cars = 4});
-    b::set_track(log_file.log, {.number = 10, .checksum = 0x51173500, .flags = 0x02, .frame_time = 1092,
-                            .name = "Silverstone"});
-    b::set_session(log_file.log, {.flags = 0x01, .failures = 0xF0, .seed = {10, 20, 30, 40, 50, 60},
-                              .pitstop_ms = 26000});
+    b::set_header(log_file.log, {.addon_major = 3,
+                                 .addon_minor = 31,
+                                 .start = {104, 7, 10, 13, 0, 5},
+                                 .init_checksum = 0x11111111,
+                                 .car_checksum = 0x22222222,
+                                 .damage_checksum = 0x33333333,
+                                 .cc_checksum = 0x44444444,
+                                 .pit_speed_raw = 392,
+                                 .free_practice_cars = 4});
+    b::set_track(log_file.log,
+                 {.number = 10, .checksum = 0x51173500, .flags = 0x02, .frame_time = 1092, .name = "Silverstone"});
+    b::set_session(log_file.log,
+                   {.flags = 0x01, .failures = 0xF0, .seed = {10, 20, 30, 40, 50, 60}, .pitstop_ms = 26000});
     Timeline t;
     for (int c = 1; c <= 5; ++c) {
         const uint8_t car = static_cast<uint8_t>(c == 3 ? 0x43 : c);
@@ -182,8 +231,12 @@ LoggedSession log_qualifying_session() {
             const uint32_t time = out_lap ? 0x10000000 : 81000 + c * 173 + lap * 61 + (pit_in ? 15000 : 0);
             clock += out_lap ? 95000 : time;
             fuel = static_cast<uint16_t>(fuel - 64);
-            b::LapFields f{.lap = static_cast<uint8_t>(lap), .car = car, .rp = static_cast<uint8_t>(c),
-                           .fp = static_cast<uint8_t>(c), .session_time = clock, .weight = weight_for(fuel),
+            b::LapFields f{.lap = static_cast<uint8_t>(lap),
+                           .car = car,
+                           .rp = static_cast<uint8_t>(c),
+                           .fp = static_cast<uint8_t>(c),
+                           .session_time = clock,
+                           .weight = weight_for(fuel),
                            .fuel = fuel};
             f.lap_time = time;
             f.split1 = out_lap ? 0x10000000 : time * 32 / 100;
@@ -200,9 +253,14 @@ LoggedSession log_qualifying_session() {
             t.add(clock, b::lap_record(f));
             if (pit_in) {
                 fuel = 512;
-                t.add(clock + 30000, b::pit_out_record({.lap = 5, .car = car, .rp = uint8_t(c), .fp = uint8_t(c),
-                                                        .session_time = clock + 30000, .weight = weight_for(fuel),
-                                                        .fuel = fuel, .tyre_set = uint8_t(c)}));
+                t.add(clock + 30000, b::pit_out_record({.lap = 5,
+                                                        .car = car,
+                                                        .rp = uint8_t(c),
+                                                        .fp = uint8_t(c),
+                                                        .session_time = clock + 30000,
+                                                        .weight = weight_for(fuel),
+                                                        .fuel = fuel,
+                                                        .tyre_set = uint8_t(c)}));
                 clock += 30000;
             }
         }

@@ -19,8 +19,8 @@
 namespace quelbix::builder {
 
 // Flags of a lap record.
-constexpr uint32_t lap_off_track_all = 0x001;    // all four wheels off
-constexpr uint32_t lap_pit_in = 0x002;           // the lap ended in the pits
+constexpr uint32_t lap_off_track_all = 0x001;  // all four wheels off
+constexpr uint32_t lap_pit_in = 0x002;         // the lap ended in the pits
 constexpr uint32_t lap_off_track_no_kerbs = 0x004;
 constexpr uint32_t lap_off_one_wheel = 0x100;
 constexpr uint32_t lap_off_two_wheels = 0x200;
@@ -87,9 +87,9 @@ struct HeaderFields {
 struct TrackFields {
     uint8_t number = 0;  // track number - 1
     uint32_t checksum = 0;
-    uint8_t flags = 0;   // bit 0 custom, bit 1 Sorvane used, bit 2 frame rate changed
+    uint8_t flags = 0;  // bit 0 custom, bit 1 Sorvane used, bit 2 frame rate changed
     uint32_t frame_time = 0;
-    std::string name;    // 40-byte field; 40 characters leave no zero
+    std::string name;  // 40-byte field; 40 characters leave no zero
 };
 
 // Session record fields.

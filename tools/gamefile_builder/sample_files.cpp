@@ -26,7 +26,9 @@ void fill_field(GameState& state, int block, uint8_t player_id) {
         const int id = slot + 1;
         CarWriter car = state.car(block, slot);
         car.id_byte(id == (player_id & 0x3F) ? player_id : static_cast<uint8_t>(id));
-        car.fuel(static_cast<uint16_t>(900 + 37 * slot)).weight_lb(1320).power(static_cast<uint16_t>(15200 + 40 * slot));
+        car.fuel(static_cast<uint16_t>(900 + 37 * slot))
+            .weight_lb(1320)
+            .power(static_cast<uint16_t>(15200 + 40 * slot));
         car.best_lap(27000 + 100 * slot, 55500 + 130 * slot, 84000 + 211 * slot);
         car.race_position(slot + 1).lap_counter(1).tyre_type(static_cast<uint8_t>(slot % 2));
     }
@@ -37,7 +39,11 @@ void fill_field(GameState& state, int block, uint8_t player_id) {
 // a two-stop strategy.
 void car_part(GameState& state, int block, int slot, int car_id, int track_index, bool hotlap) {
     aid_words(state, block, 0x0002, 0x0003);
-    Controller(state.car(block, slot)).modes(0xCC).lsz(0, 0, 35, 60).sh_percentage(20).max_lock_raw(128)
+    Controller(state.car(block, slot))
+        .modes(0xCC)
+        .lsz(0, 0, 35, 60)
+        .sh_percentage(20)
+        .max_lock_raw(128)
         .rwcs_percentage(50);
     const uint8_t all_aids = 0xF9;
     if (hotlap) {
@@ -90,7 +96,9 @@ SampleFile gp3_113_race_failure() {
     state.car(0, 4).race_time(2346678).lap_counter(23).race_position(5).state_flags_a(0x20).failure(22, 2, 2);
     state.qualify_lap_time(5, 84567);
     car_part(state, 0, 4, 5, 7, false);
-    state.race_order(rotated_ids(1, 0xC5)).grid_order(rotated_ids(17, 0xC5)).fastest_lap_order(0, rotated_ids(20, 0xC5));
+    state.race_order(rotated_ids(1, 0xC5))
+        .grid_order(rotated_ids(17, 0xC5))
+        .fastest_lap_order(0, rotated_ids(20, 0xC5));
     return finish("gp3_113_race_failure.rah", "GP3 1.13 non-championship race, lap 23 of 72, car 5 out with a puncture",
                   state, non_championship_type);
 }
@@ -105,11 +113,23 @@ SampleFile gp3_200_hotlap_log() {
     log.log_version(1, 2);
     set_header(log, {.addon_major = 3, .addon_minor = 30, .init_checksum = 0x5A17C0DE, .car_checksum = 0x0BADC0DE});
     set_track(log, {.number = 16, .checksum = 0x3C1E55A7, .frame_time = 8, .name = "Sepang"});
-    log.append_record(lap_record({.lap = 1, .car = 0x4B, .rp = 1, .fp = 1, .session_time = 97456, .weight = 1290,
-                                  .fuel = 100, .split1 = 31520, .split2 = 68814, .lap_time = 97456,
-                                  .flags = lap_off_one_wheel, .counters = counters({1, 0, 2, 0, 0, 0, 0, 0}),
-                                  .tyre_wear = {1200, 1150, 1640, 1580}, .avg_percent = 14, .max_percent = 61,
-                                  .max_speed = 8530, .min_speed = 2140}));
+    log.append_record(lap_record({.lap = 1,
+                                  .car = 0x4B,
+                                  .rp = 1,
+                                  .fp = 1,
+                                  .session_time = 97456,
+                                  .weight = 1290,
+                                  .fuel = 100,
+                                  .split1 = 31520,
+                                  .split2 = 68814,
+                                  .lap_time = 97456,
+                                  .flags = lap_off_one_wheel,
+                                  .counters = counters({1, 0, 2, 0, 0, 0, 0, 0}),
+                                  .tyre_wear = {1200, 1150, 1640, 1580},
+                                  .avg_percent = 14,
+                                  .max_percent = 61,
+                                  .max_speed = 8530,
+                                  .min_speed = 2140}));
     return finish("gp3_200_hotlap_log.hlq", "GP3 2.00 hotlap at Sepang with extended lap log, lap 1:37.456", state,
                   hotlap_type, &log);
 }
@@ -120,8 +140,8 @@ SampleFile gp3_200_not_started() {
     state.session_code(0x01).session_minutes(60, 0x60);
     fill_field(state, 0, 0x82);
     state.player_slot(0, 1);
-    return finish("gp3_200_not_started.chd", "GP3 2.00 championship game saved before Friday practice started",
-                  state, championship_type);
+    return finish("gp3_200_not_started.chd", "GP3 2.00 championship game saved before Friday practice started", state,
+                  championship_type);
 }
 
 SampleFile gp4_100_qualify() {
@@ -156,25 +176,38 @@ SampleFile gp4_100_race_searched() {
     for (uint8_t lap = 1; lap <= 3; ++lap) {
         for (uint8_t id = 1; id <= 22; ++id) {
             if (lap == 3 && id == 9) {
-                log.append_record(crash_record({.lap = 3, .car = 9, .rp = 9, .fp = 9,
-                                                .session_time = 2u * 90000u + 40000u, .segment = 0x2A5}));
+                log.append_record(crash_record(
+                    {.lap = 3, .car = 9, .rp = 9, .fp = 9, .session_time = 2u * 90000u + 40000u, .segment = 0x2A5}));
                 continue;
             }
             const uint32_t lap_time = 84000u + 211u * id + (lap == 1 ? 4000u : 0u) + 37u * lap;
-            LapFields f{.lap = lap, .car = static_cast<uint8_t>(id == 1 ? 0x41 : id), .rp = id, .fp = id,
-                        .session_time = lap * 90000u + 300u * id, .weight = 1320,
-                        .fuel = static_cast<uint16_t>(1800 - 64 * lap), .split1 = lap_time * 32 / 100,
-                        .split2 = lap_time * 66 / 100, .lap_time = lap_time,
+            LapFields f{.lap = lap,
+                        .car = static_cast<uint8_t>(id == 1 ? 0x41 : id),
+                        .rp = id,
+                        .fp = id,
+                        .session_time = lap * 90000u + 300u * id,
+                        .weight = 1320,
+                        .fuel = static_cast<uint16_t>(1800 - 64 * lap),
+                        .split1 = lap_time * 32 / 100,
+                        .split2 = lap_time * 66 / 100,
+                        .lap_time = lap_time,
                         .counters = counters({static_cast<uint8_t>(id % 3), 0, 1, 0, 0, 0, 0, 0}),
                         .tyre_wear = {400u * lap, 410u * lap, 520u * lap, 515u * lap},
-                        .avg_percent = static_cast<uint16_t>(10 + id % 7), .max_percent = 55,
-                        .max_speed = static_cast<uint16_t>(8400 + 10 * id), .min_speed = 2200};
+                        .avg_percent = static_cast<uint16_t>(10 + id % 7),
+                        .max_percent = 55,
+                        .max_speed = static_cast<uint16_t>(8400 + 10 * id),
+                        .min_speed = 2200};
             if (lap == 2 && id == 3) f.flags |= lap_pit_in;
             log.append_record(lap_record(f));
             if (lap == 2 && id == 3)
-                log.append_record(pit_out_record({.lap = 3, .car = 3, .rp = 12, .fp = 3,
-                                                  .session_time = 2u * 90000u + 31000u, .weight = 1320,
-                                                  .fuel = 900, .tyre_set = 2}));
+                log.append_record(pit_out_record({.lap = 3,
+                                                  .car = 3,
+                                                  .rp = 12,
+                                                  .fp = 3,
+                                                  .session_time = 2u * 90000u + 31000u,
+                                                  .weight = 1320,
+                                                  .fuel = 900,
+                                                  .tyre_set = 2}));
         }
     }
     return finish("gp4_100_race_searched.cha",
@@ -193,12 +226,23 @@ SampleFile gp4_102_hotlap_log() {
     log.recorded_version(gp4_102).log_version(1, 3);
     set_header(log, {.addon_major = 4, .addon_minor = 2, .init_checksum = 0x11C0FFEE, .car_checksum = 0x2E77A1B4});
     set_track(log, {.number = 5, .checksum = 0x7710AB3C, .flags = 1, .frame_time = 2048, .name = "A1-Ring"});
-    log.append_record(lap_record({.lap = 1, .car = 0x81, .rp = 1, .fp = 1, .session_time = 71299, .weight = 1331,
-                                  .fuel = 64, .split1 = 21034, .split2 = 44180, .lap_time = 71299,
-                                  .tyre_wear = {900, 880, 1320, 1290}, .avg_percent = 9, .max_percent = 48,
-                                  .max_speed = 8890, .min_speed = 2390}));
-    return finish("gp4_102_hotlap_log.hlf", "GP4 1.02 hotlap at the A1-Ring with extended lap log, lap 1:11.299",
-                  state, hotlap_type, &log);
+    log.append_record(lap_record({.lap = 1,
+                                  .car = 0x81,
+                                  .rp = 1,
+                                  .fp = 1,
+                                  .session_time = 71299,
+                                  .weight = 1331,
+                                  .fuel = 64,
+                                  .split1 = 21034,
+                                  .split2 = 44180,
+                                  .lap_time = 71299,
+                                  .tyre_wear = {900, 880, 1320, 1290},
+                                  .avg_percent = 9,
+                                  .max_percent = 48,
+                                  .max_speed = 8890,
+                                  .min_speed = 2390}));
+    return finish("gp4_102_hotlap_log.hlf", "GP4 1.02 hotlap at the A1-Ring with extended lap log, lap 1:11.299", state,
+                  hotlap_type, &log);
 }
 
 SampleFile gp3_113_car_not_found() {

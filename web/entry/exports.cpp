@@ -49,8 +49,8 @@ EMSCRIPTEN_KEEPALIVE char* quelbix_analyse(const char* name, std::size_t name_le
 
 EMSCRIPTEN_KEEPALIVE char* quelbix_check(const char* name, std::size_t name_length, const uint8_t* bytes,
                                          std::size_t length, double unread_size, const char* rules,
-                                         std::size_t rules_length,
-                                         const char* rules_name, std::size_t rules_name_length, const char* options,
+                                         std::size_t rules_length, const char* rules_name,
+                                         std::size_t rules_name_length, const char* options,
                                          std::size_t options_length) {
     try {
         return handed_over(quelbix::web::check(text(name, name_length), file_bytes(bytes, length, unread_size),

@@ -204,7 +204,8 @@ CompareWindow::CompareWindow(UserDialogs& dialogs, Loader load, QWidget* parent)
     export_chart->setToolTip(QStringLiteral("Save the chart shown, titled and with its legend, as PNG or SVG"));
     connect(export_chart, &QPushButton::clicked, this, &CompareWindow::exportChart);
     auto* copy = new QPushButton(QStringLiteral("&Copy Table"));
-    copy->setToolTip(QStringLiteral("Copy the table shown (the selected rows, or all), tab-separated, for a spreadsheet"));
+    copy->setToolTip(
+        QStringLiteral("Copy the table shown (the selected rows, or all), tab-separated, for a spreadsheet"));
     connect(copy, &QPushButton::clicked, this, &CompareWindow::copyTable);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -287,7 +288,8 @@ void CompareWindow::refresh() {
     fillStatistics();
     QStringList files;
     for (const CompareSource& s : m_model.sources()) files << s.file;
-    setWindowTitle(files.isEmpty() ? QStringLiteral("Compare") : QStringLiteral("Compare: ") + files.join(QStringLiteral(", ")));
+    setWindowTitle(files.isEmpty() ? QStringLiteral("Compare")
+                                   : QStringLiteral("Compare: ") + files.join(QStringLiteral(", ")));
 }
 
 void CompareWindow::fillCarList() {
@@ -296,8 +298,9 @@ void CompareWindow::fillCarList() {
     m_cars->clear();
     for (const CompareSource& s : m_model.sources()) {
         auto* file = new QTreeWidgetItem(m_cars, {chart_title(s.file, s.track, s.session)});
-        file->setToolTip(0, QStringLiteral("%1%2").arg(s.path, s.has_log ? QString() : QStringLiteral(
-                                                          "\nNo lap log: the lap its report names")));
+        file->setToolTip(0,
+                         QStringLiteral("%1%2").arg(
+                             s.path, s.has_log ? QString() : QStringLiteral("\nNo lap log: the lap its report names")));
         file->setData(0, key_role, -s.id);
         file->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         if (-s.id == current) m_cars->setCurrentItem(file);
@@ -350,7 +353,8 @@ void CompareWindow::fillLapTable() {
         connect(laps, &QComboBox::activated, this, [this, laps, key](int index) {
             const int lap = laps->itemData(index).toInt();
             // Not while the combo box is handling its own signal.
-            QMetaObject::invokeMethod(this, [this, key, lap] { chooseLap(key, lap); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, key, lap] { chooseLap(key, lap); }, Qt::QueuedConnection);
         });
         m_lapTable->setCellWidget(r, 1, laps);
         const auto at = row.lap.at_splits();
@@ -380,8 +384,9 @@ void CompareWindow::fillStatistics() {
         m_statistics->setItem(r, 3, cell(stats.best ? time_text(stats.best->time) : QStringLiteral("-")));
         m_statistics->setItem(r, 4, cell(stats.best ? QString::number(stats.best->lap) : QStringLiteral("-")));
         m_statistics->setItem(r, 5, cell(time_text(stats.average_ms)));
-        m_statistics->setItem(r, 6, cell(stats.spread_ms ? QString::number(*stats.spread_ms / 1000.0, 'f', 3) + " s"
-                                                         : QStringLiteral("-")));
+        m_statistics->setItem(
+            r, 6,
+            cell(stats.spread_ms ? QString::number(*stats.spread_ms / 1000.0, 'f', 3) + " s" : QStringLiteral("-")));
         m_statistics->setItem(r, 7, cell(time_text(stats.theoretical_best)));
         QStringList sectors;
         for (const auto& s : stats.best_sectors) sectors << time_text(s);
@@ -433,9 +438,9 @@ void CompareWindow::exportChart() {
     const QString name = m_pages->currentIndex() == splits_page ? QStringLiteral("compare_splits.png")
                                                                 : QStringLiteral("compare_laps.png");
     const QString folder = m_dialogs.export_folder();
-    const QString chosen = m_dialogs.save_file(this, QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(name),
-                                               QStringLiteral("png"),
-                                               QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
+    const QString chosen =
+        m_dialogs.save_file(this, QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(name),
+                            QStringLiteral("png"), QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
     if (chosen.isEmpty()) return;
     const QString error = writeChart(chosen);
     if (!error.isEmpty()) m_dialogs.error_box(this, error);

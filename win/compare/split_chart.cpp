@@ -65,8 +65,9 @@ void SplitChartScene::build(QChart& chart, const CompareModel& model, const Char
         chart.addSeries(series);
         series->setPen(pen);
         m_lines << series;
-        m_legend << LegendEntry{lap_name(model, row.key, row.lap.lap) + (row.reference ? QStringLiteral(" (reference)") : QString()),
-                                pen, std::nullopt};
+        m_legend << LegendEntry{
+            lap_name(model, row.key, row.lap.lap) + (row.reference ? QStringLiteral(" (reference)") : QString()), pen,
+            std::nullopt};
         for (int k = 0; k < 3; ++k) {
             if (!at[k]) continue;
             QString tip = QStringLiteral("<p><b>%1</b><br/>lap %2, %3: %4")
@@ -81,8 +82,9 @@ void SplitChartScene::build(QChart& chart, const CompareModel& model, const Char
                            .arg(gap_text(*row.gaps[k] / 1000.0))
                            .arg(lap_name(model, reference->key, reference->lap.lap).toHtmlEscaped());
             tip += QStringLiteral("</p>");
-            if (row.gaps[k]) m_targets << ChartTarget{QPointF(k + 1, *row.gaps[k] / 1000.0), series, tip, row.key,
-                                                      row.lap.lap, false};
+            if (row.gaps[k])
+                m_targets << ChartTarget{
+                    QPointF(k + 1, *row.gaps[k] / 1000.0), series, tip, row.key, row.lap.lap, false};
         }
     }
 

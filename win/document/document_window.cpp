@@ -16,8 +16,8 @@ DocumentWindow::DocumentWindow(std::unique_ptr<ReportDocument> document, ReportV
         m_pages = new QTabWidget;
         m_pages->setDocumentMode(true);
         m_pages->addTab(view, QStringLiteral("Report"));
-        m_lapsPage = new LapsPage(m_document->lapLog(), m_document->dialogs(), m_document->pathName(),
-                                  m_document->chartTitle());
+        m_lapsPage =
+            new LapsPage(m_document->lapLog(), m_document->dialogs(), m_document->pathName(), m_document->chartTitle());
         m_pages->addTab(m_lapsPage, QStringLiteral("Laps"));
         setWidget(m_pages);
     } else {

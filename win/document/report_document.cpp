@@ -27,9 +27,9 @@ class FactsSink : public quelbix::ReportSink {
 public:
     void text(std::string_view) override {}
     void value(std::string_view key, std::string_view value) override {
-        for (const char* wanted : {"file_type", "track", "session", "car_nr", "car_driver", "car_laptime",
-                                   "car_laptime_s1", "car_laptime_s2", "car_fast_laptime", "car_fast_laptime_s1",
-                                   "car_fast_laptime_s2"})
+        for (const char* wanted :
+             {"file_type", "track", "session", "car_nr", "car_driver", "car_laptime", "car_laptime_s1",
+              "car_laptime_s2", "car_fast_laptime", "car_fast_laptime_s1", "car_fast_laptime_s2"})
             if (key == wanted) values[std::string(key)] = value;
     }
     std::map<std::string, std::string, std::less<>> values;

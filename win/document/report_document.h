@@ -21,8 +21,8 @@ class UserDialogs;
 struct FileFacts {
     QString track, session;
     bool hotlap = false;
-    int car_number = 0;   // 0: no player's car
-    std::string driver;   // Windows-1252, as the game writes it
+    int car_number = 0;  // 0: no player's car
+    std::string driver;  // Windows-1252, as the game writes it
     // The player's lap as the report names it: a hotlap's lap, a saved
     // game's fastest lap; each part absent when the file holds none (a split
     // the game had not yet taken, or never recorded).

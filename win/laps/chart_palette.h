@@ -30,8 +30,8 @@ double contrast_ratio(const QColor& a, const QColor& b);
 // The chart's colours on a light or a dark palette.
 struct ChartColours {
     bool dark = false;
-    QColor background;   // the chart and its plot area
-    QColor text;         // titles and labels
+    QColor background;  // the chart and its plot area
+    QColor text;        // titles and labels
     QColor grid;
     QColor mark_border;  // the outline of every mark
     QColor neutral;      // a kind of mark in the legend (the chart fills it in the car's colour)

@@ -75,15 +75,17 @@ void paint_legend(QPainter& painter, const PictureLayout& layout, const QList<Le
                          layout.legend.top() + 6 + row * layout.row_height);
         const qreal middle = at.y() + layout.row_height / 2;
         if (e.mark) {
-            paint_mark(painter, *e.mark, QPointF(at.x() + swatch_width / 2, middle), 11, light.neutral, light.mark_border);
+            paint_mark(painter, *e.mark, QPointF(at.x() + swatch_width / 2, middle), 11, light.neutral,
+                       light.mark_border);
         } else {
             painter.setPen(e.pen);
             painter.drawLine(QPointF(at.x() + 1, middle), QPointF(at.x() + swatch_width - 1, middle));
         }
         painter.setPen(light.text);
-        const QString label = metrics.elidedText(e.label, Qt::ElideRight, layout.column_width - swatch_width - swatch_gap);
-        painter.drawText(QPointF(at.x() + swatch_width + swatch_gap, middle + metrics.ascent() / 2 - metrics.descent() / 2),
-                         label);
+        const QString label =
+            metrics.elidedText(e.label, Qt::ElideRight, layout.column_width - swatch_width - swatch_gap);
+        painter.drawText(
+            QPointF(at.x() + swatch_width + swatch_gap, middle + metrics.ascent() / 2 - metrics.descent() / 2), label);
     }
     painter.restore();
 }

@@ -16,12 +16,12 @@ namespace quelbixw {
 
 // A point of the chart the mouse can rest on.
 struct ChartTarget {
-    QPointF at;                        // in the values of the series' axes, as drawn
-    QAbstractSeries* series = nullptr; // whose axes place it
-    QString tip;                       // rich text
-    int key = -1;                      // the line it belongs to
+    QPointF at;                         // in the values of the series' axes, as drawn
+    QAbstractSeries* series = nullptr;  // whose axes place it
+    QString tip;                        // rich text
+    int key = -1;                       // the line it belongs to
     int lap = 0;
-    bool mark = false;                 // a mark: named before a line point at the same place
+    bool mark = false;  // a mark: named before a line point at the same place
 };
 
 // What part of a chart is shown: the ranges of its two axes.

@@ -290,13 +290,18 @@ void LapChartScene::collectTargets() {
     for (const CarLine& line : m_shown.cars)
         for (QLineSeries* series : m_lines.value(line.key))
             for (const QPointF& p : series->points())
-                targets << ChartTarget{p, series, point_tool_tip(line, quantity, p), line.key,
-                                       static_cast<int>(std::lround(p.x())), false};
+                targets << ChartTarget{
+                    p,    series, point_tool_tip(line, quantity, p), line.key, static_cast<int>(std::lround(p.x())),
+                    false};
     for (int k = 0; k < mark_kind_count; ++k)
         for (qsizetype i = 0; i < m_shownMarks[k].size(); ++i) {
             const ChartMark& mark = m_shownMarks[k][i];
-            targets << ChartTarget{m_places[k].value(i), m_marks[k], mark_tool_tip(mark, quantity, line_of(m_shown, mark.key)),
-                                   mark.key, mark.lap, true};
+            targets << ChartTarget{m_places[k].value(i),
+                                   m_marks[k],
+                                   mark_tool_tip(mark, quantity, line_of(m_shown, mark.key)),
+                                   mark.key,
+                                   mark.lap,
+                                   true};
         }
 }
 

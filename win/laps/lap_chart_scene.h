@@ -28,11 +28,11 @@ namespace quelbixw {
 
 // What a lap chart shows.
 struct LapChartContent {
-    LapChartData data;     // every line; those in `hidden` are left out
-    bool all_laps = false; // lap times scaled to every lap
-    QSet<int> hidden;      // keys of lines not shown
+    LapChartData data;      // every line; those in `hidden` are left out
+    bool all_laps = false;  // lap times scaled to every lap
+    QSet<int> hidden;       // keys of lines not shown
     std::array<bool, mark_kind_count> kinds_shown{true, true, true, true};
-    int highlighted = -1;           // the key of the line drawn stronger, or -1
+    int highlighted = -1;               // the key of the line drawn stronger, or -1
     QList<std::pair<int, int>> ringed;  // (key, lap) of laps drawn ringed
 };
 

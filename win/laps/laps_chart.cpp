@@ -64,8 +64,9 @@ LapsChart::LapsChart(const quelbix::LapLog& log, QWidget* parent)
     m_allLapsBox->setToolTip(
         QStringLiteral("Scale lap times to every lap, the opening lap, pit stops and crashes included"));
     connect(m_allLapsBox, &QCheckBox::toggled, this, &LapsChart::setShowAllLaps);
-    m_resetZoom->setToolTip(QStringLiteral(
-        "Show the whole chart again (the wheel or dragging a rectangle zooms in, dragging with the right button pans)"));
+    m_resetZoom->setToolTip(
+        QStringLiteral("Show the whole chart again (the wheel or dragging a rectangle zooms in, dragging with the "
+                       "right button pans)"));
     m_resetZoom->setEnabled(false);
     connect(m_resetZoom, &QPushButton::clicked, m_view, &ChartView::resetZoom);
 

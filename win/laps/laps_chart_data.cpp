@@ -79,7 +79,8 @@ double nice_step(double span, int wanted) {
 // Decimals a step's multiples need.
 int decimals_of(double step) {
     int decimals = 0;
-    while (decimals < 6 && std::fabs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6)
+    while (decimals < 6 &&
+           std::fabs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6)
         ++decimals;
     return decimals;
 }
@@ -266,8 +267,13 @@ LapChartData lap_chart_data(const quelbix::LapLog& log, ChartQuantity quantity) 
         if (out && e.tyre_set) detail = QStringLiteral("tyre set %1 fitted").arg(*e.tyre_set);
         if (!out && e.segment) detail = QStringLiteral("track segment %1").arg(*e.segment);
         if (const std::optional<QPointF> p = point_on_line(it->second, x))
-            data.marks << ChartMark{out ? MarkKind::pit_out : MarkKind::crash, e.car_id(), e.car_id(), it->second.label,
-                                    e.lap_number, *p, detail};
+            data.marks << ChartMark{out ? MarkKind::pit_out : MarkKind::crash,
+                                    e.car_id(),
+                                    e.car_id(),
+                                    it->second.label,
+                                    e.lap_number,
+                                    *p,
+                                    detail};
     }
     for (auto& [id, line] : lines) {
         line.colour = static_cast<int>(data.cars.size());
@@ -358,15 +364,21 @@ QList<ChartMark> off_scale_marks(const LapChartData& data, const ChartScale& sca
     for (const CarLine& line : data.cars)
         for (const QPointF& p : line.points)
             if (p.y() > scale.max || p.y() < scale.min)
-                marks << ChartMark{MarkKind::off_scale, line.car.car_id(), line.key, line.label,
-                                   static_cast<int>(std::lround(p.x())), p, {}};
+                marks << ChartMark{MarkKind::off_scale,
+                                   line.car.car_id(),
+                                   line.key,
+                                   line.label,
+                                   static_cast<int>(std::lround(p.x())),
+                                   p,
+                                   {}};
     return marks;
 }
 
 QString chart_value_text(ChartQuantity quantity, double value) {
     switch (quantity) {
         case ChartQuantity::lap_time:
-            return QString::fromLatin1(quelbix::lap_time_text(static_cast<uint32_t>(std::llround(value * 1000))).c_str());
+            return QString::fromLatin1(
+                quelbix::lap_time_text(static_cast<uint32_t>(std::llround(value * 1000))).c_str());
         case ChartQuantity::position: return QStringLiteral("P%1").arg(std::lround(value));
         case ChartQuantity::fuel: return QStringLiteral("%1 laps of fuel").arg(value, 0, 'f', 1);
         case ChartQuantity::tyre_wear: return QStringLiteral("tyre wear %1 units").arg(value, 0, 'f', 2);
@@ -375,7 +387,8 @@ QString chart_value_text(ChartQuantity quantity, double value) {
 }
 
 QString gap_text(double seconds) {
-    return (seconds < -0.0005 ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(std::fabs(seconds), 'f', 3);
+    return (seconds < -0.0005 ? QStringLiteral("-") : QStringLiteral("+")) +
+           QString::number(std::fabs(seconds), 'f', 3);
 }
 
 QString point_tool_tip(const CarLine& line, ChartQuantity quantity, QPointF point) {
@@ -385,7 +398,9 @@ QString point_tool_tip(const CarLine& line, ChartQuantity quantity, QPointF poin
         if (lap == line.best_lap)
             text += QStringLiteral("<br/>the car's best lap");
         else
-            text += QStringLiteral("<br/>%1 to the car's best (lap %2)").arg(gap_text(point.y() - *line.best)).arg(line.best_lap);
+            text += QStringLiteral("<br/>%1 to the car's best (lap %2)")
+                        .arg(gap_text(point.y() - *line.best))
+                        .arg(line.best_lap);
     }
     return QStringLiteral("<p>%1<br/>%2</p>").arg(car_text(line.label), text);
 }

@@ -45,11 +45,11 @@ struct CarLine {
 struct ChartMark {
     MarkKind kind = MarkKind::pit_in;
     int car_id = 0;
-    int key = 0;    // the line's key
-    QString label;  // the car's, plain text
-    int lap = 0;    // the lap it is about
-    QPointF at;     // on the car's line, at the true value
-    QString detail; // more it tells: "tyre set 3 fitted", "track segment 677"
+    int key = 0;     // the line's key
+    QString label;   // the car's, plain text
+    int lap = 0;     // the lap it is about
+    QPointF at;      // on the car's line, at the true value
+    QString detail;  // more it tells: "tyre set 3 fitted", "track segment 677"
 };
 
 struct LapChartData {

@@ -15,18 +15,40 @@ using quelbix::LogEntryKind;
 constexpr double absent = std::numeric_limits<double>::infinity();
 
 const char* const headers[LapsTableModel::column_count] = {
-    "Kind", "Car", "Nr", "Driver", "Marked", "LN", "RP", "FP", "Fuel", "Weight", "Split 1", "Split 2", "Lap time",
-    "Session time", "AvPO", "SDur", "F1", "F4", "F7", "OT", "OTNK", "Min speed", "Max speed",
-    "TW LR", "TW RR", "TW LF", "TW RF", "Tyre set", "Segment"};
+    "Kind",    "Car",       "Nr",        "Driver",       "Marked", "LN",    "RP",    "FP",       "Fuel",   "Weight",
+    "Split 1", "Split 2",   "Lap time",  "Session time", "AvPO",   "SDur",  "F1",    "F4",       "F7",     "OT",
+    "OTNK",    "Min speed", "Max speed", "TW LR",        "TW RR",  "TW LF", "TW RF", "Tyre set", "Segment"};
 
 const char* const tooltips[LapsTableModel::column_count] = {
-    "Lap, pit in, pit out or crash", "Car id", "Car number", "Driver", "The car carries a player flag",
-    "The lap the record is about, numbered as on the chart's lap axis", "Byte 3 of the record (RP)", "Byte 4 of the record (FP)", "Fuel, laps",
-    "Weight, kg", "Split 1", "Split 2", "Lap time", "Session time at the end of the lap",
-    "Average processor occupancy over the lap, %", "Slow-motion duration, s", "Aid counter F1", "Aid counter F4",
-    "Aid counter F7", "Wheels off track", "Off track without kerbs", "Minimum speed, km/h", "Maximum speed, km/h",
-    "Tyre wear, left rear", "Tyre wear, right rear", "Tyre wear, left front", "Tyre wear, right front",
-    "Tyre set fitted at the pit-out", "Track segment of the crash"};
+    "Lap, pit in, pit out or crash",
+    "Car id",
+    "Car number",
+    "Driver",
+    "The car carries a player flag",
+    "The lap the record is about, numbered as on the chart's lap axis",
+    "Byte 3 of the record (RP)",
+    "Byte 4 of the record (FP)",
+    "Fuel, laps",
+    "Weight, kg",
+    "Split 1",
+    "Split 2",
+    "Lap time",
+    "Session time at the end of the lap",
+    "Average processor occupancy over the lap, %",
+    "Slow-motion duration, s",
+    "Aid counter F1",
+    "Aid counter F4",
+    "Aid counter F7",
+    "Wheels off track",
+    "Off track without kerbs",
+    "Minimum speed, km/h",
+    "Maximum speed, km/h",
+    "Tyre wear, left rear",
+    "Tyre wear, right rear",
+    "Tyre wear, left front",
+    "Tyre wear, right front",
+    "Tyre set fitted at the pit-out",
+    "Track segment of the crash"};
 
 QString kind_text(LogEntryKind kind) {
     switch (kind) {

@@ -15,9 +15,36 @@ class LapsTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column {
-        kind, car, number, driver, marked, lap, rp, fp, fuel, weight, split1, split2, lap_time, session_time,
-        avg_percent, slowmo, f1, f4, f7, off_track, no_kerbs, min_speed, max_speed,
-        wear_lr, wear_rr, wear_lf, wear_rf, tyre_set, segment, column_count
+        kind,
+        car,
+        number,
+        driver,
+        marked,
+        lap,
+        rp,
+        fp,
+        fuel,
+        weight,
+        split1,
+        split2,
+        lap_time,
+        session_time,
+        avg_percent,
+        slowmo,
+        f1,
+        f4,
+        f7,
+        off_track,
+        no_kerbs,
+        min_speed,
+        max_speed,
+        wear_lr,
+        wear_rr,
+        wear_lf,
+        wear_rf,
+        tyre_set,
+        segment,
+        column_count
     };
     // The value rows sort by: numbers as numbers (an absent value after
     // every present one), texts as texts.

@@ -96,8 +96,8 @@ constexpr double picture_dpi = 96.0;
 // Exported pictures are this many such pixels wide.
 constexpr int picture_width = 1280;
 
-LapsPage::LapsPage(const quelbix::LapLog& log, UserDialogs& dialogs, const QString& document_path,
-                   const QString& title, QWidget* parent)
+LapsPage::LapsPage(const quelbix::LapLog& log, UserDialogs& dialogs, const QString& document_path, const QString& title,
+                   QWidget* parent)
     : QWidget(parent),
       m_dialogs(dialogs),
       m_documentPath(document_path),
@@ -129,12 +129,14 @@ LapsPage::LapsPage(const quelbix::LapLog& log, UserDialogs& dialogs, const QStri
 
     m_damage->setTextFormat(Qt::PlainText);
     m_damage->setWordWrap(true);
-    m_damage->setStyleSheet(QStringLiteral("QLabel { background: #FFF4CE; color: #5C4400; border: 1px solid #E0B400; "
-                                           "padding: 4px; }"));
+    m_damage->setStyleSheet(
+        QStringLiteral("QLabel { background: #FFF4CE; color: #5C4400; border: 1px solid #E0B400; "
+                       "padding: 4px; }"));
     m_damage->setVisible(!m_damage->text().isEmpty());
 
-    m_exportChart->setToolTip(QStringLiteral("Save the chart, titled and with the legend of the cars shown, as a PNG "
-                                             "image or an SVG drawing"));
+    m_exportChart->setToolTip(
+        QStringLiteral("Save the chart, titled and with the legend of the cars shown, as a PNG "
+                       "image or an SVG drawing"));
     m_exportTable->setToolTip(QStringLiteral("Save the table's shown columns, in its order, as CSV"));
     connect(m_exportChart, &QPushButton::clicked, this, &LapsPage::exportChart);
     connect(m_exportTable, &QPushButton::clicked, this, &LapsPage::exportTable);
@@ -182,8 +184,8 @@ void LapsPage::pickCar(int car_id, int lap) {
     const QModelIndex shown = row >= 0 ? m_sorted->mapFromSource(m_model->index(row, 0)) : QModelIndex();
     m_syncing = true;
     if (shown.isValid()) {
-        m_table->selectionModel()->setCurrentIndex(
-            shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_table->selectionModel()->setCurrentIndex(shown,
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         m_table->scrollTo(shown);
     } else {
         m_table->clearSelection();
@@ -264,7 +266,8 @@ bool LapsPage::print(QPrinter& printer, const QString& title) const {
             return;
         }
         // The chart fills the page under its header.
-        paint_page_header(painter, table.frame, table.header_font, table.header_baseline, table.rule_y, title, 1, count);
+        paint_page_header(painter, table.frame, table.header_font, table.header_baseline, table.rule_y, title, 1,
+                          count);
         const QRectF area(table.frame.left(), table.top, table.frame.width(), table.frame.bottom() - table.top);
         const double scale = printer.logicalDpiY() / picture_dpi;
         painter.save();

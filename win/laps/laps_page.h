@@ -34,8 +34,8 @@ public:
     // `log` must outlive the page (the document keeps it); `document_path`
     // names the exported files; `title` heads exported and printed charts
     // (the file name when empty).
-    LapsPage(const quelbix::LapLog& log, UserDialogs& dialogs, const QString& document_path,
-             const QString& title = {}, QWidget* parent = nullptr);
+    LapsPage(const quelbix::LapLog& log, UserDialogs& dialogs, const QString& document_path, const QString& title = {},
+             QWidget* parent = nullptr);
 
     // Null for a file with a single lap.
     LapsChart* chart() const { return m_chart; }

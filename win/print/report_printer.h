@@ -23,10 +23,10 @@ namespace quelbixw {
 
 // What to print.
 struct ReportPrintJob {
-    QString text;        // lines separated by line feeds
-    QFont view_font;     // the font the view shows the text in
-    double screen_dpi;   // the view's logical DPI: turns a pixel size into points
-    QString title;       // the document's file name; drawn as plain text
+    QString text;       // lines separated by line feeds
+    QFont view_font;    // the font the view shows the text in
+    double screen_dpi;  // the view's logical DPI: turns a pixel size into points
+    QString title;      // the document's file name; drawn as plain text
 };
 
 // The body font never shrinks below this to fit a wide line (a view font
@@ -45,10 +45,10 @@ struct ReportPageLayout {
     QFont body_font;  // the view font at point_size
     QFont header_font;
     double point_size = 0;
-    QRectF frame;        // inside the margins: header, rule and body
-    QRectF body;         // where the text lines go
+    QRectF frame;  // inside the margins: header, rule and body
+    QRectF body;   // where the text lines go
     qreal header_baseline = 0;
-    qreal rule_y = 0;    // the line under the header
+    qreal rule_y = 0;       // the line under the header
     qreal line_height = 0;  // baseline to baseline
     qreal ascent = 0;
     int lines_per_page = 0;

@@ -179,7 +179,8 @@ void paint_table_page(QPainter& painter, const TablePageLayout& layout, int page
     qreal baseline = layout.top + layout.ascent;
     painter.setFont(layout.heading_font);
     for (int i = 0; i < static_cast<int>(group.size()); ++i)
-        draw_cell(i, group[i], baseline, layout.headers.value(group[i]), layout.numeric.value(group[i]), layout.heading_font);
+        draw_cell(i, group[i], baseline, layout.headers.value(group[i]), layout.numeric.value(group[i]),
+                  layout.heading_font);
     const qreal under = layout.top + layout.line_height * 1.15;
     const qreal dpi = painter.device()->logicalDpiY();
     painter.setPen(QPen(Qt::black, dpi / 288.0));

@@ -35,14 +35,14 @@ struct TablePageLayout {
     qreal header_baseline = 0, rule_y = 0;
     QFont font, heading_font;  // cells and column headings
     double point_size = 0;
-    qreal top = 0;             // where the column headings start
+    qreal top = 0;  // where the column headings start
     qreal line_height = 0, ascent = 0, gap = 0;
     QStringList headers;
     QList<bool> numeric;
-    QList<qreal> widths;               // per column
-    QList<QList<QStringList>> lines;   // per row and column: the cell's lines
-    QList<int> heights;                // per row: its lines
-    QList<QList<int>> groups;          // columns printed together
+    QList<qreal> widths;              // per column
+    QList<QList<QStringList>> lines;  // per row and column: the cell's lines
+    QList<int> heights;               // per row: its lines
+    QList<QList<int>> groups;         // columns printed together
     struct Page {
         int group = 0;
         int first = 0, end = 0;  // rows

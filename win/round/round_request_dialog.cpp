@@ -20,7 +20,10 @@ namespace quelbixw {
 
 RoundRequestDialog::RoundRequestDialog(QSettings& settings, std::function<QString(const QString&)> refusal,
                                        QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_refusalOf(std::move(refusal)), m_rules(new QLineEdit),
+    : QDialog(parent),
+      m_settings(settings),
+      m_refusalOf(std::move(refusal)),
+      m_rules(new QLineEdit),
       m_paths(new QListWidget),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel)) {
     setWindowTitle(QStringLiteral("Check Round"));
@@ -65,7 +68,10 @@ RoundRequestDialog::RoundRequestDialog(QSettings& settings, std::function<QStrin
     connect(browse, &QPushButton::clicked, this, &RoundRequestDialog::browseRules);
     connect(add_files, &QPushButton::clicked, this, &RoundRequestDialog::addFiles);
     connect(add_folder, &QPushButton::clicked, this, &RoundRequestDialog::addFolder);
-    connect(remove, &QPushButton::clicked, this, [this] { qDeleteAll(m_paths->selectedItems()); updateOk(); });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        qDeleteAll(m_paths->selectedItems());
+        updateOk();
+    });
     connect(m_rules, &QLineEdit::textChanged, this, &RoundRequestDialog::updateOk);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -119,7 +125,8 @@ void RoundRequestDialog::addFiles() {
 }
 
 void RoundRequestDialog::addFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder of Game Files"), startFolder());
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Folder of Game Files"), startFolder());
     if (!folder.isEmpty()) m_paths->addItem(folder);
     remember(folder);
     updateOk();

@@ -24,8 +24,7 @@ public:
     static constexpr char rules_key[] = "Round/RulesFile";
     static constexpr char folder_key[] = "Round/Folder";
 
-    RoundRequestDialog(QSettings& settings, std::function<QString(const QString&)> refusal,
-                       QWidget* parent = nullptr);
+    RoundRequestDialog(QSettings& settings, std::function<QString(const QString&)> refusal, QWidget* parent = nullptr);
     RoundRequest request() const;
     QLineEdit* rulesEdit() const { return m_rules; }
     QListWidget* paths() const { return m_paths; }

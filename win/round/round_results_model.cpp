@@ -78,7 +78,7 @@ QVariant RoundResultsModel::data(const QModelIndex& index, int role) const {
         return e.allowed() ? QColor(0x1E, 0x7A, 0x34) : QColor(0xB0, 0x1C, 0x1C);
     if (role == Qt::TextAlignmentRole)
         return (index.column() == lap_time || index.column() == gap) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                                                   : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+                                                                     : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     if (role == full_text_role) {
         // The whole texts that copying and printing give: every broken rule.
         if (index.column() == broken) return broken_text(e).replace(u'\n', QStringLiteral("; "));
@@ -134,8 +134,8 @@ QString RoundResultsModel::details(int row) const {
     if (!shown(aids).isEmpty()) facts << QStringLiteral("aids on: ") + shown(aids);
     lines << facts.join(QStringLiteral(" \u00B7 "));
     const QString broken_rules = broken_text(e);
-    if (!broken_rules.isEmpty()) lines << (e.loaded ? QStringLiteral("Broken rules:") : QStringLiteral("Not loaded:"))
-                                       << broken_rules;
+    if (!broken_rules.isEmpty())
+        lines << (e.loaded ? QStringLiteral("Broken rules:") : QStringLiteral("Not loaded:")) << broken_rules;
     return lines.join(u'\n');
 }
 

@@ -241,7 +241,8 @@ void RoundWindow::showDetails() {
 void RoundWindow::copyResults() const { copy_table(*m_table); }
 
 bool RoundWindow::print(QPrinter& printer) const {
-    return print_table(print_table_of(*m_table, 2), printer, title() + QStringLiteral(" \u00B7 ") + QFileInfo(m_rulesPath).fileName());
+    return print_table(print_table_of(*m_table, 2), printer,
+                       title() + QStringLiteral(" \u00B7 ") + QFileInfo(m_rulesPath).fileName());
 }
 
 QStringList RoundWindow::compareFiles() const {
@@ -272,7 +273,7 @@ void RoundWindow::updateStatus() {
     int passed = 0;
     for (const quelbix::RoundEntry& e : m_model->entries()) passed += e.allowed() ? 1 : 0;
     const bool cancelled = !isRunning() && m_cancelled && done < total;
-    QString text = isRunning()   ? QStringLiteral("Checking: %1 of %2 files").arg(done).arg(total)
+    QString text = isRunning() ? QStringLiteral("Checking: %1 of %2 files").arg(done).arg(total)
                    : cancelled ? QStringLiteral("Cancelled after %1 of %2 files").arg(done).arg(total)
                                : QStringLiteral("%1 files checked").arg(done);
     text += QStringLiteral(": %1 passed, %2 failed").arg(passed).arg(done - passed);

@@ -58,10 +58,10 @@ std::vector<uint8_t> sector_bests_file() {
         uint32_t split1, split2, time;
         bool pits;
     };
-    const Lap laps[] = {{20000, 44000, 70000, false},   // sectors 20.000 24.000 26.000
-                        {20500, 44000, 69800, false},   //        20.500 23.500 25.800
-                        {20400, 44300, 69900, false},   //        20.400 23.900 25.600
-                        {20100, 43700, 79000, true},    //        20.100 23.600, into the pits
+    const Lap laps[] = {{20000, 44000, 70000, false},  // sectors 20.000 24.000 26.000
+                        {20500, 44000, 69800, false},  //        20.500 23.500 25.800
+                        {20400, 44300, 69900, false},  //        20.400 23.900 25.600
+                        {20100, 43700, 79000, true},   //        20.100 23.600, into the pits
                         {no_time, no_time, 70100, false}};
     uint8_t lap = 1;
     for (const Lap& l : laps) {
@@ -208,7 +208,8 @@ private slots:
         const auto lap_of = [&model](int source) { return *model.car(CompareModel::key_of(source, 1))->lap(1); };
         QCOMPARE(lap_of(both).at_splits(), (std::array<std::optional<uint32_t>, 3>{25893, 50112, 82874}));
         QCOMPARE(lap_of(split2_only).at_splits(), (std::array<std::optional<uint32_t>, 3>{std::nullopt, 50112, 82874}));
-        QCOMPARE(lap_of(no_splits).at_splits(), (std::array<std::optional<uint32_t>, 3>{std::nullopt, std::nullopt, 82874}));
+        QCOMPARE(lap_of(no_splits).at_splits(),
+                 (std::array<std::optional<uint32_t>, 3>{std::nullopt, std::nullopt, 82874}));
         QCOMPARE(lap_of(split2_only).sectors(),
                  (std::array<std::optional<uint32_t>, 3>{std::nullopt, std::nullopt, 32762}));
         QVERIFY(!car_statistics(*model.car(CompareModel::key_of(no_splits, 1))).theoretical_best);
@@ -247,7 +248,8 @@ private slots:
         QCOMPARE(chart.cars[1].key, CompareModel::key_of(race, 2));
         QCOMPARE(chart.cars[1].colour, 2);
         for (const ChartMark& mark : chart.marks)
-            QVERIFY(std::any_of(chart.cars.begin(), chart.cars.end(), [&mark](const CarLine& l) { return l.key == mark.key; }));
+            QVERIFY(std::any_of(chart.cars.begin(), chart.cars.end(),
+                                [&mark](const CarLine& l) { return l.key == mark.key; }));
 
         model.removeSource(race);
         QVERIFY(model.cars().isEmpty());
@@ -304,7 +306,8 @@ private slots:
         window.pages()->setCurrentIndex(1);
         QVERIFY(!window.splitScene().targets().isEmpty());
         const ChartTarget target = window.splitScene().targets().back();
-        QTRY_VERIFY(window.splitView()->toolTipAt(window.splitView()->viewportPoint(target.at, target.series))
+        QTRY_VERIFY(window.splitView()
+                        ->toolTipAt(window.splitView()->viewportPoint(target.at, target.series))
                         .contains(QStringLiteral(" to ")));
         window.setReference(CompareModel::key_of(2, 1));
         QCOMPARE(window.model().reference(), CompareModel::key_of(2, 1));

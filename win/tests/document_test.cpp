@@ -37,7 +37,9 @@ private slots:
         WindowSink sink;
         sink.text("a\nb");
         sink.text("\n");
-        sink.text("N\xFC" "rburgring\n");
+        sink.text(
+            "N\xFC"
+            "rburgring\n");
         QCOMPARE(QByteArray::fromStdString(sink.report()), QByteArray("a\r\nb\r\nN\xFCrburgring\r\n"));
         QCOMPARE(report_display_text(sink.report()), QStringLiteral("a\nb\nN\u00FCrburgring\n"));
     }
@@ -68,15 +70,16 @@ private slots:
             << QStringLiteral("Error: not a GPx hotlap or saved game");
         std::vector<uint8_t> damaged = hotlap_with_setup(builder::gp3_100, 0).file;
         damaged[40] ^= 0x01;
-        QTest::newRow("checksum")
-            << QByteArray(reinterpret_cast<const char*>(damaged.data()), qsizetype(damaged.size()))
-            << QStringLiteral("Error: checksum error (file is corrupt or truncated)");
+        QTest::newRow("checksum") << QByteArray(reinterpret_cast<const char*>(damaged.data()),
+                                                qsizetype(damaged.size()))
+                                  << QStringLiteral("Error: checksum error (file is corrupt or truncated)");
     }
     void a_file_that_cannot_be_loaded_shows_the_reason_and_opens_nothing() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, error);
-        const QString path = write_file(
-            dir(), "bad.hla", std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+        const QString path =
+            write_file(dir(), "bad.hla",
+                       std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
         ScriptedDialogs dialogs;
         ReportDocument doc(dialogs);
         QVERIFY(!doc.openDocument(path));
@@ -130,10 +133,10 @@ private slots:
 
     // Every per-track filter: the sixteen GP3 tracks by letter a to p.
     void open_dialog_filters_name_every_track() {
-        const char* const tracks[16] = {
-            "Melbourne", "Interlagos", "Buenos Aires", "Imola",  "Barcelona",         "Monte Carlo",
-            "Montreal",  "Magny-Cours", "Silverstone", "A1-Ring", "Hockenheim",        "Hungaroring",
-            "Spa-Francorchamps", "Monza", "N\u00FCrburgring", "Suzuka"};
+        const char* const tracks[16] = {"Melbourne",         "Interlagos",  "Buenos Aires",     "Imola",
+                                        "Barcelona",         "Monte Carlo", "Montreal",         "Magny-Cours",
+                                        "Silverstone",       "A1-Ring",     "Hockenheim",       "Hungaroring",
+                                        "Spa-Francorchamps", "Monza",       "N\u00FCrburgring", "Suzuka"};
         const std::vector<OpenFilter> filters = game_file_filters();
         QCOMPARE(int(filters.size()), open_filter_count);
         for (int i = 0; i < 16; ++i) {
@@ -163,12 +166,14 @@ private slots:
     // first filter lists every one of them.
     void the_default_filter_lists_the_shipped_samples() {
         const QString first = dialog_pattern(game_file_filters().front().pattern);
-        const QStringList shipped = QDir(QStringLiteral(QUELBIXW_EXAMPLES_DIR)).entryList(first.split(u' '), QDir::Files);
+        const QStringList shipped =
+            QDir(QStringLiteral(QUELBIXW_EXAMPLES_DIR)).entryList(first.split(u' '), QDir::Files);
         QStringList expected;
         for (const auto& sample : builder::sample_files()) expected << QString::fromStdString(sample.name);
         expected.sort();
         QCOMPARE(shipped, expected);
-        QVERIFY(QDir(QStringLiteral(QUELBIXW_EXAMPLES_DIR "/round")).entryList(first.split(u' '), QDir::Files).size() > 5);
+        QVERIFY(QDir(QStringLiteral(QUELBIXW_EXAMPLES_DIR "/round")).entryList(first.split(u' '), QDir::Files).size() >
+                5);
     }
 
     void recent_files_keep_the_newest_sixteen() {

@@ -100,12 +100,26 @@ public:
 // as the window names its actions) and whether it is grayed.
 QString menu_layout(MainWindow& frame, QMenu* menu) {
     const MainWindow::Commands& c = frame.commands();
-    const std::pair<QAction*, const char*> named[] = {
-        {c.open, "open"}, {c.checkRound, "checkRound"}, {c.compare, "compare"}, {c.close, "close"}, {c.saveCarSetupAs, "saveCarSetupAs"},
-        {c.print, "print"}, {c.printPreview, "printPreview"}, {c.printSetup, "printSetup"}, {c.exit, "exit"},
-        {c.undo, "undo"}, {c.cut, "cut"}, {c.copy, "copy"}, {c.paste, "paste"}, {c.toolbar, "toolbar"},
-        {c.statusBar, "statusBar"}, {c.setFont, "setFont"}, {c.cascade, "cascade"}, {c.tile, "tile"},
-        {c.arrangeIcons, "arrangeIcons"}, {c.about, "about"}};
+    const std::pair<QAction*, const char*> named[] = {{c.open, "open"},
+                                                      {c.checkRound, "checkRound"},
+                                                      {c.compare, "compare"},
+                                                      {c.close, "close"},
+                                                      {c.saveCarSetupAs, "saveCarSetupAs"},
+                                                      {c.print, "print"},
+                                                      {c.printPreview, "printPreview"},
+                                                      {c.printSetup, "printSetup"},
+                                                      {c.exit, "exit"},
+                                                      {c.undo, "undo"},
+                                                      {c.cut, "cut"},
+                                                      {c.copy, "copy"},
+                                                      {c.paste, "paste"},
+                                                      {c.toolbar, "toolbar"},
+                                                      {c.statusBar, "statusBar"},
+                                                      {c.setFont, "setFont"},
+                                                      {c.cascade, "cascade"},
+                                                      {c.tile, "tile"},
+                                                      {c.arrangeIcons, "arrangeIcons"},
+                                                      {c.about, "about"}};
     QStringList items;
     for (QAction* action : menu->actions()) {
         if (action->isSeparator()) {
@@ -121,9 +135,7 @@ QString menu_layout(MainWindow& frame, QMenu* menu) {
     return menu->title() + ": " + items.join(" | ");
 }
 
-QString first_line(const DocumentWindow* frame) {
-    return frame->reportView()->toPlainText().section(u'\n', 0, 0);
-}
+QString first_line(const DocumentWindow* frame) { return frame->reportView()->toPlainText().section(u'\n', 0, 0); }
 
 }  // namespace
 
@@ -168,23 +180,29 @@ private slots:
             return out;
         };
         const QString recent = "Recent File [none grayed]";
-        QCOMPARE(layouts(), (QStringList{
-            "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | Co&mpare Laps... [compare] | - | P&rint Setup... [printSetup] | - | " + recent +
-                " | - | E&xit [exit]",
-            "&View: &Toolbar [toolbar] | &Status Bar [statusBar] | - | Set &Font... [setFont]",
-            "&Help: &About quelbixw... [about]"}));
+        QCOMPARE(layouts(),
+                 (QStringList{"&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | Co&mpare Laps... "
+                              "[compare] | - | P&rint Setup... [printSetup] | - | " +
+                                  recent + " | - | E&xit [exit]",
+                              "&View: &Toolbar [toolbar] | &Status Bar [statusBar] | - | Set &Font... [setFont]",
+                              "&Help: &About quelbixw... [about]"}));
 
         QVERIFY(s.app->openDocument(hotlap("mylap.hla")));
-        QCOMPARE(layouts(), (QStringList{
-            "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | Co&mpare Laps... [compare] | &Close [close] | - | "
-            "Save Car Setup &As...\tCtrl+S [saveCarSetupAs] | - | "
-            "&Print...\tCtrl+P [print] | Print Pre&view [printPreview] | P&rint Setup... [printSetup] | - | "
-            "&1 " + QDir::toNativeSeparators(dir()) + "/mylap.hla [none] | - | E&xit [exit]",
-            "&Edit: &Undo\tCtrl+Z [undo grayed] | - | Cu&t\tCtrl+X [cut grayed] | &Copy\tCtrl+C [copy grayed] | "
-            "&Paste\tCtrl+V [paste" + QString(f.commands().paste->isEnabled() ? "" : " grayed") + "]",
-            "&View: &Toolbar [toolbar] | &Status Bar [statusBar] | - | Set &Font... [setFont]",
-            "&Window: &Cascade [cascade] | &Tile [tile] | &Arrange Icons [arrangeIcons] | - | &1 mylap.hla [none]",
-            "&Help: &About quelbixw... [about]"}));
+        QCOMPARE(
+            layouts(),
+            (QStringList{
+                "&File: &Open...\tCtrl+O [open] | Check &Round... [checkRound] | Co&mpare Laps... [compare] | &Close "
+                "[close] | - | "
+                "Save Car Setup &As...\tCtrl+S [saveCarSetupAs] | - | "
+                "&Print...\tCtrl+P [print] | Print Pre&view [printPreview] | P&rint Setup... [printSetup] | - | "
+                "&1 " +
+                    QDir::toNativeSeparators(dir()) + "/mylap.hla [none] | - | E&xit [exit]",
+                "&Edit: &Undo\tCtrl+Z [undo grayed] | - | Cu&t\tCtrl+X [cut grayed] | &Copy\tCtrl+C [copy grayed] | "
+                "&Paste\tCtrl+V [paste" +
+                    QString(f.commands().paste->isEnabled() ? "" : " grayed") + "]",
+                "&View: &Toolbar [toolbar] | &Status Bar [statusBar] | - | Set &Font... [setFont]",
+                "&Window: &Cascade [cascade] | &Tile [tile] | &Arrange Icons [arrangeIcons] | - | &1 mylap.hla [none]",
+                "&Help: &About quelbixw... [about]"}));
 
         // Toolbar 128: buttons and separators in order, each with its tool tip.
         auto* toolbar = f.findChild<QToolBar*>();
@@ -212,12 +230,24 @@ private slots:
         // Accelerator table 128 and the keys users of other programs expect
         // (close, quit, next and previous window, help), and no other keys.
         const std::pair<const char*, QAction*> keys[] = {
-            {"Ctrl+W", f.commands().close},        {"Ctrl+Q", f.commands().exit},        {"F1", f.commands().about},
-            {"Ctrl+Tab", f.commands().nextWindow},       {"Ctrl+Shift+Tab", f.commands().previousWindow}, {"Ctrl+Shift+Backtab", f.commands().previousWindow},
-            {"Ctrl+C", f.commands().copy},        {"Ctrl+O", f.commands().open},       {"Ctrl+P", f.commands().print},
-            {"Ctrl+S", f.commands().saveCarSetupAs}, {"Ctrl+V", f.commands().paste},      {"Alt+Backspace", f.commands().undo},
-            {"Shift+Del", f.commands().cut},       {"F6", f.commands().nextWindow},           {"Shift+F6", f.commands().previousWindow},
-            {"Ctrl+Ins", f.commands().copy},       {"Shift+Ins", f.commands().paste},   {"Ctrl+X", f.commands().cut},
+            {"Ctrl+W", f.commands().close},
+            {"Ctrl+Q", f.commands().exit},
+            {"F1", f.commands().about},
+            {"Ctrl+Tab", f.commands().nextWindow},
+            {"Ctrl+Shift+Tab", f.commands().previousWindow},
+            {"Ctrl+Shift+Backtab", f.commands().previousWindow},
+            {"Ctrl+C", f.commands().copy},
+            {"Ctrl+O", f.commands().open},
+            {"Ctrl+P", f.commands().print},
+            {"Ctrl+S", f.commands().saveCarSetupAs},
+            {"Ctrl+V", f.commands().paste},
+            {"Alt+Backspace", f.commands().undo},
+            {"Shift+Del", f.commands().cut},
+            {"F6", f.commands().nextWindow},
+            {"Shift+F6", f.commands().previousWindow},
+            {"Ctrl+Ins", f.commands().copy},
+            {"Shift+Ins", f.commands().paste},
+            {"Ctrl+X", f.commands().cut},
             {"Ctrl+Z", f.commands().undo},
         };
         for (const auto& [key, command] : keys)
@@ -291,7 +321,10 @@ private slots:
             QVERIFY2(need.width() <= have.width() && need.height() <= have.height(),
                      qPrintable(QStringLiteral("%1: needs %2x%3, has %4x%5")
                                     .arg(window->windowTitle())
-                                    .arg(need.width()).arg(need.height()).arg(have.width()).arg(have.height())));
+                                    .arg(need.width())
+                                    .arg(need.height())
+                                    .arg(have.width())
+                                    .arg(have.height())));
         }
     }
 
@@ -332,8 +365,8 @@ private slots:
         const QList<DocumentWindow*> docs = s.documents();
         QCOMPARE(docs.size(), 2);
         QCOMPARE(first_line(docs[0]), QStringLiteral(" GP3 1.00  Hotlap for track 1: Melbourne"));
-        QCOMPARE(first_line(docs[1]), QStringLiteral(" GP4 1.00  Hotlap for track 15: ") +
-                                          QString::fromLatin1(quelbix::gp4_track_name(14)));
+        QCOMPARE(first_line(docs[1]),
+                 QStringLiteral(" GP4 1.00  Hotlap for track 15: ") + QString::fromLatin1(quelbix::gp4_track_name(14)));
         for (DocumentWindow* doc : docs) QCOMPARE(doc->size(), QSize(720, 480));
         QCOMPARE(docs[1]->windowTitle(), QStringLiteral("second.hlo"));
         QCOMPARE(s.frame().activeDocumentWindow(), docs[1]);
@@ -640,10 +673,9 @@ private slots:
         RoundWindow* round = s.app->startRound(QStringLiteral(QUELBIXW_EXAMPLES_DIR "/rules/gp4_simulation.toml"),
                                                {QStringLiteral(QUELBIXW_EXAMPLES_DIR "/round")});
         QVERIFY(round);
-        const auto inside = [area](QWidget* window) {
-            return area->viewport()->rect().contains(window->geometry());
-        };
-        for (QWidget* window : {static_cast<QWidget*>(race), static_cast<QWidget*>(report), static_cast<QWidget*>(round)})
+        const auto inside = [area](QWidget* window) { return area->viewport()->rect().contains(window->geometry()); };
+        for (QWidget* window :
+             {static_cast<QWidget*>(race), static_cast<QWidget*>(report), static_cast<QWidget*>(round)})
             QVERIFY2(inside(window), qPrintable(window->windowTitle()));
         QCOMPARE(report->size(), QSize(720, 480));
         // Nothing essential is cut off: the page's buttons lie inside.

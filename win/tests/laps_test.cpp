@@ -62,7 +62,9 @@ int row_with(const QAbstractItemModel& model, int column, const QString& text, i
     return -1;
 }
 
-QString cell(const QAbstractItemModel& model, int row, int column) { return model.index(row, column).data().toString(); }
+QString cell(const QAbstractItemModel& model, int row, int column) {
+    return model.index(row, column).data().toString();
+}
 
 QList<ChartMark> marks_of(const LapChartData& data, MarkKind kind) {
     QList<ChartMark> marks;
@@ -104,7 +106,8 @@ class LapsTest : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString dir() const { return m_dir->path(); }
-    std::unique_ptr<ReportDocument> open(const QString& name, const std::vector<uint8_t>& bytes, ScriptedDialogs& dialogs) {
+    std::unique_ptr<ReportDocument> open(const QString& name, const std::vector<uint8_t>& bytes,
+                                         ScriptedDialogs& dialogs) {
         auto doc = std::make_unique<ReportDocument>(dialogs);
         if (!doc->openDocument(write_file(dir(), name, bytes))) return nullptr;
         return doc;
@@ -138,12 +141,12 @@ private slots:
         QCOMPARE(cell(model, marked, C::kind), QStringLiteral("lap"));
         QCOMPARE(cell(model, marked, C::driver), QStringLiteral("Aron Vestergaard"));
         QCOMPARE(cell(model, marked, C::marked), QStringLiteral("yes"));
-        QCOMPARE(cell(model, marked, C::lap), QStringLiteral("1"));  // as the chart numbers it
+        QCOMPARE(cell(model, marked, C::lap), QStringLiteral("1"));      // as the chart numbers it
         QCOMPARE(cell(model, marked, C::fuel), QStringLiteral("27.1"));  // 1736 / 64
         QCOMPARE(cell(model, marked, C::lap_time), QStringLiteral("1:28.248"));
         QCOMPARE(cell(model, marked, C::avg_percent), QStringLiteral("0"));  // a race's opening lap has none
         QCOMPARE(cell(model, marked, C::wear_lf), QStringLiteral("0.00"));
-        QCOMPARE(cell(model, 22, C::avg_percent), QStringLiteral("11"));      // car 1, lap 2
+        QCOMPARE(cell(model, 22, C::avg_percent), QStringLiteral("11"));  // car 1, lap 2
         const int unmarked = 1;
         QCOMPARE(cell(model, unmarked, C::marked), QString());
         QCOMPARE(cell(model, unmarked, C::avg_percent), QString());  // marked cars only
@@ -195,8 +198,9 @@ private slots:
         QCOMPARE(chart.carLines(1).size(), 1);
         QCOMPARE(drawn(chart, 1).size(), 3);
         QCOMPARE(drawn(chart, 1).at(1), QPointF(2, 84.285));
-        QVERIFY(chart.carLines(1).front()->pen().widthF() > chart.carLines(2).front()->pen().widthF());  // the marked car
-        QCOMPARE(drawn(chart, 9).size(), 2);  // crashed in lap 3
+        QVERIFY(chart.carLines(1).front()->pen().widthF() >
+                chart.carLines(2).front()->pen().widthF());  // the marked car
+        QCOMPARE(drawn(chart, 9).size(), 2);                 // crashed in lap 3
 
         const LapChartData data = lap_chart_data(doc->lapLog(), ChartQuantity::lap_time);
         const QList<ChartMark> pit_in = marks_of(data, MarkKind::pit_in);
@@ -434,13 +438,15 @@ private slots:
         QCOMPARE(mark_tool_tip(crash, ChartQuantity::lap_time),
                  QStringLiteral("<p><b>#9 Luca Benedetti</b><br/>crash in lap 6, track segment 452</p>"));
         const ChartMark pit = marks_of(data, MarkKind::pit_in).value(0);
-        const CarLine& pitting = *std::find_if(data.cars.begin(), data.cars.end(),
-                                               [&pit](const CarLine& l) { return l.key == pit.key; });
+        const CarLine& pitting =
+            *std::find_if(data.cars.begin(), data.cars.end(), [&pit](const CarLine& l) { return l.key == pit.key; });
         const QString pit_tip = mark_tool_tip(pit, ChartQuantity::lap_time, &pitting);
-        QVERIFY2(pit_tip.contains(QStringLiteral("pit in at the end of lap %1: 1:2").arg(pit.lap)), qPrintable(pit_tip));
+        QVERIFY2(pit_tip.contains(QStringLiteral("pit in at the end of lap %1: 1:2").arg(pit.lap)),
+                 qPrintable(pit_tip));
         QVERIFY2(pit_tip.contains(QStringLiteral(" to the car's best)")), qPrintable(pit_tip));
         const ChartMark off = off_scale_marks(data, value_scale(data, false)).value(0);
-        QVERIFY(mark_tool_tip(off, ChartQuantity::lap_time).contains(QStringLiteral("lap 1: 1:17.")));  // car 1 from the grid
+        QVERIFY(mark_tool_tip(off, ChartQuantity::lap_time)
+                    .contains(QStringLiteral("lap 1: 1:17.")));  // car 1 from the grid
         // A line's point gives the gap to the car's best.
         const CarLine& car1 = data.cars[0];
         QCOMPARE(point_tool_tip(car1, ChartQuantity::lap_time, car1.points[car1.best_lap - 1]),
@@ -576,8 +582,9 @@ private slots:
         }
         // Dragging with the right button pans.
         QTest::mousePress(view.viewport(), Qt::RightButton, Qt::NoModifier, middle);
-        QMouseEvent drag(QEvent::MouseMove, middle + QPoint(80, 0), view.viewport()->mapToGlobal(middle + QPoint(80, 0)),
-                         Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+        QMouseEvent drag(QEvent::MouseMove, middle + QPoint(80, 0),
+                         view.viewport()->mapToGlobal(middle + QPoint(80, 0)), Qt::NoButton, Qt::RightButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(view.viewport(), &drag);
         QTest::mouseRelease(view.viewport(), Qt::RightButton, Qt::NoModifier, middle + QPoint(80, 0));
         QVERIFY(view.ranges().x_min < zoomed.x_min);
@@ -758,7 +765,8 @@ private slots:
         // The printed table leaves out what no row fills.
         QVERIFY(!table.headers.contains(QStringLiteral("Min speed")));
         for (qsizetype c = 0; c < table.headers.size(); ++c)
-            QVERIFY2(std::any_of(table.rows.begin(), table.rows.end(), [c](const QStringList& r) { return !r[c].isEmpty(); }),
+            QVERIFY2(std::any_of(table.rows.begin(), table.rows.end(),
+                                 [c](const QStringList& r) { return !r[c].isEmpty(); }),
                      qPrintable(table.headers[c]));
     }
 

@@ -241,7 +241,8 @@ private slots:
             for (const DrawnLine& line : lines) {
                 if (&line != &lines.front() || !layout.repeated[std::size_t(layout.page_starts[std::size_t(p)])])
                     printed << line.text;
-                QVERIFY2(line.x >= frame.left() - 0.5 && line.x + metrics.horizontalAdvance(line.text) <= frame.right() + 0.5,
+                QVERIFY2(line.x >= frame.left() - 0.5 &&
+                             line.x + metrics.horizontalAdvance(line.text) <= frame.right() + 0.5,
                          qPrintable(line.text));
                 QVERIFY(line.baseline - metrics.ascent() > layout.rule_y);
                 QVERIFY(line.baseline + metrics.descent() <= frame.bottom() + 0.5);
@@ -251,7 +252,8 @@ private slots:
             if (p + 1 < pages) QVERIFY(lines.back().baseline + pitch + metrics.descent() > frame.bottom());
             // Legible type: at least the floor size, and lines at least as
             // far apart as the type is high (2.3 mm for 6.5 pt).
-            QVERIFY2(lines.front().font.pointSizeF() >= min_print_point_size, qPrintable(lines.front().font.toString()));
+            QVERIFY2(lines.front().font.pointSizeF() >= min_print_point_size,
+                     qPrintable(lines.front().font.toString()));
             QVERIFY(pitch / dpi * 72.0 >= lines.front().font.pointSizeF());
         }
         QCOMPARE(printed, printable_lines(view->toPlainText()));
@@ -293,7 +295,8 @@ private slots:
         QTest::newRow("narrow text keeps the view's 12.75 pt") << QString(60, u'x') << pixels << 12.75 << "" << 1;
         QTest::newRow("a point-sized font keeps its points") << QString(60, u'x') << ten << 10.0 << "" << 1;
         QTest::newRow("a 131-column row shrinks to fit whole") << table_row << pixels << 0.0 << "" << 1;
-        QTest::newRow("too wide at the floor: wrapped at blanks") << words << pixels << min_print_point_size << " " << 0;
+        QTest::newRow("too wide at the floor: wrapped at blanks")
+            << words << pixels << min_print_point_size << " " << 0;
         QTest::newRow("no blank to wrap at: cut") << QString(400, u'y') << pixels << min_print_point_size << "" << 0;
         QTest::newRow("tabs expand to columns of 8") << QStringLiteral("a\tb\t\tc") << pixels << 12.75 << "" << 1;
         QTest::newRow("a smaller font than the floor is kept") << words << five << 5.0 << " " << 0;
@@ -321,8 +324,7 @@ private slots:
         else
             QVERIFY(printed.size() > 1);
         QCOMPARE(layout.continuation.front(), false);
-        for (qsizetype i = 0; i < printed.size(); ++i)
-            QCOMPARE(bool(layout.continuation[std::size_t(i + 1)]), i > 0);
+        for (qsizetype i = 0; i < printed.size(); ++i) QCOMPARE(bool(layout.continuation[std::size_t(i + 1)]), i > 0);
 
         const QFontMetricsF metrics(layout.body_font, printer.get());
         for (const QString& part : printed)
@@ -350,7 +352,10 @@ private slots:
 
         QStringList lines;
         for (int i = 0; i < per_page; ++i) lines << QStringLiteral("line %1").arg(i);
-        lines << "" << "" << "next page" << "";
+        lines << ""
+              << ""
+              << "next page"
+              << "";
         for (int i = 0; i < 2 * per_page; ++i) lines << QString();
         job.text = lines.join(u'\n');
         const ReportPageLayout layout = lay_out_report(job, printer->pageLayout(), *printer);

@@ -115,7 +115,8 @@ private slots:
         QCOMPARE(column(model, C::lap_time), QStringLiteral("1:11.299|1:11.512|1:11.650"));
         QCOMPARE(column(model, C::gap), QStringLiteral("P1|P2  +0.213|"));
         QCOMPARE(column(model, C::aids), QStringLiteral("F2|F2|F2"));
-        QCOMPARE(model.index(2, C::broken).data().toString(), QStringLiteral("car_power = 871 (max 855): at most 855 BHP"));
+        QCOMPARE(model.index(2, C::broken).data().toString(),
+                 QStringLiteral("car_power = 871 (max 855): at most 855 BHP"));
         QCOMPARE(window->statusText(), QStringLiteral("3 files checked: 2 passed, 1 failed"));
         // Tool tips show names as they are, never as markup.
         QVERIFY(model.index(0, C::driver).data(Qt::ToolTipRole).toString().contains("Aron Vestergaard"));
@@ -191,8 +192,8 @@ private slots:
 
     void the_results_window_is_a_window_like_the_documents() {
         MainWindow& frame = *m_app->mainWindow();
-        QVERIFY(m_app->openDocument(write_file(dir(), "a.hlf", builder::hotlap_submission_file(
-                                                                          builder::league_round_submissions()[0]))));
+        QVERIFY(m_app->openDocument(
+            write_file(dir(), "a.hlf", builder::hotlap_submission_file(builder::league_round_submissions()[0]))));
         RoundWindow* window = finished(m_app->startRound(rules(), {round_folder()}));
         QVERIFY(window);
         QCOMPARE(frame.currentMenus().size(), 5);  // the document menus, Window among them
@@ -225,7 +226,8 @@ private slots:
         QVERIFY(window);
         using C = RoundResultsModel;
         const RoundResultsModel& model = *window->model();
-        QCOMPARE(column(model, C::driver), QStringLiteral("Aron Vestergaard|Ben Hollister|Ben Hollister|Kai Lindqvist"));
+        QCOMPARE(column(model, C::driver),
+                 QStringLiteral("Aron Vestergaard|Ben Hollister|Ben Hollister|Kai Lindqvist"));
         QCOMPARE(column(model, C::gap), QStringLiteral("P2  +0.112|not the driver's best|P1|"));
         // The file's whole path, in the cell (elided in the middle) and its tool tip.
         const QString path = QDir::toNativeSeparators(folder + "/ben_hollister.hlf");
@@ -297,8 +299,9 @@ private slots:
         const QString two_rules = dir() + "/two.toml";
         QFile f(two_rules);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("title = \"Round 4\"\n[[rule]]\nkey = \"car_power\"\nmax = 855\nmessage = \"at most 855 BHP\"\n"
-                "[[rule]]\nkey = \"car_power\"\nmax = 860\nmessage = \"at most 860 BHP\"\n");
+        f.write(
+            "title = \"Round 4\"\n[[rule]]\nkey = \"car_power\"\nmax = 855\nmessage = \"at most 855 BHP\"\n"
+            "[[rule]]\nkey = \"car_power\"\nmax = 860\nmessage = \"at most 860 BHP\"\n");
         f.close();
         RoundWindow* window = finished(m_app->startRound(two_rules, {folder}));
         QVERIFY(window);
@@ -310,21 +313,24 @@ private slots:
         QCOMPARE(column(*window->sortedModel(), C::gap), QStringLiteral("P1|P2  +0.112|not the driver's best|"));
         const QModelIndex kai = window->sortedModel()->index(3, C::broken);
         QCOMPARE(kai.data().toString(), QStringLiteral("car_power = 871 (max 855): at most 855 BHP (and 1 more)"));
-        QCOMPARE(kai.data(full_text_role).toString(),
-                 QStringLiteral("car_power = 871 (max 855): at most 855 BHP; car_power = 871 (max 860): at most 860 BHP"));
+        QCOMPARE(
+            kai.data(full_text_role).toString(),
+            QStringLiteral("car_power = 871 (max 855): at most 855 BHP; car_power = 871 (max 860): at most 860 BHP"));
 
         // The selected file's details, every rule on a line of its own.
         window->table()->selectRow(3);
         const QString details = window->details()->toPlainText();
         QVERIFY2(details.contains(QDir::toNativeSeparators(folder + "/kai_lindqvist.hlf")), qPrintable(details));
-        QVERIFY(details.contains(QStringLiteral("\ncar_power = 871 (max 855): at most 855 BHP\ncar_power = 871 (max 860): at most 860 BHP")));
+        QVERIFY(details.contains(QStringLiteral(
+            "\ncar_power = 871 (max 855): at most 855 BHP\ncar_power = 871 (max 860): at most 860 BHP")));
 
         // Copy: every row when none is selected, tab-separated, in the table's order.
         window->table()->clearSelection();
         window->copyResults();
         const QStringList copied = QApplication::clipboard()->text().split(u'\n');
         QCOMPARE(copied.size(), 6);  // heading, four rows, the last line's end
-        QCOMPARE(copied[0], QStringLiteral("Verdict\tDriver\tTrack\tLap time\tGap\tVersion\tAids on\tBroken rules\tFile"));
+        QCOMPARE(copied[0],
+                 QStringLiteral("Verdict\tDriver\tTrack\tLap time\tGap\tVersion\tAids on\tBroken rules\tFile"));
         QVERIFY(copied[1].startsWith(QStringLiteral("passed\tBen Hollister\tA1-Ring\t1:11.187\tP1\t")));
         QVERIFY(copied[4].contains(QStringLiteral("at most 855 BHP; car_power = 871 (max 860): at most 860 BHP\t")));
         // The main window's Copy and Print serve the results window.
@@ -348,7 +354,8 @@ private slots:
 
         // Compare With...: one lap with its track's leader; the leader alone.
         window->table()->selectRow(1);
-        QCOMPARE(window->compareFiles(), (QStringList{folder + "/ben_hollister_2.hlf", folder + "/aron_vestergaard.hlf"}));
+        QCOMPARE(window->compareFiles(),
+                 (QStringList{folder + "/ben_hollister_2.hlf", folder + "/aron_vestergaard.hlf"}));
         window->table()->selectRow(0);
         QCOMPARE(window->compareFiles(), QStringList{folder + "/ben_hollister_2.hlf"});
         emit window->compareRequested(QStringList{folder + "/ben_hollister_2.hlf", folder + "/aron_vestergaard.hlf"});

@@ -39,8 +39,9 @@ private slots:
         const std::optional<ViewFontRecord> none;
         QTest::newRow("default") << QString::fromLatin1(default_view_font)
                                  << std::optional(record(-17, 400, {0, 0, 0, 0, 1, 2, 1, 49}, "Courier"));
-        QTest::newRow("face with blanks") << "-13,0,0,0,700,1,0,0,0,3,2,1,49,DejaVu Sans Mono"
-                                          << std::optional(record(-13, 700, {1, 0, 0, 0, 3, 2, 1, 49}, "DejaVu Sans Mono"));
+        QTest::newRow("face with blanks")
+            << "-13,0,0,0,700,1,0,0,0,3,2,1,49,DejaVu Sans Mono"
+            << std::optional(record(-13, 700, {1, 0, 0, 0, 3, 2, 1, 49}, "DejaVu Sans Mono"));
         QTest::newRow("blanks before the numbers and the face")
             << " -13, 0,0,0,400,0,0,0,0,3,2,1,49,  Noto Sans Mono"
             << std::optional(record(-13, 400, {0, 0, 0, 0, 3, 2, 1, 49}, "Noto Sans Mono"));
@@ -59,7 +60,8 @@ private slots:
         QTest::newRow("empty") << QString() << none;
         const QString long_prefix = "-17,0,0,0,400,0,0,0,0,1,2,1,49,";
         QTest::newRow("511 characters") << long_prefix + QString(511 - long_prefix.size(), u'F')
-                                        << std::optional(record(-17, 400, {0, 0, 0, 0, 1, 2, 1, 49}, QString(31, u'F')));
+                                        << std::optional(
+                                               record(-17, 400, {0, 0, 0, 0, 1, 2, 1, 49}, QString(31, u'F')));
         QTest::newRow("512 characters") << long_prefix + QString(512 - long_prefix.size(), u'F') << none;
     }
     void reading_the_value() {
@@ -69,9 +71,9 @@ private slots:
     }
 
     void written_values_read_back() {
-        for (const QString& value : {QString::fromLatin1(default_view_font),
-                                     QStringLiteral("-20,0,0,0,700,1,1,1,0,3,2,1,34,DejaVu Sans"),
-                                     QStringLiteral("12,5,900,900,100,255,0,0,238,0,0,4,18,Noto Serif Display")}) {
+        for (const QString& value :
+             {QString::fromLatin1(default_view_font), QStringLiteral("-20,0,0,0,700,1,1,1,0,3,2,1,34,DejaVu Sans"),
+              QStringLiteral("12,5,900,900,100,255,0,0,238,0,0,4,18,Noto Serif Display")}) {
             const std::optional<ViewFontRecord> r = parse_view_font(value);
             QVERIFY(r);
             QCOMPARE(format_view_font(*r), value);

@@ -78,7 +78,8 @@ PrintTable print_table_of(const QTableView& table, int key_columns) {
         if (!any && cells.size() > 1) continue;  // an empty table keeps its heading
         kept << static_cast<int>(i);
         print.headers << cells.front().value(i);
-        const QVariant align = model.rowCount() > 0 ? model.index(0, columns[i]).data(Qt::TextAlignmentRole) : QVariant();
+        const QVariant align =
+            model.rowCount() > 0 ? model.index(0, columns[i]).data(Qt::TextAlignmentRole) : QVariant();
         print.numeric << ((align.toInt() & Qt::AlignRight) != 0);
         if (i < key_columns) ++print.key_columns;
     }

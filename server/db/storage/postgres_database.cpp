@@ -15,7 +15,7 @@ namespace {
 // Type numbers of PostgreSQL's built-in types (pg_type.oid).
 constexpr Oid bool_type = 16, bytea_type = 17, int8_type = 20, int2_type = 21, int4_type = 23;
 
-constexpr int attempts = 4;                               // of one unit of work
+constexpr int attempts = 4;  // of one unit of work
 constexpr auto wait_for_connection = std::chrono::seconds(30);
 
 struct TextHash {
@@ -60,8 +60,13 @@ class PostgresConnection : public Connection {
 public:
     PostgresConnection(const std::string& url, std::atomic<uint64_t>& statements) : Connection(statements) {
         // Values in the URL win over these (later keywords override).
-        const char* keys[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
-                              "application_name", "dbname", nullptr};
+        const char* keys[] = {"connect_timeout",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "application_name",
+                              "dbname",
+                              nullptr};
         const char* values[] = {"5", "30", "10", "3", "quelbix-server", url.c_str(), nullptr};
         conn_ = PQconnectdbParams(keys, values, 1);
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
@@ -71,7 +76,8 @@ public:
             throw Unavailable("cannot connect to PostgreSQL: " + message);
         }
         // Notices ("relation already exists, skipping") are not the log's business.
-        PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
     }
     ~PostgresConnection() override { PQfinish(conn_); }
     Backend backend() const override { return Backend::postgresql; }
@@ -110,8 +116,8 @@ protected:
                 formats[i] = 1;  // binary: the bytes as they are
             }
         }
-        const Result r(PQexecPrepared(conn_, name.c_str(), static_cast<int>(n), values.data(), lengths.data(),
-                                      formats.data(), 0));
+        const Result r(
+            PQexecPrepared(conn_, name.c_str(), static_cast<int>(n), values.data(), lengths.data(), formats.data(), 0));
         check(r.get(), sql);
         Outcome out;
         if (want_rows) {
@@ -125,7 +131,8 @@ protected:
             }
         }
         const char* changed = PQcmdTuples(r.get());
-        if (changed && *changed) std::from_chars(changed, changed + std::char_traits<char>::length(changed), out.changed);
+        if (changed && *changed)
+            std::from_chars(changed, changed + std::char_traits<char>::length(changed), out.changed);
         return out;
     }
 
@@ -148,19 +155,16 @@ private:
         const char* text = PQgetvalue(r, row, column);
         const auto length = static_cast<std::size_t>(PQgetlength(r, row, column));
         switch (PQftype(r, column)) {
-        case int8_type:
-        case int4_type:
-        case int2_type: {
-            int64_t n = 0;
-            std::from_chars(text, text + length, n);
-            return n;
-        }
-        case bool_type:
-            return int64_t{text[0] == 't' ? 1 : 0};
-        case bytea_type:
-            return Blob{bytes_of_bytea_text(text, length)};
-        default:
-            return std::string(text, length);
+            case int8_type:
+            case int4_type:
+            case int2_type: {
+                int64_t n = 0;
+                std::from_chars(text, text + length, n);
+                return n;
+            }
+            case bool_type: return int64_t{text[0] == 't' ? 1 : 0};
+            case bytea_type: return Blob{bytes_of_bytea_text(text, length)};
+            default: return std::string(text, length);
         }
     }
 

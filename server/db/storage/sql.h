@@ -179,11 +179,13 @@ private:
     auto lend_to(Access access, F& f) {
         using Result = std::invoke_result_t<F&, Connection&>;
         if constexpr (std::is_void_v<Result>) {
-            lend(access, [](void* p, Connection& c) { (*static_cast<F*>(p))(c); }, &f);
+            lend(
+                access, [](void* p, Connection& c) { (*static_cast<F*>(p))(c); }, &f);
         } else {
             std::optional<Result> result;
             auto call = [&](Connection& c) { result.emplace(f(c)); };
-            lend(access, [](void* p, Connection& c) { (*static_cast<decltype(call)*>(p))(c); }, &call);
+            lend(
+                access, [](void* p, Connection& c) { (*static_cast<decltype(call)*>(p))(c); }, &call);
             return std::move(*result);
         }
     }

@@ -104,7 +104,8 @@ private:
             int n = 0;
             const std::string_view text = name ? name : "";
             if (text.size() < 2 || text[0] != '$' ||
-                std::from_chars(text.data() + 1, text.data() + text.size(), n).ptr != text.data() + text.size() || n < 1) {
+                std::from_chars(text.data() + 1, text.data() + text.size(), n).ptr != text.data() + text.size() ||
+                n < 1) {
                 sqlite3_finalize(p.statement);
                 throw Error("parameters are written $1, $2, …: " + std::string(sql));
             }
@@ -130,25 +131,22 @@ private:
         values.reserve(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c) {
             switch (sqlite3_column_type(q, c)) {
-            case SQLITE_INTEGER:
-                values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(q, c)));
-                break;
-            case SQLITE_FLOAT:
-                values.emplace_back(static_cast<int64_t>(std::llround(sqlite3_column_double(q, c))));
-                break;
-            case SQLITE_TEXT: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q, c));
-                values.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(q, c))));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(q, c));
-                const auto size = static_cast<std::size_t>(sqlite3_column_bytes(q, c));
-                values.emplace_back(Blob{bytes ? std::string(bytes, size) : std::string()});
-                break;
-            }
-            default:
-                values.emplace_back(nullptr);
+                case SQLITE_INTEGER: values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(q, c))); break;
+                case SQLITE_FLOAT:
+                    values.emplace_back(static_cast<int64_t>(std::llround(sqlite3_column_double(q, c))));
+                    break;
+                case SQLITE_TEXT: {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q, c));
+                    values.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(q, c))));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(q, c));
+                    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(q, c));
+                    values.emplace_back(Blob{bytes ? std::string(bytes, size) : std::string()});
+                    break;
+                }
+                default: values.emplace_back(nullptr);
             }
         }
         return Row(std::move(values));
@@ -196,7 +194,8 @@ void SqliteDatabase::backup_to(const std::string& path) {
     const std::string message = sqlite3_errmsg(copy);
     const int code = sqlite3_errcode(copy);
     sqlite3_close(copy);
-    if (!backup || step != SQLITE_DONE || code != SQLITE_OK) throw Error("the backup to " + path + " failed: " + message);
+    if (!backup || step != SQLITE_DONE || code != SQLITE_OK)
+        throw Error("the backup to " + path + " failed: " + message);
 }
 
 }  // namespace quelbix::server::sql

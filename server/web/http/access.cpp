@@ -13,9 +13,9 @@ std::optional<Session> Access::logged_in(const Request& req, Response& res, Role
         return std::nullopt;
     }
     if (needed == Role::organiser && session->role != Role::organiser) {
-        message_answer(res, 403, "Refused",
-                       {"Only an organiser may do this; you are logged in as a steward.", true, "", "/organise",
-                        "Back"});
+        message_answer(
+            res, 403, "Refused",
+            {"Only an organiser may do this; you are logged in as a steward.", true, "", "/organise", "Back"});
         return std::nullopt;
     }
     return session;

@@ -13,8 +13,7 @@ void message_answer(Response& res, int status, std::string_view title, const Mes
 
 void json_answer(Response& res, int status, const Json& body) {
     res.status = status;
-    res.set_content(body.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace) + "\n",
-                    "application/json");
+    res.set_content(body.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace) + "\n", "application/json");
 }
 
 void error_answer(Response& res, int status, const std::string& message) {

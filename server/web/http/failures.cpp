@@ -13,18 +13,16 @@ bool is_api(const Request& req) { return req.path.rfind("/api/", 0) == 0; }
 
 std::string message_of(const Response& res) {
     switch (res.status) {
-    case 404:
-        return "not found";
-    case 400:
-    case 408:
-    case 413:
-    case 431:
-    case 503:
-    case 505:
-        if (!res.problem.empty()) return res.problem;
-        break;
-    default:
-        break;
+        case 404: return "not found";
+        case 400:
+        case 408:
+        case 413:
+        case 431:
+        case 503:
+        case 505:
+            if (!res.problem.empty()) return res.problem;
+            break;
+        default: break;
     }
     return res.status == 413 ? "the request is larger than the server takes" : "the request could not be served";
 }

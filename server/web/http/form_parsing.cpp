@@ -49,7 +49,8 @@ std::optional<std::string> parameter(std::string_view value, std::string_view wa
             pos = value.find(';', at);
         } else {
             const std::size_t end = value.find(';', at);
-            text = std::string(trimmed(value.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at)));
+            text = std::string(
+                trimmed(value.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at)));
             pos = end;
         }
         if (same_letters(name, wanted)) return text;
@@ -88,7 +89,8 @@ bool parse_urlencoded(std::string_view text, Params& out, std::size_t max_fields
             if (++count > max_fields) return false;
             const std::size_t equals = pair.find('=');
             const std::string_view name = pair.substr(0, equals);
-            const std::string_view value = equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
+            const std::string_view value =
+                equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
             out.emplace(url_decoded(name, true), url_decoded(value, true));
         }
         pos = end + 1;

@@ -43,7 +43,8 @@ std::string_view view(beast::string_view s) { return {s.data(), s.size()}; }
 std::string size_text(std::size_t bytes) {
     if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
     if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
-    if (bytes >= (1u << 20)) return std::to_string((bytes * 10 >> 20) / 10) + "." + std::to_string((bytes * 10 >> 20) % 10) + " MiB";
+    if (bytes >= (1u << 20))
+        return std::to_string((bytes * 10 >> 20) / 10) + "." + std::to_string((bytes * 10 >> 20) % 10) + " MiB";
     return std::to_string(bytes) + " bytes";
 }
 
@@ -139,20 +140,18 @@ public:
     // The server is stopping (on the connection's strand).
     void on_stop() {
         switch (phase_) {
-        case Phase::idle:
-        case Phase::head:
-            return close();
-        case Phase::body: {
-            // The rest of the body is not waited for: the read is cancelled
-            // and the request refused whole (on_body), so that it can be
-            // sent again.
-            refused_for_stop_ = true;
-            beast::error_code ignored;
-            stream_.socket().cancel(ignored);
-            return;
-        }
-        default:
-            return;  // answered, then closed
+            case Phase::idle:
+            case Phase::head: return close();
+            case Phase::body: {
+                // The rest of the body is not waited for: the read is cancelled
+                // and the request refused whole (on_body), so that it can be
+                // sent again.
+                refused_for_stop_ = true;
+                beast::error_code ignored;
+                stream_.socket().cancel(ignored);
+                return;
+            }
+            default: return;  // answered, then closed
         }
     }
 
@@ -189,9 +188,9 @@ private:
             return give_up(408, "the request's head did not arrive within " + seconds_text(settings().head_time));
         }
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
-            return refuse(431, "the request's head is larger than the server takes: at most " +
-                                   size_text(settings().max_head),
-                          false);
+            return refuse(
+                431, "the request's head is larger than the server takes: at most " + size_text(settings().max_head),
+                false);
         if (ec && (quiet_end(ec) || !head_parser_->got_some())) return close();
         if (ec) return refuse(400, "the request could not be read (" + ec.message() + ")", false);
 
@@ -212,8 +211,9 @@ private:
         req.remote_addr = remote_;
         req.client = forwarded_client(remote_, req.header_values("X-Forwarded-For"), settings().trusted_proxy);
         if (lines > settings().max_header_lines)
-            return refuse(431, "the request's head is larger than the server takes: at most " +
-                                   std::to_string(settings().max_header_lines) + " header lines",
+            return refuse(431,
+                          "the request's head is larger than the server takes: at most " +
+                              std::to_string(settings().max_header_lines) + " header lines",
                           false);
         if (head.version() != 11 && head.version() != 10)
             return refuse(505, "only HTTP/1.1 and HTTP/1.0 are served", false);
@@ -251,8 +251,7 @@ private:
         if (ec == http::error::body_limit) return refuse_too_large();
         if (ec == beast::error::timeout)
             return give_up(408, "the request's body did not arrive within " + seconds_text(settings().body_time));
-        if (refused_for_stop_)
-            return refuse(503, "the server is stopping; send the request again shortly", false);
+        if (refused_for_stop_) return refuse(503, "the server is stopping; send the request again shortly", false);
         if (ec) return give_up(400, "the request's body was cut short (" + ec.message() + ")");
         Request& req = *request_;
         req.body = std::move(body_parser_->get().body());
@@ -294,10 +293,9 @@ private:
         ++server_->busy;
         net::post(*server_->pool, [self = shared_from_this(), work = net::make_work_guard(server_->ioc)]() mutable {
             Response res = self->run_handler();
-            net::post(self->stream_.get_executor(),
-                      [self, res = std::move(res), work = std::move(work)]() mutable {
-                          self->answer(std::move(res), self->start_, self->keep_alive_);
-                      });
+            net::post(self->stream_.get_executor(), [self, res = std::move(res), work = std::move(work)]() mutable {
+                self->answer(std::move(res), self->start_, self->keep_alive_);
+            });
             --self->server_->busy;
         });
     }
@@ -336,9 +334,10 @@ private:
     }
 
     void refuse_too_large() {
-        refuse(413, "the request is larger than the server takes: at most " + size_text(limit_.bytes) + " for " +
-                        limit_.what,
-               false);
+        refuse(
+            413,
+            "the request is larger than the server takes: at most " + size_text(limit_.bytes) + " for " + limit_.what,
+            false);
     }
 
     // A client too slow or gone: logged, and the connection closed without
@@ -360,8 +359,8 @@ private:
         auto& r = *response_;
         for (const auto& [name, value] : res.headers) r.insert(name, value);
         const bool no_body = res.status == 304 || res.status == 204 || res.status < 200;
-        log_entry_ = {req.client, req.method, req.path, res.status, 0,
-                      no_body || req.method == "HEAD" ? 0 : res.body.size(), {}};
+        log_entry_ = {
+            req.client, req.method, req.path, res.status, 0, no_body || req.method == "HEAD" ? 0 : res.body.size(), {}};
         error_text_ = std::move(res.problem);
         if (!no_body) {
             if (req.method == "HEAD") {
@@ -410,13 +409,14 @@ private:
         }
         if (evicted) net::post(evicted->executor(), [evicted] { evicted->on_evicted(); });
         stream_.expires_after(settings().idle_time);
-        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-            self->leave_idle();
-            if (ec || self->phase_ != Phase::idle) return self->close();
-            self->buffer_.commit(n);
-            self->stream_.expires_after(self->settings().head_time);
-            self->read_head();
-        });
+        stream_.async_read_some(buffer_.prepare(4096),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->leave_idle();
+                                    if (ec || self->phase_ != Phase::idle) return self->close();
+                                    self->buffer_.commit(n);
+                                    self->stream_.expires_after(self->settings().head_time);
+                                    self->read_head();
+                                });
     }
 
     void leave_idle() {
@@ -438,12 +438,13 @@ private:
     }
 
     void drain() {
-        stream_.async_read_some(buffer_.prepare(16384), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-            self->drained_ += n;
-            self->buffer_.clear();
-            if (ec || self->drained_ > linger_bytes) return self->close();
-            self->drain();
-        });
+        stream_.async_read_some(buffer_.prepare(16384),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->drained_ += n;
+                                    self->buffer_.clear();
+                                    if (ec || self->drained_ > linger_bytes) return self->close();
+                                    self->drain();
+                                });
     }
 
     void close() {
@@ -480,21 +481,22 @@ private:
 };
 
 void HttpServer::State::accept() {
-    acceptor->async_accept(net::make_strand(ioc), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-        if (self->stopping) return;
-        if (ec) {
-            if (ec == net::error::operation_aborted) return;
-            // Out of file descriptors and the like: a moment's pause, not
-            // a loop that spins.
-            self->retry_timer->expires_after(std::chrono::milliseconds(50));
-            self->retry_timer->async_wait([self](beast::error_code e) {
-                if (!e) self->accept();
-            });
-            return;
-        }
-        if (self->make_room()) std::make_shared<Connection>(self, std::move(socket))->start();
-        self->accept();
-    });
+    acceptor->async_accept(net::make_strand(ioc),
+                           [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+                               if (self->stopping) return;
+                               if (ec) {
+                                   if (ec == net::error::operation_aborted) return;
+                                   // Out of file descriptors and the like: a moment's pause, not
+                                   // a loop that spins.
+                                   self->retry_timer->expires_after(std::chrono::milliseconds(50));
+                                   self->retry_timer->async_wait([self](beast::error_code e) {
+                                       if (!e) self->accept();
+                                   });
+                                   return;
+                               }
+                               if (self->make_room()) std::make_shared<Connection>(self, std::move(socket))->start();
+                               self->accept();
+                           });
 }
 
 bool HttpServer::State::make_room() {
@@ -563,7 +565,8 @@ int HttpServer::bind(const std::string& host, int port, std::string& error) {
     State& s = *state_;
     beast::error_code ec;
     tcp::resolver resolver(s.ioc);
-    const auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+    const auto found =
+        resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
     if (ec || found.empty()) {
         error = "no such address";
         return -1;

@@ -51,8 +51,8 @@ struct HttpSettings {
     std::size_t max_connections = 4096;
     std::size_t max_idle = 512;
     int backlog = 1024;
-    int threads = 64;     // handlers that may wait
-    int io_threads = 0;   // reading and writing; 0: as many as cores (2 at least)
+    int threads = 64;    // handlers that may wait
+    int io_threads = 0;  // reading and writing; 0: as many as cores (2 at least)
     // The address of the proxy in front (nginx) whose X-Forwarded-For is
     // believed; empty: none is.
     std::string trusted_proxy;

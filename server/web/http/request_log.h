@@ -22,7 +22,7 @@ struct RequestLogEntry {
     std::string_view client, method, path;
     int status = 0;
     double ms = 0;
-    std::size_t bytes = 0;    // of the answer's body
+    std::size_t bytes = 0;   // of the answer's body
     std::string_view error;  // empty when none
 };
 

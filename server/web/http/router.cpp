@@ -15,7 +15,8 @@ std::string literal_beginning(const std::string& pattern) {
     std::size_t i = 0;
     for (; i < pattern.size(); ++i) {
         const char c = pattern[i];
-        if (c == '\\' && i + 1 < pattern.size() && std::string_view("./-").find(pattern[i + 1]) != std::string_view::npos) {
+        if (c == '\\' && i + 1 < pattern.size() &&
+            std::string_view("./-").find(pattern[i + 1]) != std::string_view::npos) {
             literal += pattern[++i];
             continue;
         }
@@ -37,8 +38,12 @@ BodyLimit rules_form_limit() {
 void RouteTable::add(const std::string& method, const std::string& pattern, Handler handler, BodyLimit limit,
                      Runs runs) {
     if (method != "GET" && method != "POST") throw std::logic_error("no route of the method " + method);
-    routes_.push_back({{method, pattern}, std::regex(pattern), literal_beginning(pattern), std::move(handler),
-                       std::move(limit), runs});
+    routes_.push_back({{method, pattern},
+                       std::regex(pattern),
+                       literal_beginning(pattern),
+                       std::move(handler),
+                       std::move(limit),
+                       runs});
     entries_.push_back({method, pattern});
 }
 
@@ -46,7 +51,8 @@ const Route* RouteTable::find(std::string_view method, const std::string& path, 
     const std::string_view wanted = method == "HEAD" ? std::string_view("GET") : method;
     for (const Route& route : routes_) {
         if (route.entry.method != wanted || path.compare(0, route.literal.size(), route.literal) != 0) continue;
-        if (matches ? std::regex_match(path, *matches, route.regex) : std::regex_match(path, route.regex)) return &route;
+        if (matches ? std::regex_match(path, *matches, route.regex) : std::regex_match(path, route.regex))
+            return &route;
     }
     return nullptr;
 }

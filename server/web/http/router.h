@@ -78,8 +78,7 @@ public:
         add("GET", pattern, bound(routes, method), {}, runs);
     }
     template <typename Routes, typename Method>
-    void post(const std::string& pattern, const std::shared_ptr<Routes>& routes, Method method,
-              BodyLimit limit = {}) {
+    void post(const std::string& pattern, const std::shared_ptr<Routes>& routes, Method method, BodyLimit limit = {}) {
         add("POST", pattern, bound(routes, method), std::move(limit));
     }
     void add(const std::string& method, const std::string& pattern, Handler handler, BodyLimit limit = {},

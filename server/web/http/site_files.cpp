@@ -183,33 +183,36 @@ bool mount_site(Router& router, const std::filesystem::path& folder) {
         {}, Runs::at_once);
     // Answered from memory alone: at once, on the thread that read the
     // request.
-    router.add("GET", "/analyse/(.*)", [site](const Request& req, Response& res) {
-        const std::string name = req.matches[1].str().empty() ? "index.html" : req.matches[1].str();
-        const SiteFile* file = plain_name(name) ? site->find(name) : nullptr;
-        if (!file) {
-            res.status = 404;  // answered, and logged, by the server's error page
-            return;
-        }
-        const bool gzip = !file->gzip.empty() && accepts_gzip(req.get_header_value("Accept-Encoding"));
-        // The compressed answer is another representation: its own tag.
-        const std::string tag = gzip ? file->tag.substr(0, file->tag.size() - 1) + "-gzip\"" : file->tag;
-        res.set_header("Content-Security-Policy", site_security_policy);
-        res.set_header("Cache-Control", "no-cache");
-        res.set_header("ETag", tag);
-        if (!file->gzip.empty()) res.set_header("Vary", "Accept-Encoding");
-        if (req.has_header("If-None-Match") && none_match_holds(req.get_header_value("If-None-Match"), tag)) {
-            res.status = 304;
-            return;
-        }
-        res.status = 200;
-        if (gzip) {
-            // Sent as it is: the server compresses no answer itself.
-            res.set_header("Content-Encoding", "gzip");
-            res.set_content(file->gzip.data(), file->gzip.size(), file->type);
-        } else {
-            res.set_content(file->bytes.data(), file->bytes.size(), file->type);
-        }
-    }, {}, Runs::at_once);
+    router.add(
+        "GET", "/analyse/(.*)",
+        [site](const Request& req, Response& res) {
+            const std::string name = req.matches[1].str().empty() ? "index.html" : req.matches[1].str();
+            const SiteFile* file = plain_name(name) ? site->find(name) : nullptr;
+            if (!file) {
+                res.status = 404;  // answered, and logged, by the server's error page
+                return;
+            }
+            const bool gzip = !file->gzip.empty() && accepts_gzip(req.get_header_value("Accept-Encoding"));
+            // The compressed answer is another representation: its own tag.
+            const std::string tag = gzip ? file->tag.substr(0, file->tag.size() - 1) + "-gzip\"" : file->tag;
+            res.set_header("Content-Security-Policy", site_security_policy);
+            res.set_header("Cache-Control", "no-cache");
+            res.set_header("ETag", tag);
+            if (!file->gzip.empty()) res.set_header("Vary", "Accept-Encoding");
+            if (req.has_header("If-None-Match") && none_match_holds(req.get_header_value("If-None-Match"), tag)) {
+                res.status = 304;
+                return;
+            }
+            res.status = 200;
+            if (gzip) {
+                // Sent as it is: the server compresses no answer itself.
+                res.set_header("Content-Encoding", "gzip");
+                res.set_content(file->gzip.data(), file->gzip.size(), file->type);
+            } else {
+                res.set_content(file->bytes.data(), file->bytes.size(), file->type);
+            }
+        },
+        {}, Runs::at_once);
     return true;
 }
 

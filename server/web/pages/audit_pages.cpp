@@ -9,9 +9,8 @@ namespace {
 
 std::vector<AuditEntry> newest_first(const std::vector<AuditEntry>& entries) {
     std::vector<AuditEntry> sorted = entries;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const AuditEntry& a, const AuditEntry& b) {
-        return a.at != b.at ? a.at > b.at : a.id > b.id;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const AuditEntry& a, const AuditEntry& b) { return a.at != b.at ? a.at > b.at : a.id > b.id; });
     return sorted;
 }
 
@@ -67,14 +66,14 @@ SafeHtml audit_html(const std::vector<AuditEntry>& entries, std::string_view now
                            .text("subject", e.subject)
                            .object("before", value_cell(e.before))
                            .object("after", value_cell(e.after)));
-    return render(Template::audit, View()
-                                       .text("count", std::to_string(entries.size()) +
-                                                          (entries.size() == 1 ? " entry" : " entries"))
-                                       .html("now_html", time_html(now))
-                                       .flag("any", !entries.empty())
-                                       .list("entries", rows)
-                                       .flag("limited", limit > 0)
-                                       .number("limit", limit));
+    return render(Template::audit,
+                  View()
+                      .text("count", std::to_string(entries.size()) + (entries.size() == 1 ? " entry" : " entries"))
+                      .html("now_html", time_html(now))
+                      .flag("any", !entries.empty())
+                      .list("entries", rows)
+                      .flag("limited", limit > 0)
+                      .number("limit", limit));
 }
 
 Json audit_json(const std::vector<AuditEntry>& entries) {

@@ -38,11 +38,9 @@ SafeHtml decisions_html(const std::vector<DecisionLine>& decisions, const Sessio
             .number("id", d.id);
         rows.push_back(std::move(row));
     }
-    return render(Template::decisions, View()
-                                           .flag("any", !decisions.empty())
-                                           .list("decisions", rows)
-                                           .text("csrf", session.csrf)
-                                           .text("back", back));
+    return render(
+        Template::decisions,
+        View().flag("any", !decisions.empty()).list("decisions", rows).text("csrf", session.csrf).text("back", back));
 }
 
 std::vector<View> broken_rules(const std::string& verdict_json) {
@@ -51,12 +49,13 @@ std::vector<View> broken_rules(const std::string& verdict_json) {
     if (!verdict.is_object() || !verdict.contains("broken") || !verdict["broken"].is_array()) return out;
     for (const Json& b : verdict["broken"]) {
         if (!b.is_object()) continue;
-        out.push_back(View()
-                          .text("key", b.value("key", ""))
-                          .text("value", b.contains("value") ? b["value"].dump(-1, ' ', false,
-                                                                                nlohmann::detail::error_handler_t::replace)
-                                                             : "null")
-                          .text("test", b.value("test", "")));
+        out.push_back(
+            View()
+                .text("key", b.value("key", ""))
+                .text("value", b.contains("value")
+                                   ? b["value"].dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace)
+                                   : "null")
+                .text("test", b.value("test", "")));
     }
     return out;
 }
@@ -116,18 +115,18 @@ SafeHtml event_desk_html(const EventDesk& desk, const Session& session) {
     for (const SubmissionLine& line : desk.submissions) {
         const Submission& s = line.submission;
         std::vector<View> broken = broken_rules(s.verdict);
-        submissions.push_back(
-            View()
-                .number("id", s.id)
-                .html("received_html", time_html(s.received_at, TimeForm::short_form))
-                .text("driver", line.driver)
-                .flag("withdrawn", line.withdrawn)
-                .text("file", s.file_name)
-                .flag("allowed", s.allowed)
-                .flag("has_broken", !broken.empty())
-                .list("broken", broken)
-                .text("lap", s.lap_ms && *s.lap_ms > 0 ? lap_time_text(static_cast<uint32_t>(*s.lap_ms)).c_str()
-                                                      : std::string()));
+        submissions.push_back(View()
+                                  .number("id", s.id)
+                                  .html("received_html", time_html(s.received_at, TimeForm::short_form))
+                                  .text("driver", line.driver)
+                                  .flag("withdrawn", line.withdrawn)
+                                  .text("file", s.file_name)
+                                  .flag("allowed", s.allowed)
+                                  .flag("has_broken", !broken.empty())
+                                  .list("broken", broken)
+                                  .text("lap", s.lap_ms && *s.lap_ms > 0
+                                                   ? lap_time_text(static_cast<uint32_t>(*s.lap_ms)).c_str()
+                                                   : std::string()));
     }
     for (const EventClass& c : desk.classes) classes.push_back(View().text("name", c.name));
     const std::string back = "/organise/events/" + std::to_string(event.id);
@@ -167,17 +166,17 @@ SafeHtml entrant_desk_html(const EntrantDesk& desk, const Session& session) {
     for (const Event& e : desk.events) event_names[e.id] = e.name;
     std::vector<View> submissions;
     for (const Submission& s : desk.submissions)
-        submissions.push_back(
-            View()
-                .number("event_id", s.event_id)
-                .text("event", event_names[s.event_id])
-                .html("received_html", time_html(s.received_at, TimeForm::short_form))
-                .text("file", s.file_name)
-                .flag("allowed", s.allowed)
-                .flag("has_refusal", !s.league_refusal.empty())
-                .text("refusal", s.league_refusal)
-                .text("lap", s.lap_ms && *s.lap_ms > 0 ? lap_time_text(static_cast<uint32_t>(*s.lap_ms)).c_str()
-                                                      : std::string()));
+        submissions.push_back(View()
+                                  .number("event_id", s.event_id)
+                                  .text("event", event_names[s.event_id])
+                                  .html("received_html", time_html(s.received_at, TimeForm::short_form))
+                                  .text("file", s.file_name)
+                                  .flag("allowed", s.allowed)
+                                  .flag("has_refusal", !s.league_refusal.empty())
+                                  .text("refusal", s.league_refusal)
+                                  .text("lap", s.lap_ms && *s.lap_ms > 0
+                                                   ? lap_time_text(static_cast<uint32_t>(*s.lap_ms)).c_str()
+                                                   : std::string()));
     const Entrant& e = desk.entrant;
     return render(Template::entrant_desk, View()
                                               .number("id", e.id)
@@ -239,7 +238,8 @@ SafeHtml season_desk_html(const SeasonDesk& desk, const Session& session) {
         const StandingsSettings& settings = *desk.settings.settings;
         const StandingsOptions& o = settings.options;
         std::string steps;
-        for (const TieBreak step : o.tie_breaks) steps += (steps.empty() ? "" : " ") + std::string(tie_break_name(step));
+        for (const TieBreak step : o.tie_breaks)
+            steps += (steps.empty() ? "" : " ") + std::string(tie_break_name(step));
         view.text("points", settings.points)
             .number("best_of", o.best_of)
             .number("drop_worst", o.drop_worst)

@@ -70,8 +70,11 @@ std::string size_text(std::size_t bytes) {
 SafeHtml events_html(const std::vector<Event>& events, std::string_view now) {
     std::vector<View> rows;
     for (const Event& e : events)
-        rows.push_back(
-            View().number("id", e.id).text("name", e.name).text("track", e.track).html("window_html", window_html(e, now)));
+        rows.push_back(View()
+                           .number("id", e.id)
+                           .text("name", e.name)
+                           .text("track", e.track)
+                           .html("window_html", window_html(e, now)));
     return render(Template::events, View().flag("any", !events.empty()).list("events", rows));
 }
 
@@ -133,7 +136,8 @@ SafeHtml upload_form_html(const UploadDesk& desk, const std::string& token, cons
             .flag("has_team", !desk.entrant->team.empty())
             .text("team", desk.entrant->team)
             .html("box_html", upload_box_html(desk.event, *desk.entrant, token, limits))
-            .html("scripts_html", script.empty() ? SafeHtml{} : render(Template::upload_scripts, View().text("script", script)));
+            .html("scripts_html",
+                  script.empty() ? SafeHtml{} : render(Template::upload_scripts, View().text("script", script)));
     }
     return render(Template::upload_form, view);
 }
@@ -156,7 +160,8 @@ SafeHtml driver_desk_html(const DriverDesk& desk, const std::string& token, cons
             .text("team", desk.entrant->team)
             .flag("any", !events.empty())
             .list("events", events)
-            .html("scripts_html", script.empty() ? SafeHtml{} : render(Template::upload_scripts, View().text("script", script)));
+            .html("scripts_html",
+                  script.empty() ? SafeHtml{} : render(Template::upload_scripts, View().text("script", script)));
     }
     return render(Template::driver_desk, view);
 }

@@ -154,7 +154,10 @@ std::vector<View> teams(const StandingsPage& page) {
         for (std::size_t e = 0; e < page.events.size(); ++e)
             cells.push_back(View().text("points", e < t.events.size() ? points_text(t.events[e]) : std::string()));
         View row;
-        row.number("position", t.position).text("team", t.team).text("points", points_text(t.total)).list("cells", cells);
+        row.number("position", t.position)
+            .text("team", t.team)
+            .text("points", points_text(t.total))
+            .list("cells", cells);
         tie_notes(row, placings, i);
         rows.push_back(std::move(row));
     }
@@ -195,8 +198,9 @@ std::string rules_line(const StandingsPage& page) {
         for (std::size_t i = 0; i < o.tie_breaks.size(); ++i)
             line += (i == 0 ? "" : ", then ") + words(tie_break_name(o.tie_breaks[i]));
     }
-    line += o.team_best_drivers > 0 ? " \u00b7 teams: best " + counted(o.team_best_drivers, "driver") + " of each event count"
-                                    : std::string(" \u00b7 teams: every driver counts");
+    line += o.team_best_drivers > 0
+                ? " \u00b7 teams: best " + counted(o.team_best_drivers, "driver") + " of each event count"
+                : std::string(" \u00b7 teams: every driver counts");
     return line;
 }
 
@@ -325,8 +329,10 @@ Json standings_json(const StandingsPage& page) {
     doc["points_system"] = page.points_system;
     Json tie_breaks = Json::array();
     for (const TieBreak step : o.tie_breaks) tie_breaks.push_back(std::string(tie_break_name(step)));
-    doc["options"] = {{"best_of", o.best_of},       {"drop_worst", o.drop_worst},
-                      {"min_starts", o.min_starts}, {"tie_breaks", tie_breaks},
+    doc["options"] = {{"best_of", o.best_of},
+                      {"drop_worst", o.drop_worst},
+                      {"min_starts", o.min_starts},
+                      {"tie_breaks", tie_breaks},
                       {"team_best_drivers", o.team_best_drivers}};
     doc["provisional"] = standings_provisional(page);
     if (!page.standings.error.empty()) doc["error"] = page.standings.error;

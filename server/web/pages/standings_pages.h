@@ -27,16 +27,16 @@ struct StandingsEventColumn {
 
 struct StandingsDeductionShown {
     int64_t entrant_id = 0;
-    Points points;                // taken off: positive
-    std::string reason, by, at;   // why, which steward, when (UTC ISO 8601)
+    Points points;               // taken off: positive
+    std::string reason, by, at;  // why, which steward, when (UTC ISO 8601)
 };
 
 struct StandingsPage {
     int64_t season_id = 0;
-    std::string season;                        // the season's name
-    std::string class_name;                    // the class these standings are of ("" = the events' main rules)
-    std::vector<std::string> classes;          // every class of the season, "" first when it has main-rule results
-    std::string points_system;                 // as the organiser wrote it: "f1-2010", "spread 25 1", "25 18 15"
+    std::string season;                // the season's name
+    std::string class_name;            // the class these standings are of ("" = the events' main rules)
+    std::vector<std::string> classes;  // every class of the season, "" first when it has main-rule results
+    std::string points_system;         // as the organiser wrote it: "f1-2010", "spread 25 1", "25 18 15"
     StandingsOptions options;
     std::vector<StandingsEventColumn> events;  // season order, the events counted so far
     SeasonStandings standings;                 // from season_standings() over those events

@@ -31,19 +31,17 @@ public:
     OrganiserRoutes(LeagueService& league, std::string public_url)
         : league_(league), access_(league), public_url_(std::move(public_url)) {}
 
-    void login_form(const Request&, Response& res) {
-        html_answer(res, 200, "Organiser login", login_html());
-    }
+    void login_form(const Request&, Response& res) { html_answer(res, 200, "Organiser login", login_html()); }
 
     void login(const Request& req, Response& res) {
         const LoginAnswer answer =
             league_.log_in(req.get_param_value("name"), req.get_param_value("password"), client_address(req));
         if (answer.status == 429) {
             res.set_header("Retry-After", std::to_string(answer.retry_after));
-            return message_answer(res, 429, "Organiser login",
-                                  {"Too many failed logins: try again in " + std::to_string(answer.retry_after) +
-                                       " seconds.",
-                                   true, "Organiser login", "/login", "Back"});
+            return message_answer(
+                res, 429, "Organiser login",
+                {"Too many failed logins: try again in " + std::to_string(answer.retry_after) + " seconds.", true,
+                 "Organiser login", "/login", "Back"});
         }
         if (!answer.cookie)
             return message_answer(res, 403, "Organiser login",
@@ -72,9 +70,8 @@ public:
         if (!session) return;
         if (req.get_param_value("password") != req.get_param_value("again"))
             return refused(res, {400, "The two new passwords differ."});
-        if (const Refusal refusal = league_.change_own_password(*session, cookie(req, session_cookie),
-                                                                req.get_param_value("current"),
-                                                                req.get_param_value("password")))
+        if (const Refusal refusal = league_.change_own_password(
+                *session, cookie(req, session_cookie), req.get_param_value("current"), req.get_param_value("password")))
             return refused(res, refusal);
         message_answer(res, 200, "Accounts",
                        {"Your password is changed; your other sessions have ended.", false, "Accounts",
@@ -156,7 +153,8 @@ public:
     void add_season(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
-        if (const Refusal refusal = league_.add_season(*session, req.get_param_value("name"))) return refused(res, refusal);
+        if (const Refusal refusal = league_.add_season(*session, req.get_param_value("name")))
+            return refused(res, refusal);
         redirect(res, "/organise");
     }
 
@@ -270,8 +268,7 @@ private:
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         const int64_t id = path_number(req).value_or(0);
-        if (const Refusal refusal = league_.withdraw_entrant(*session, id, withdrawn))
-            return refused(res, refusal);
+        if (const Refusal refusal = league_.withdraw_entrant(*session, id, withdrawn)) return refused(res, refusal);
         redirect(res, "/organise/entrants/" + std::to_string(id));
     }
 

@@ -57,7 +57,10 @@ public:
     void events_json(const Request&, Response& res) {
         Json list = Json::array();
         for (const Event& e : league_.events())
-            list.push_back({{"id", e.id}, {"name", e.name}, {"track", e.track}, {"opens_at", e.opens_at},
+            list.push_back({{"id", e.id},
+                            {"name", e.name},
+                            {"track", e.track},
+                            {"opens_at", e.opens_at},
                             {"closes_at", e.closes_at}});
         json_answer(res, 200, Json{{"events", list}});
     }
@@ -66,8 +69,7 @@ public:
         Refusal refusal;
         const std::optional<EventBoard> board =
             league_.event_board(path_number(req).value_or(0), req.get_param_value("class"), refusal);
-        if (!board)
-            return message_answer(res, refusal.status, "Not found", {sentence(refusal.reason)});
+        if (!board) return message_answer(res, refusal.status, "Not found", {sentence(refusal.reason)});
         html_answer(res, 200, board->event.name, leaderboard_html(*board, static_path("leaderboard.js")));
     }
 
@@ -90,10 +92,10 @@ public:
 
     void results(const Request& req, Response& res) {
         const std::string kind = req.matches[2].str();
-        const ResultsFormat format = kind == "csv" ? ResultsFormat::csv
+        const ResultsFormat format = kind == "csv"    ? ResultsFormat::csv
                                      : kind == "json" ? ResultsFormat::json
                                                       : ResultsFormat::html;
-        const char* type = kind == "csv" ? "text/csv; charset=utf-8"
+        const char* type = kind == "csv"    ? "text/csv; charset=utf-8"
                            : kind == "json" ? "application/json"
                                             : "text/html; charset=utf-8";
         const std::optional<std::string> results = league_.results(path_number(req).value_or(0), format);
@@ -105,7 +107,8 @@ public:
     // POST /api/v1/events/{id}/submissions, Authorization: Bearer TOKEN,
     // multipart/form-data with one or more "file" parts.
     void upload_api(const Request& req, Response& res) {
-        const UploadAnswer answer = league_.upload(path_number(req).value_or(0), bearer_token(req), uploaded_files(req));
+        const UploadAnswer answer =
+            league_.upload(path_number(req).value_or(0), bearer_token(req), uploaded_files(req));
         json_answer(res, answer.status, upload_answer_json(answer));
         retry_after(res, answer);
     }
@@ -116,9 +119,13 @@ public:
     void driver_page(const Request& req, Response& res) {
         const std::string token = req.get_param_value("token");
         const DriverDesk desk = league_.driver_desk(token);
-        html_answer(res, !desk.entrant ? 401 : desk.entrant->withdrawn ? 403 : 200, "Send your files",
-                    driver_desk_html(desk, token, league_.limits(), check_script()));
-        if (analyser_ && desk.entrant && !desk.entrant->withdrawn) res.set_header("Content-Security-Policy", page_security_policy(true));
+        html_answer(res,
+                    !desk.entrant             ? 401
+                    : desk.entrant->withdrawn ? 403
+                                              : 200,
+                    "Send your files", driver_desk_html(desk, token, league_.limits(), check_script()));
+        if (analyser_ && desk.entrant && !desk.entrant->withdrawn)
+            res.set_header("Content-Security-Policy", page_security_policy(true));
     }
 
     // A link of one event (as links were made before one link served every
@@ -127,9 +134,13 @@ public:
         const std::string token = req.get_param_value("token");
         const std::optional<UploadDesk> desk = league_.upload_desk(path_number(req).value_or(0), token);
         if (!desk) return message_answer(res, 404, "Not found", {"No such event."});
-        html_answer(res, !desk->entrant ? 401 : desk->entrant->withdrawn ? 403 : 200, desk->event.name,
-                    upload_form_html(*desk, token, league_.limits(), check_script()));
-        if (analyser_ && desk->entrant && !desk->entrant->withdrawn) res.set_header("Content-Security-Policy", page_security_policy(true));
+        html_answer(res,
+                    !desk->entrant             ? 401
+                    : desk->entrant->withdrawn ? 403
+                                               : 200,
+                    desk->event.name, upload_form_html(*desk, token, league_.limits(), check_script()));
+        if (analyser_ && desk->entrant && !desk->entrant->withdrawn)
+            res.set_header("Content-Security-Policy", page_security_policy(true));
     }
 
     void upload_form_post(const Request& req, Response& res) {

@@ -99,10 +99,12 @@ std::string frame_ancestors_error(std::string_view list) {
     while (words >> word) {
         ++count;
         if (!std::regex_match(word, source))
-            return "'" + word + "' is not a frame ancestor: give 'self', 'none', * or origins like https://league.example";
+            return "'" + word +
+                   "' is not a frame ancestor: give 'self', 'none', * or origins like https://league.example";
     }
     if (count == 0) return "give at least one frame ancestor, or 'none'";
-    if (list.find_first_of("\r\n;,\"") != std::string_view::npos) return "a frame-ancestors list is words and blanks only";
+    if (list.find_first_of("\r\n;,\"") != std::string_view::npos)
+        return "a frame-ancestors list is words and blanks only";
     if (list.find("'none'") != std::string_view::npos && count > 1) return "'none' stands alone";
     return {};
 }
