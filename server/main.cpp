@@ -4,7 +4,6 @@
 // The commands that look after a league (accounts, a season's import,
 // backups, the league's check) are in program/commands.h; `--help` lists
 // them all.
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +12,6 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <thread>
-
-#include <httplib.h>
 
 #include "db/league_db.h"
 #include "db/storage/postgres_database.h"
@@ -28,8 +24,9 @@
 #include "program/league_folder.h"
 #include "program/options.h"
 #include "quelbix_version.h"
-#include "web/http/serve_loop.h"
+#include "web/http/http_server.h"
 #include "web/http/site_address.h"
+#include "web/http/stop_signals.h"
 #include "web/routes/routes.h"
 
 namespace {
@@ -58,22 +55,27 @@ bool reads_only(Command command) {
     return command == Command::backup || command == Command::verify || command == Command::set_aside;
 }
 
-int serve(LeagueService& league, const Options& options, const std::string& where) {
+// Serves until a stop signal; the demo's folder goes when it ends.
+int serve(LeagueService& league, const Options& options, const std::string& where, StopSignals& stop_signals) {
+    // A stop before the server serves: nothing else is left to do.
+    auto stopped_early = [&] {
+        if (!stop_signals.requested()) return false;
+        std::cerr << "quelbix-server: stopped before serving\n";
+        return true;
+    };
+    if (stopped_early()) return 0;
     DemoLeague demo;
     if (options.command == Command::demo) demo = seed_demo_league(league, options.examples);
+    if (stopped_early()) return 0;
 
-    httplib::Server http;
-    // Enough threads that clients holding their connections open do not
-    // keep others waiting.
-    http.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    HttpServer http;
+    http.settings().trusted_proxy = options.trusted_proxy;
     mount_routes(http, league, options.site);
-    const int port = options.port == 0 ? http.bind_to_any_port(options.host) : options.port;
-    if (options.port != 0 && !http.bind_to_port(options.host, port)) {
-        std::cerr << "quelbix-server: cannot listen on " << options.host << ":" << port << "\n";
-        return 1;
-    }
+    std::string error;
+    const int port = http.bind(options.host, options.port, error);
     if (port < 0) {
-        std::cerr << "quelbix-server: cannot listen on " << options.host << "\n";
+        std::cerr << "quelbix-server: cannot listen on " << options.host << ":" << options.port << ": " << error
+                  << "\n";
         return 1;
     }
     const std::string address = options.site.public_url.empty() ? "http://" + options.host + ":" + std::to_string(port)
@@ -92,29 +94,31 @@ int serve(LeagueService& league, const Options& options, const std::string& wher
     }
     std::cout.flush();
 
-    // SIGINT and SIGTERM are taken by a thread of their own, which stops the
-    // server: requests in flight finish, the database closes.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    std::atomic<bool> ended{false};
-    std::thread stopper([&http, &stop_signals, &ended] {
-        int signal = 0;
-        sigwait(&stop_signals, &signal);
-        stop_until_ended(http, ended);
-    });
-    http.listen_after_bind();
-    ended = true;
-    // Stopped by other means than a signal: release the waiting thread.
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
+    // SIGINT and SIGTERM stop the server: no new requests, those in
+    // flight answered, within the stop's time.
+    stop_signals.on_stop([&http] { http.stop(); });
+    const bool clean = http.listen_after_bind();
+    if (!clean) {
+        // A request still in a handler (its database out of reach): its
+        // upload was not acknowledged, and a file it stored has no row
+        // (--verify lists it, --set-aside-unnamed moves it aside).
+        if (options.command == Command::demo) std::filesystem::remove_all(options.data);
+        std::cerr << "quelbix-server: stopped with requests unfinished\n";
+        std::cerr.flush();
+        std::_Exit(0);
+    }
     return 0;
 }
 
 }  // namespace
 
+// Stop signals are blocked before anything else of the program runs, and
+// taken by a thread of their own from the start of main: a signal that
+// comes while the server starts stops it as one that comes later does.
+[[gnu::constructor(101)]] static void block_stop_signals_first() { StopSignals::block(); }
+
 int main(int argc, char** argv) {
+    StopSignals stop_signals;
     // Everything the league writes is its owner's alone: the database with
     // its password hashes, the stored files, backups.
     ::umask(077);
@@ -137,6 +141,9 @@ int main(int argc, char** argv) {
         std::cerr << "quelbix-server: libsodium cannot be initialised\n";
         return 1;
     }
+    // The commands that look after the league and exit end at once on a
+    // signal (each change is one transaction); a server stops serving.
+    if (options.command != Command::serve && options.command != Command::demo) stop_signals.exit_on_stop(1);
     if (options.command == Command::restore) {
         try {
             return restore_command(options);
@@ -145,14 +152,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    // The stop signals are taken by a thread of serve()'s; every thread
-    // started from here on leaves them to it.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-
     try {
         if (options.command == Command::demo) {
             char folder[] = "/tmp/quelbix-demo-XXXXXX";
@@ -198,7 +197,7 @@ int main(int argc, char** argv) {
             case Command::set_role:
             case Command::reset_password: status = account_command(league, options); break;
             case Command::import_season: status = import_season_command(league, options); break;
-            default: status = serve(league, options, where);
+            default: status = serve(league, options, where, stop_signals);
         }
         if (options.command == Command::demo) std::filesystem::remove_all(options.data);
         return status;

@@ -163,6 +163,19 @@ public:
     // Adds the submission with its classes' verdicts unless the event
     // already has the same bytes; returns its id and whether it is new.
     std::pair<int64_t, bool> add_submission(const Submission& submission, const std::vector<ClassVerdict>& classes);
+    // A submission as add_submissions takes it; `file` holds its bytes when
+    // the files are kept in the database (stored with the row), else is
+    // empty.
+    struct NewSubmission {
+        const Submission* submission = nullptr;
+        const std::vector<ClassVerdict>* classes = nullptr;
+        std::string_view file;
+    };
+    // Adds several submissions (each as add_submission would) in one
+    // transaction, and counts one change for all: uploads that arrive
+    // together share one commit. Their ids and whether each is new, in
+    // order.
+    std::vector<std::pair<int64_t, bool>> add_submissions(const std::vector<NewSubmission>& submissions);
     std::optional<Submission> submission(int64_t id);
     // The event's submissions in arrival order.
     std::vector<Submission> submissions(int64_t event_id);
@@ -190,11 +203,16 @@ public:
     // submission, new rules, a new event or entrant, a decision): what every
     // server's cached leaderboards are checked against, one cheap read.
     uint64_t changes();
-    // Counts one upload of the token (by its hash) in the database, so that
-    // every server process counts against one allowance; false, and not
-    // counted, when the token already sent `per_minute` in the last 60
-    // seconds before `now` (seconds since the epoch).
-    bool count_upload(const std::string& token_hash, int per_minute, int64_t now);
+    // Counts `files` uploads of the token (by its hash) in the database, so
+    // that every server process counts against one allowance; refused, and
+    // not counted, when they would make more than `per_minute` in the 60
+    // seconds up to `now` (seconds since the epoch), with the seconds until
+    // enough of the minute's uploads are old enough to make room.
+    struct Allowance {
+        bool admitted = true;
+        int64_t retry_after = 0;  // seconds, when refused
+    };
+    Allowance count_uploads(const std::string& token_hash, int files, int per_minute, int64_t now);
 
     // Submitted files kept in the database (--files database) by content
     // name: stored durably, the same bytes once, with when (UTC, ISO 8601).

@@ -3,6 +3,7 @@
 // what the league shows, and uploads per token.
 #include "db/league_db.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quelbix::server {
@@ -73,29 +74,46 @@ SELECT s.id, s.entrant_id, s.received_at, r.ranked_ms, s.car_nr, s.gpx_version, 
 }  // namespace
 
 std::pair<int64_t, bool> LeagueDb::add_submission(const Submission& s, const std::vector<ClassVerdict>& classes) {
-    return change([&](sql::Connection& c) -> std::pair<int64_t, bool> {
-        // The same bytes for the same event are one submission, also when
-        // two servers store them at once: the insert that loses finds the
-        // winner's row.
-        const std::optional<sql::Row> added = c.query_one(
-            "INSERT INTO submissions (event_id, entrant_id, sha256, file_name, received_at, allowed, lap_ms, verdict, "
-            "analysis, car_nr, gpx_version, aids) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) "
-            "ON CONFLICT (event_id, sha256) DO NOTHING RETURNING id",
-            {s.event_id, s.entrant_id, s.sha256, s.file_name, s.received_at, int64_t{s.allowed ? 1 : 0},
-             sql::nullable(s.lap_ms), s.verdict, s.analysis, sql::nullable(s.car_nr), s.gpx_version, s.aids});
-        if (!added) {
-            const std::optional<sql::Row> existing =
-                c.query_one("SELECT id FROM submissions WHERE event_id = $1 AND sha256 = $2", {s.event_id, s.sha256});
-            if (!existing) throw sql::Error("a submission of the same bytes was neither added nor found");
-            return {existing->integer(0), false};
+    return add_submissions({{&s, &classes, {}}}).at(0);
+}
+
+std::vector<std::pair<int64_t, bool>> LeagueDb::add_submissions(const std::vector<NewSubmission>& batch) {
+    return change([&](sql::Connection& c) {
+        std::vector<std::pair<int64_t, bool>> out;
+        out.reserve(batch.size());
+        for (const NewSubmission& n : batch) {
+            const Submission& s = *n.submission;
+            if (!n.file.empty())
+                c.exec(
+                    "INSERT INTO stored_files (sha256, stored_at, bytes) VALUES ($1, $2, $3) "
+                    "ON CONFLICT (sha256) DO NOTHING",
+                    {s.sha256, s.received_at, sql::Blob{std::string(n.file)}});
+            // The same bytes for the same event are one submission, also when
+            // two servers store them at once: the insert that loses finds the
+            // winner's row.
+            const std::optional<sql::Row> added = c.query_one(
+                "INSERT INTO submissions (event_id, entrant_id, sha256, file_name, received_at, allowed, lap_ms, "
+                "verdict, analysis, car_nr, gpx_version, aids) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, "
+                "$12) "
+                "ON CONFLICT (event_id, sha256) DO NOTHING RETURNING id",
+                {s.event_id, s.entrant_id, s.sha256, s.file_name, s.received_at, int64_t{s.allowed ? 1 : 0},
+                 sql::nullable(s.lap_ms), s.verdict, s.analysis, sql::nullable(s.car_nr), s.gpx_version, s.aids});
+            if (!added) {
+                const std::optional<sql::Row> existing = c.query_one(
+                    "SELECT id FROM submissions WHERE event_id = $1 AND sha256 = $2", {s.event_id, s.sha256});
+                if (!existing) throw sql::Error("a submission of the same bytes was neither added nor found");
+                out.emplace_back(existing->integer(0), false);
+                continue;
+            }
+            const int64_t id = added->integer(0);
+            for (const ClassVerdict& v : *n.classes)
+                c.exec(
+                    "INSERT INTO class_verdicts (submission_id, class_id, allowed, lap_ms, verdict) "
+                    "VALUES ($1, $2, $3, $4, $5)",
+                    {id, v.class_id, int64_t{v.allowed ? 1 : 0}, sql::nullable(v.lap_ms), v.verdict});
+            out.emplace_back(id, true);
         }
-        const int64_t id = added->integer(0);
-        for (const ClassVerdict& v : classes)
-            c.exec(
-                "INSERT INTO class_verdicts (submission_id, class_id, allowed, lap_ms, verdict) "
-                "VALUES ($1, $2, $3, $4, $5)",
-                {id, v.class_id, int64_t{v.allowed ? 1 : 0}, sql::nullable(v.lap_ms), v.verdict});
-        return {id, true};
+        return out;
     });
 }
 
@@ -212,24 +230,36 @@ uint64_t LeagueDb::changes() {
     });
 }
 
-bool LeagueDb::count_upload(const std::string& token_hash, int per_minute, int64_t now) {
+LeagueDb::Allowance LeagueDb::count_uploads(const std::string& token_hash, int files, int per_minute, int64_t now) {
     return db_->write([&](sql::Connection& c) {
+        // A count lost in a crash costs nothing: PostgreSQL need not wait
+        // for the disk to commit it.
+        if (c.backend() == sql::Backend::postgresql) c.query("SELECT set_config('synchronous_commit', 'off', true)");
         // Counted first: the row of this second is then locked, so that two
         // servers counting the same token at once take turns.
         c.exec(
-            "INSERT INTO upload_counts (token_hash, at_second, uploads) VALUES ($1, $2, 1) "
-            "ON CONFLICT (token_hash, at_second) DO UPDATE SET uploads = upload_counts.uploads + 1",
-            {token_hash, now});
-        const int64_t sent =
-            c.query("SELECT COALESCE(SUM(uploads), 0) FROM upload_counts WHERE token_hash = $1 AND at_second > $2",
-                    {token_hash, now - 60})
-                .at(0)
-                .integer(0);
+            "INSERT INTO upload_counts (token_hash, at_second, uploads) VALUES ($1, $2, $3) "
+            "ON CONFLICT (token_hash, at_second) DO UPDATE SET uploads = upload_counts.uploads + $3",
+            {token_hash, now, int64_t{files}});
         c.exec("DELETE FROM upload_counts WHERE token_hash = $1 AND at_second <= $2", {token_hash, now - 60});
-        if (sent <= per_minute) return true;
-        c.exec("UPDATE upload_counts SET uploads = uploads - 1 WHERE token_hash = $1 AND at_second = $2",
-               {token_hash, now});
-        return false;
+        const std::vector<sql::Row> minute = c.query(
+            "SELECT at_second, uploads FROM upload_counts WHERE token_hash = $1 ORDER BY at_second", {token_hash});
+        int64_t sent = 0;
+        for (const sql::Row& r : minute) sent += r.integer(1);
+        if (sent <= per_minute) return Allowance{};
+        c.exec("UPDATE upload_counts SET uploads = uploads - $3 WHERE token_hash = $1 AND at_second = $2",
+               {token_hash, now, int64_t{files}});
+        // Room comes when the oldest uploads leave the minute: enough of
+        // them for these files.
+        int64_t over = sent - per_minute, retry_after = 60;
+        for (const sql::Row& r : minute) {
+            over -= r.integer(1);
+            if (over <= 0) {
+                retry_after = std::max<int64_t>(1, r.integer(0) + 60 - now);
+                break;
+            }
+        }
+        return Allowance{false, std::min<int64_t>(retry_after, 60)};
     });
 }
 

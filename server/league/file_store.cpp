@@ -58,6 +58,13 @@ std::string FileStore::store(const std::string& sha256, std::string_view bytes) 
         }
         return {};
     }
+    if (std::string error = write(sha256, bytes); !error.empty()) return error;
+    return sync_folder();
+}
+
+std::string FileStore::write(const std::string& sha256, std::string_view bytes) const {
+    if (!is_content_name(sha256)) return "not a content name";
+    if (database_) return {};
     const std::string target = path_of(sha256);
     struct stat info;
     if (::stat(target.c_str(), &info) == 0) return {};
@@ -74,12 +81,16 @@ std::string FileStore::store(const std::string& sha256, std::string_view bytes) 
         ::unlink(temporary.c_str());
         return "could not store the file: " + system_error_text(error);
     }
-    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
     return {};
+}
+
+std::string FileStore::sync_folder() const {
+    if (database_) return {};
+    const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return "could not store the file: " + system_error_text(errno);
+    const int error = ::fsync(dir) == 0 ? 0 : errno;
+    ::close(dir);
+    return error == 0 ? std::string() : "could not store the file: " + system_error_text(error);
 }
 
 std::optional<std::string> FileStore::read(const std::string& sha256) const {

@@ -23,6 +23,13 @@ public:
     // into place and the folder synced. Returns the reason of a failure, or
     // an empty text; a file already stored is left as it is.
     std::string store(const std::string& sha256, std::string_view bytes) const;
+    // The same in two steps, so that files written together share one sync
+    // of the folder: write() writes, syncs and renames the file into place
+    // (in the database: nothing, the bytes go with the submission's row),
+    // sync_folder() makes the new names durable. A file is stored once both
+    // returned without an error.
+    std::string write(const std::string& sha256, std::string_view bytes) const;
+    std::string sync_folder() const;
     std::optional<std::string> read(const std::string& sha256) const;
     std::string path_of(const std::string& sha256) const;
     const std::string& folder() const { return folder_; }  // empty when in the database

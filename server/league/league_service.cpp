@@ -39,7 +39,8 @@ LeagueService::LeagueService(LeagueDb& db, FileStore& files, ServerLimits limits
       limits_(limits),
       // Counted in the database when other servers may share the league.
       limiter_(limits.uploads_per_minute, db.shared() ? &db : nullptr),
-      judging_(judging_slots()) {}
+      judging_(judging_slots()),
+      commits_(db, files) {}
 
 LeagueService::~LeagueService() = default;
 
@@ -63,9 +64,12 @@ UploadAnswer LeagueService::upload(int64_t event_id, const std::string& token, c
     if (files.empty()) return refuse(400, "no file: send the files as \"file\" parts");
     if (files.size() > limits_.max_files)
         return refuse(413, "at most " + std::to_string(limits_.max_files) + " files per request");
-    if (!limiter_.admit(hash))
-        return refuse(
-            429, "at most " + std::to_string(limits_.uploads_per_minute) + " uploads per minute; try again shortly");
+    if (const Admission admission = limiter_.admit(hash, static_cast<int>(files.size())); !admission.admitted) {
+        answer.retry_after = admission.retry_after;
+        return refuse(429, "at most " + std::to_string(limits_.uploads_per_minute) +
+                               " files per minute on one link; try again in " + std::to_string(admission.retry_after) +
+                               " s");
+    }
 
     answer.status = 422;
     for (const UploadedFile& file : files) {
@@ -119,13 +123,23 @@ UploadResult LeagueService::accept(const Event& event, const Entrant& entrant, c
     s.aids = j.entry.aids;
     s.verdict = compact_json(verdict_json(j.entry.verdict));
     s.analysis = compact_json(j.members);
-    // Acknowledged means durable: the file is on disk before its row is.
-    if (const std::string error = files_.store(s.sha256, file.bytes); !error.empty()) {
+    // Acknowledged means durable: the file is on disk (written and synced
+    // here, its name with the group's commit) before its row is.
+    if (const std::string error = files_.write(s.sha256, file.bytes); !error.empty()) {
         result.status = 500;
         result.refusal = error;
         return result;
     }
-    const auto [id, created] = db_.add_submission(s, class_verdicts(event, j.entry, j.members));
+    const std::vector<ClassVerdict> classes = class_verdicts(event, j.entry, j.members);
+    std::pair<int64_t, bool> added;
+    try {
+        added = commits_.commit(s, classes, files_.in_database() ? std::string_view(file.bytes) : std::string_view());
+    } catch (const StoreFailure& e) {
+        result.status = 500;
+        result.refusal = e.what();
+        return result;
+    }
+    const auto [id, created] = added;
     result.status = created ? 201 : 200;
     result.submission_id = id;
     return result;

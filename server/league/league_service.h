@@ -28,6 +28,7 @@
 #include "db/records.h"
 #include "league/desks.h"
 #include "league/fifo_slots.h"
+#include "league/group_commit.h"
 #include "league/leaderboard.h"
 #include "league/limits.h"
 #include "league/season_standings.h"
@@ -59,6 +60,7 @@ struct UploadResult {
 struct UploadAnswer {
     int status = 0;
     std::string error;
+    int64_t retry_after = 0;     // seconds, with 429: when the link may send these files
     std::optional<Event> event;  // the event sent to, when there is one
     std::vector<UploadResult> files;
 };
@@ -118,8 +120,8 @@ public:
 
     // --- uploads, results, boards and standings (league_service.cpp) ---
 
-    // Checks the token, the event's window and the limits; judges and
-    // stores every file.
+    // Checks the token, the event's window and the limits (the link's
+    // allowance counted in files); judges and stores every file.
     UploadAnswer upload(int64_t event_id, const std::string& token, const std::vector<UploadedFile>& files);
     // One file for the entrant: judged, refused or stored.
     UploadResult accept(const Event& event, const Entrant& entrant, const UploadedFile& file);
@@ -274,6 +276,8 @@ private:
     // uploads is served one after another, in the order they came, instead
     // of all slowly together.
     FifoSlots judging_;
+    // Uploads that arrive together share one commit.
+    GroupCommit commits_;
 };
 
 // The submission's answer as JSON: id, file, allowed, lap time and the

@@ -20,6 +20,11 @@ namespace {
 
 Refusal refused(int status, std::string reason) { return {status, std::move(reason)}; }
 
+std::string rules_too_large() {
+    return "the rules are larger than a rules file may be (" +
+           std::to_string(LeagueService::max_sent_rules_size >> 20) + " MiB)";
+}
+
 AuditRecord command_line_audit(const std::string& actor, const std::string& action, const std::string& subject) {
     AuditRecord audit;
     audit.at = utc_now();
@@ -125,6 +130,7 @@ LoginAnswer LeagueService::log_in(const std::string& name, const std::string& pa
     // A name the database cannot hold is no account's.
     const std::optional<LeagueDb::Login> account =
         name.find('\0') == std::string::npos ? db_.login(name) : std::nullopt;
+    if (!account) password_matches_nothing(password);  // as long as a wrong password takes
     if (!account || !password_matches(account->password_hash, password)) {
         logins_.failed(name, client, now);
         answer.status = 403;
@@ -301,6 +307,7 @@ Refusal LeagueService::add_event(const Session& by, const EventForm& form, int64
     e.any_track = form.any_track;
     if (!form.season_id) return refused(400, "choose a season (add one first)");
     if (Refusal refusal = event_form_refusal(e)) return refusal;
+    if (e.rules.size() > max_sent_rules_size) return refused(413, rules_too_large());
     if (const RulesReading rules = parse_rules(e.rules, "rules"); !rules.rules) return refused(400, rules.error);
     AuditRecord audit = audit_by(by, "add event", "event ");
     Json after = event_json(e);
@@ -404,6 +411,10 @@ RulesChange LeagueService::change_rules(const Session& by, int64_t event_id, con
     }
     if (!event->final_at.empty()) {
         change.refusal = refused(409, "The event's results are final; re-open it before changing its rules.");
+        return change;
+    }
+    if (rules.size() > max_sent_rules_size) {
+        change.refusal = refused(413, rules_too_large());
         return change;
     }
     const AuditRecord audit = audit_by(by, "change rules", "event " + std::to_string(event->id));

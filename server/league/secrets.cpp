@@ -53,6 +53,12 @@ bool password_matches(const std::string& hash, std::string_view password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+void password_matches_nothing(std::string_view password) {
+    // Made once, with the parameters every account's hash has.
+    static const std::optional<std::string> nobody = password_hash(new_token());
+    if (nobody) (void)password_matches(*nobody, password);
+}
+
 std::string content_hash(std::string_view bytes) {
     std::array<unsigned char, crypto_hash_sha256_BYTES> out{};
     crypto_hash_sha256(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());

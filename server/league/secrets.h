@@ -26,6 +26,10 @@ bool tokens_equal(std::string_view a, std::string_view b);
 // for it could not be had.
 std::optional<std::string> password_hash(std::string_view password);
 bool password_matches(const std::string& hash, std::string_view password);
+// Checks `password` against a hash no password matches, in the time a
+// check of a real one takes: a login for a name that has no account costs
+// what a wrong password costs, so that names cannot be told by the time.
+void password_matches_nothing(std::string_view password);
 
 // SHA-256 of `bytes` in lower-case hex: the name a stored file gets.
 std::string content_hash(std::string_view bytes);

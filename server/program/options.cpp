@@ -1,6 +1,7 @@
 #include "program/options.h"
 
 #include "db/storage/postgres_database.h"
+#include "web/http/request.h"
 #include "web/http/site_address.h"
 
 namespace quelbix::server {
@@ -21,7 +22,8 @@ std::optional<int> port_number(const std::string& text) {
 }  // namespace
 
 const char* const usage_text =
-    "Usage: quelbix-server --data DIR [--listen HOST:PORT] [--public-url URL] [--embed-ancestors SOURCES]\n"
+    "Usage: quelbix-server --data DIR [--listen HOST:PORT] [--trusted-proxy ADDR] [--public-url URL]\n"
+    "                      [--embed-ancestors SOURCES]\n"
     "       quelbix-server --db postgresql://USER@HOST/DB (--data DIR | --files database) [--listen HOST:PORT]\n"
     "       quelbix-server --demo [--listen HOST:PORT] [--examples DIR]\n"
     "       quelbix-server --data DIR [--init] --add-organiser NAME   (the password is read from standard input)\n"
@@ -44,6 +46,8 @@ Serving:
   --db URL               keep the league in PostgreSQL (postgresql://USER@HOST:PORT/DB) instead
   --files WHERE          folder (DIR/files, the default) or database: where submitted files are kept
   --listen HOST:PORT     where to listen (default 127.0.0.1:8080; port 0: any free port)
+  --trusted-proxy ADDR   the proxy in front (nginx): from it alone, the last X-Forwarded-For address is
+                         the client's (the request log, login limits per client address)
   --public-url URL       the address people open (https://league.example.org): a Secure cookie,
                          whole upload links, the pages' links under its path
   --embed-ancestors SRC  who may frame the embeddable standings ('self', 'none', *, origins)
@@ -121,6 +125,10 @@ Options parse_options(int argc, char** argv, const std::string& examples, const 
                     "--listen: '" + listen.substr(colon + 1) + "' is not a port (1 to 65535, or 0 for any free one)";
             else
                 o.port = *port;
+        } else if (arg == "--trusted-proxy") {
+            value(o.trusted_proxy);
+            if (o.error.empty() && !is_address(o.trusted_proxy))
+                o.error = "--trusted-proxy takes the proxy's IP address, such as 127.0.0.1";
         } else if (arg == "--public-url") {
             value(o.site.public_url);
             if (const std::string error = public_url_error(o.site.public_url); !error.empty() && o.error.empty())

@@ -35,6 +35,7 @@ struct Options {
     bool init = false;  // --data may name a folder that is not a league yet
     std::string host = "127.0.0.1";
     int port = 8080;
+    std::string trusted_proxy;  // the proxy whose X-Forwarded-For is believed; empty: none
     SiteSettings site;
     std::string name;             // the account of --add-organiser, --add-steward, --set-role, --reset-password
     Role role = Role::organiser;  // --set-role's

@@ -2,8 +2,8 @@
 #   cmake -DSERVER_DIR=server -P check_layer_includes.cmake
 # Each layer includes its own headers, those of the layers beneath it, and
 # of db/ above the service only the rows' types and the SQL layer's errors;
-# <httplib.h> is the web layer's plumbing and routes' alone (and the
-# program's), the template engine the pages'. The build enforces the layers too (the layer probes in
+# the HTTP library (Boost.Beast and Asio) is the web layer's HTTP plumbing's
+# alone, the template engine the pages'. The build enforces the layers too (the layer probes in
 # CMakeLists.txt); this scan names every offending line at once.
 
 set(layers db league web demo)
@@ -19,8 +19,8 @@ foreach(layer ${layers})
     file(RELATIVE_PATH shown "${SERVER_DIR}" "${file}")
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include")
     foreach(line ${includes})
-      if(line MATCHES "<httplib\\.h>" AND NOT shown MATCHES "^web/(http|routes)/")
-        list(APPEND offences "${shown}: ${line} (HTTP is the web layer's plumbing and routes')")
+      if(line MATCHES "<(httplib\\.h|boost/)" AND NOT shown MATCHES "^web/http/")
+        list(APPEND offences "${shown}: ${line} (the HTTP library is the web layer's plumbing's)")
       endif()
       if(line MATCHES "<kainjow/" AND NOT shown MATCHES "^web/pages/")
         list(APPEND offences "${shown}: ${line} (the template engine is the pages')")

@@ -15,6 +15,7 @@
 #include "league/clock.h"
 #include "served_league.h"
 #include "test_fixtures.h"
+#include "web/pages/html.h"
 
 namespace quelbix::server {
 namespace {

@@ -63,6 +63,40 @@ TEST(SafeLogins, AfterFiveWrongPasswordsALoginWaitsWithRetryAfterEvenWithTheRigh
               429);
 }
 
+// The limits per client address count the client the request log names:
+// behind the trusted proxy the address it forwarded for, so that clients
+// behind it do not wait for each other; from any other peer the peer
+// itself, whatever X-Forwarded-For it sends.
+TEST(SafeLogins, PerClientAddressTheyCountWhomTheTrustedProxyForwardedFor) {
+    auto fail_five_times = [](ServedLeague& served, auto forwarded_for) {
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(served.client
+                          ->Post("/login", {{"X-Forwarded-For", forwarded_for(i)}},
+                                 httplib::Params{{"name", "nobody" + std::to_string(i)}, {"password", "wrong horse"}})
+                          ->status,
+                      403);
+    };
+    auto steward_login = [](ServedLeague& served, const std::string& forwarded_for) {
+        return served.client
+            ->Post("/login", {{"X-Forwarded-For", forwarded_for}},
+                   httplib::Params{{"name", "sam"}, {"password", "steward horse"}})
+            ->status;
+    };
+
+    ServedLeague proxied(served_name());
+    proxied.http_settings().trusted_proxy = "127.0.0.1";
+    proxied.serve();
+    fail_five_times(proxied, [](int) { return std::string("198.51.100.7"); });
+    EXPECT_EQ(steward_login(proxied, "198.51.100.7"), 429);
+    EXPECT_EQ(steward_login(proxied, "203.0.113.5, 198.51.100.8"), 303) << "another client behind the proxy";
+
+    // Not behind a trusted proxy: a forged header changes nothing.
+    ServedLeague direct(served_name() + "_direct");
+    direct.serve();
+    fail_five_times(direct, [](int i) { return "198.51.100." + std::to_string(10 + i); });
+    EXPECT_EQ(steward_login(direct, "198.51.100.99"), 429);
+}
+
 TEST(PublicUrl, MakesTheCookieSecureTheLinksWholeAndThePagesLinksUnderItsPath) {
     ServedLeague served(served_name());
     Refusal refusal;

@@ -146,7 +146,7 @@ protected:
 private:
     fs::path folder_;
     std::unique_ptr<FileStore> files_;
-    httplib::Server http_;
+    HttpServer http_;
     std::unique_ptr<ServeLoop> loop_;
 };
 

@@ -50,6 +50,10 @@ public:
         std::filesystem::remove_all(folder_);
     }
 
+    // The server's settings, which may change until it serves
+    // (trusted_proxy).
+    HttpSettings& http_settings() { return http_.settings(); }
+
     // Starts serving: after the league is filled, as the routes' pages read
     // it when asked.
     void serve(const SiteSettings& site = {}) {
@@ -65,7 +69,6 @@ public:
 
 private:
     void listen() {
-        http_.set_logger(nullptr);
         port_ = http_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         loop_ = std::make_unique<ServeLoop>(http_);
@@ -102,7 +105,7 @@ public:
 private:
     std::filesystem::path folder_;
     std::unique_ptr<FileStore> files_;
-    httplib::Server http_;
+    HttpServer http_;
     std::unique_ptr<ServeLoop> loop_;
     int port_ = 0;
 };

@@ -31,15 +31,21 @@
 
 namespace quelbix::server::testing {
 
-inline pid_t start_server(const std::filesystem::path& data, int port) {
+// `db_url`: the league's PostgreSQL (`data` then holds its files only);
+// empty: SQLite in `data`.
+inline pid_t start_server(const std::filesystem::path& data, int port, const std::string& db_url = {}) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const std::string listen = "127.0.0.1:" + std::to_string(port);
         const std::string folder = data.string();
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
-        ::execl(QUELBIX_SERVER_BINARY, QUELBIX_SERVER_BINARY, "--data", folder.c_str(), "--listen", listen.c_str(),
-                static_cast<char*>(nullptr));
+        if (db_url.empty())
+            ::execl(QUELBIX_SERVER_BINARY, QUELBIX_SERVER_BINARY, "--data", folder.c_str(), "--listen", listen.c_str(),
+                    static_cast<char*>(nullptr));
+        else
+            ::execl(QUELBIX_SERVER_BINARY, QUELBIX_SERVER_BINARY, "--db", db_url.c_str(), "--data", folder.c_str(),
+                    "--listen", listen.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return pid;

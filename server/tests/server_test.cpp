@@ -115,7 +115,7 @@ private:
     fs::path folder_;
     std::unique_ptr<FileStore> files_;
     std::unique_ptr<LeagueService> league_;
-    httplib::Server http_;
+    HttpServer http_;
     std::unique_ptr<ServeLoop> loop_;
     int port_ = 0;
 };
@@ -193,7 +193,16 @@ TEST_F(ServerTest, UploadsAreRefusedWithAStatusThatSaysWhy) {
          {{"1", hotlap(1)}, {"2", hotlap(1)}, {"3", hotlap(1)}, {"4", hotlap(1)}},
          413,
          "at most 3 files"},
-        {"too large", event, aron, {{"big.hlf", std::string(2u << 20, 'x')}}, 413, "larger than the server takes"},
+        // Just over the limit: the server refuses it by its declared length
+        // and reads what follows for a while (up to 1 MiB) before closing;
+        // a body much larger would meet a closed connection, and this
+        // client, which sends all before it reads, would miss the answer.
+        {"too large",
+         event,
+         aron,
+         {{"big.hlf", std::string((1u << 20) + 1, 'x')}},
+         413,
+         "larger than the server takes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

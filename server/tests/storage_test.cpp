@@ -250,12 +250,30 @@ TEST_P(Storage, SessionsEndAtTheirExpiryAndAreReadWithoutAWrite) {
 TEST_P(Storage, TheUploadAllowanceIsSharedByEveryServerAndRefusalsDoNotCount) {
     std::unique_ptr<LeagueDb> other = open();
     const int64_t now = epoch_seconds();
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE((i % 2 ? *other : *db).count_upload("token-a", 5, now)) << i;
-    EXPECT_FALSE(db->count_upload("token-a", 5, now));
-    EXPECT_FALSE(other->count_upload("token-a", 5, now));
-    EXPECT_TRUE(db->count_upload("token-b", 5, now)) << "each token has an allowance of its own";
-    EXPECT_TRUE(db->count_upload("token-a", 6, now)) << "the refused ones were not counted";
-    EXPECT_TRUE(db->count_upload("token-a", 5, now + 61)) << "a minute later";
+    auto admitted = [](LeagueDb& d, const char* token, int files, int per_minute, int64_t at) {
+        return d.count_uploads(token, files, per_minute, at).admitted;
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(admitted(i % 2 ? *other : *db, "token-a", 1, 5, now)) << i;
+    EXPECT_FALSE(admitted(*db, "token-a", 1, 5, now));
+    EXPECT_FALSE(admitted(*other, "token-a", 1, 5, now));
+    EXPECT_TRUE(admitted(*db, "token-b", 1, 5, now)) << "each token has an allowance of its own";
+    EXPECT_TRUE(admitted(*db, "token-a", 1, 6, now)) << "the refused ones were not counted";
+    EXPECT_TRUE(admitted(*db, "token-a", 1, 5, now + 61)) << "a minute later";
+}
+
+// Counted in files: three files of one request are three of the minute's
+// uploads, and a refusal says when enough of them are old enough.
+TEST_P(Storage, TheUploadAllowanceCountsFilesAndSaysWhenThereIsRoom) {
+    const int64_t now = epoch_seconds();
+    EXPECT_TRUE(db->count_uploads("token-c", 2, 5, now - 50).admitted);
+    EXPECT_TRUE(db->count_uploads("token-c", 3, 5, now - 10).admitted);
+    const LeagueDb::Allowance refused = db->count_uploads("token-c", 1, 5, now);
+    EXPECT_FALSE(refused.admitted);
+    EXPECT_EQ(refused.retry_after, 10) << "the two files of 50 s ago leave the minute in 10 s";
+    const LeagueDb::Allowance three = db->count_uploads("token-c", 3, 5, now);
+    EXPECT_FALSE(three.admitted);
+    EXPECT_EQ(three.retry_after, 50) << "three files need the three of 10 s ago gone too";
+    EXPECT_TRUE(db->count_uploads("token-c", 2, 5, now + 10).admitted);
 }
 
 TEST_P(Storage, FilesInTheDatabaseKeepEveryByte) {

@@ -6,7 +6,7 @@
 
 namespace quelbix::server {
 
-std::optional<Session> Access::logged_in(const httplib::Request& req, httplib::Response& res, Role needed) {
+std::optional<Session> Access::logged_in(const Request& req, Response& res, Role needed) {
     std::optional<Session> session = league_.session(cookie(req, session_cookie));
     if (!session) {
         redirect(res, "/login");
@@ -21,11 +21,14 @@ std::optional<Session> Access::logged_in(const httplib::Request& req, httplib::R
     return session;
 }
 
-std::optional<Session> Access::checked(const httplib::Request& req, httplib::Response& res, Role needed) {
+std::optional<Session> Access::checked(const Request& req, Response& res, Role needed) {
     std::optional<Session> session = logged_in(req, res, needed);
     if (!session) return std::nullopt;
-    // A form that sends files carries the token as one of its parts.
-    if (!tokens_equal(form_value(req, "csrf"), session->csrf)) {
+    // The token comes in the form's body (a field, or a part of a form that
+    // sends files) or in a header a script sets; never in the query, which
+    // a link on another site can write.
+    const std::string header = req.get_header_value("X-CSRF-Token");
+    if (!tokens_equal(header.empty() ? form_field(req, "csrf") : header, session->csrf)) {
         message_answer(res, 403, "Refused",
                        {"This form is out of date or not from this site; reload the page and send it again.", true});
         return std::nullopt;

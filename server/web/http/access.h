@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include <httplib.h>
+#include "web/http/message.h"
 
 #include "db/records.h"
 #include "league/league_service.h"
@@ -22,10 +22,10 @@ public:
 
     // The session of a request that reads, or a redirect to the login page;
     // 403 when the person's role is below `needed`.
-    std::optional<Session> logged_in(const httplib::Request& req, httplib::Response& res, Role needed = Role::steward);
+    std::optional<Session> logged_in(const Request& req, Response& res, Role needed = Role::steward);
     // The same for a request that changes something: it must carry the
-    // session's CSRF token.
-    std::optional<Session> checked(const httplib::Request& req, httplib::Response& res, Role needed = Role::organiser);
+    // session's CSRF token in its form's body (or an X-CSRF-Token header).
+    std::optional<Session> checked(const Request& req, Response& res, Role needed = Role::organiser);
 
 private:
     LeagueService& league_;

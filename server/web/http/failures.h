@@ -1,13 +1,14 @@
 // What every answer carries and how failures are answered: the security
 // headers of every page; the league's database out of reach as 503 with
 // Retry-After, on every route; any other failure of a handler as a plain
-// 500 that tells nothing of it; unknown paths and refused requests as a
-// page or a JSON error that says so.
+// 500 that tells nothing of it (the request log has what went wrong);
+// unknown paths and refused requests as a page or a JSON error that says
+// so, and which limit a request too large went over.
 #pragma once
 
 #include <string>
 
-#include <httplib.h>
+#include "web/http/http_server.h"
 
 namespace quelbix::server {
 
@@ -18,6 +19,6 @@ std::string page_security_policy(bool webassembly = false);
 
 // `site_path`: the public URL's path the pages' links are put under (see
 // site_address.h), or empty.
-void answer_failures(httplib::Server& http, const std::string& site_path = {});
+void answer_failures(HttpServer& http, const std::string& site_path = {});
 
 }  // namespace quelbix::server

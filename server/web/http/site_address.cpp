@@ -58,13 +58,13 @@ std::string public_path(std::string_view url) {
 
 bool is_https(std::string_view url) { return url.rfind("https://", 0) == 0; }
 
-std::string public_address(std::string_view url, const httplib::Request& req, const std::string& path) {
+std::string public_address(std::string_view url, const Request& req, const std::string& path) {
     if (!url.empty()) return public_url_of(url) + path;
     const std::string host = req.get_header_value("Host");
     return "http://" + (plain_host(host) ? host : std::string("127.0.0.1")) + path;
 }
 
-void under_path(httplib::Response& res, std::string_view path) {
+void under_path(Response& res, std::string_view path) {
     if (path.empty()) return;
     if (res.has_header("Location")) {
         const std::string location = res.get_header_value("Location");

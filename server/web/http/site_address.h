@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include <httplib.h>
+#include "web/http/message.h"
 
 namespace quelbix::server {
 
@@ -31,12 +31,12 @@ bool is_https(std::string_view url);
 // The whole address of `path` (a path of this site, "/upload?token=…"):
 // under the public URL when there is one, else under the host the request
 // was sent to (over plain HTTP, as the server itself speaks).
-std::string public_address(std::string_view url, const httplib::Request& req, const std::string& path);
+std::string public_address(std::string_view url, const Request& req, const std::string& path);
 
 // Puts the site's links under `path` (the public URL's path): in an HTML
 // answer every link that starts at the site's root (href="/…",
 // action="/…", src="/…"), and a redirect's Location. Nothing when `path`
 // is empty.
-void under_path(httplib::Response& res, std::string_view path);
+void under_path(Response& res, std::string_view path);
 
 }  // namespace quelbix::server

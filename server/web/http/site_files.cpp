@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "web/http/answers.h"
+#include "web/http/request.h"
 
 namespace quelbix::server {
 namespace {
@@ -77,10 +78,6 @@ bool plain_name(std::string_view name) {
         segment_start = false;
     }
     return !segment_start;
-}
-
-void log_line(const httplib::Request& req, int status) {
-    std::fprintf(stderr, "%s %s %d 0.0 ms\n", req.method.c_str(), req.path.c_str(), status);
 }
 
 }  // namespace
@@ -166,57 +163,56 @@ bool mount_site(Router& router, const std::filesystem::path& folder) {
     if (!read) {
         std::fprintf(stderr, "quelbix-server: the analyser in the browser is not served at /analyse/ (%s)\n",
                      why.c_str());
-        auto absent = [](const httplib::Request& req, httplib::Response& res) {
+        auto absent = [](const Request&, Response& res) {
             message_answer(res, 404, "Not installed",
                            {"The analyser in the browser is not installed on this server.", true});
-            log_line(req, res.status);
         };
-        router.add("GET", "/analyse", absent);
-        router.add("GET", "/analyse/.*", absent);
+        router.add("GET", "/analyse", absent, {}, Runs::at_once);
+        router.add("GET", "/analyse/.*", absent, {}, Runs::at_once);
         return false;
     }
     std::fprintf(stderr, "quelbix-server: the analyser in the browser is served at /analyse/ from %s (%zu files)\n",
                  folder.c_str(), read->size());
     const auto site = std::make_shared<const SiteFiles>(std::move(*read));
-    router.add("GET", "/analyse", [](const httplib::Request& req, httplib::Response& res) {
-        res.status = 301;
-        res.set_header("Location", "/analyse/");
-        log_line(req, res.status);
-    });
-    router.add("GET", "/analyse/(.*)", [site](const httplib::Request& req, httplib::Response& res) {
-        const std::string name = req.matches[1].str().empty() ? "index.html" : req.matches[1].str();
-        const SiteFile* file = plain_name(name) ? site->find(name) : nullptr;
-        if (!file) {
-            res.status = 404;  // answered, and logged, by the server's error page
-            return;
-        }
-        const bool gzip = !file->gzip.empty() && accepts_gzip(req.get_header_value("Accept-Encoding"));
-        // The compressed answer is another representation: its own tag.
-        const std::string tag = gzip ? file->tag.substr(0, file->tag.size() - 1) + "-gzip\"" : file->tag;
-        res.set_header("Content-Security-Policy", site_security_policy);
-        res.set_header("Cache-Control", "no-cache");
-        res.set_header("ETag", tag);
-        if (!file->gzip.empty()) res.set_header("Vary", "Accept-Encoding");
-        const std::string asked = req.get_header_value("If-None-Match");
-        if (!asked.empty() && (asked == tag || asked == "*" || asked.find(tag) != std::string::npos)) {
-            res.status = 304;
-            log_line(req, res.status);
-            return;
-        }
-        res.status = 200;
-        if (gzip) {
-            res.set_header("Content-Encoding", "gzip");
-            // Given with its length, the body goes out as it is: cpp-httplib
-            // compresses only a body it holds itself or one sent in chunks.
-            res.set_content_provider(file->gzip.size(), file->type,
-                                     [site, file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                         return sink.write(file->gzip.data() + offset, length);
-                                     });
-        } else {
-            res.set_content(file->bytes.data(), file->bytes.size(), file->type);
-        }
-        log_line(req, res.status);
-    });
+    router.add(
+        "GET", "/analyse",
+        [](const Request&, Response& res) {
+            res.status = 301;
+            res.set_header("Location", "/analyse/");
+        },
+        {}, Runs::at_once);
+    // Answered from memory alone: at once, on the thread that read the
+    // request.
+    router.add(
+        "GET", "/analyse/(.*)",
+        [site](const Request& req, Response& res) {
+            const std::string name = req.matches[1].str().empty() ? "index.html" : req.matches[1].str();
+            const SiteFile* file = plain_name(name) ? site->find(name) : nullptr;
+            if (!file) {
+                res.status = 404;  // answered, and logged, by the server's error page
+                return;
+            }
+            const bool gzip = !file->gzip.empty() && accepts_gzip(req.get_header_value("Accept-Encoding"));
+            // The compressed answer is another representation: its own tag.
+            const std::string tag = gzip ? file->tag.substr(0, file->tag.size() - 1) + "-gzip\"" : file->tag;
+            res.set_header("Content-Security-Policy", site_security_policy);
+            res.set_header("Cache-Control", "no-cache");
+            res.set_header("ETag", tag);
+            if (!file->gzip.empty()) res.set_header("Vary", "Accept-Encoding");
+            if (req.has_header("If-None-Match") && none_match_holds(req.get_header_value("If-None-Match"), tag)) {
+                res.status = 304;
+                return;
+            }
+            res.status = 200;
+            if (gzip) {
+                // Sent as it is: the server compresses no answer itself.
+                res.set_header("Content-Encoding", "gzip");
+                res.set_content(file->gzip.data(), file->gzip.size(), file->type);
+            } else {
+                res.set_content(file->bytes.data(), file->bytes.size(), file->type);
+            }
+        },
+        {}, Runs::at_once);
     return true;
 }
 

@@ -44,12 +44,14 @@ std::string_view static_file(std::string_view name) { return file_named(name).by
 
 void mount_static_files(Router& router) {
     auto serve = [&router](const std::string& path, const EmbeddedFile& f, const char* cache) {
-        router.add("GET", pattern_of(path), [&f, cache](const httplib::Request& req, httplib::Response& res) {
-            res.status = 200;
-            res.set_header("Cache-Control", cache);
-            res.set_content(f.bytes.data(), f.bytes.size(), type_of(f.name));
-            std::fprintf(stderr, "%s %s %d 0.0 ms\n", req.method.c_str(), req.path.c_str(), res.status);
-        });
+        router.add(
+            "GET", pattern_of(path),
+            [&f, cache](const Request&, Response& res) {
+                res.status = 200;
+                res.set_header("Cache-Control", cache);
+                res.set_content(f.bytes.data(), f.bytes.size(), type_of(f.name));
+            },
+            {}, Runs::at_once);
     };
     for (const EmbeddedFile& f : static_files()) serve(static_path(f.name), f, "public, max-age=31536000, immutable");
     serve("/static/leaderboard.js", file_named("leaderboard.js"), "max-age=3600");

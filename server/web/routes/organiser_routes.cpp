@@ -16,12 +16,12 @@ namespace {
 
 // A refusal as the organising pages show it: the reason as the league
 // gives it.
-void refused(httplib::Response& res, const Refusal& refusal) {
+void refused(Response& res, const Refusal& refusal) {
     message_answer(res, refusal.status, "Organise", {sentence(refusal.reason), true});
 }
 
 // What a correction changed, as its page lists it.
-void corrected(httplib::Response& res, const std::string& title, const Correction& change, const std::string& back) {
+void corrected(Response& res, const std::string& title, const Correction& change, const std::string& back) {
     if (change.refusal) return refused(res, change.refusal);
     html_answer(res, 200, title, changes_html(title, change.changes, back));
 }
@@ -31,11 +31,9 @@ public:
     OrganiserRoutes(LeagueService& league, std::string public_url)
         : league_(league), access_(league), public_url_(std::move(public_url)) {}
 
-    void login_form(const httplib::Request&, httplib::Response& res) {
-        html_answer(res, 200, "Organiser login", login_html());
-    }
+    void login_form(const Request&, Response& res) { html_answer(res, 200, "Organiser login", login_html()); }
 
-    void login(const httplib::Request& req, httplib::Response& res) {
+    void login(const Request& req, Response& res) {
         const LoginAnswer answer =
             league_.log_in(req.get_param_value("name"), req.get_param_value("password"), client_address(req));
         if (answer.status == 429) {
@@ -52,7 +50,7 @@ public:
         redirect(res, "/organise");
     }
 
-    void logout(const httplib::Request& req, httplib::Response& res) {
+    void logout(const Request& req, Response& res) {
         if (!access_.checked(req, res, Role::steward)) return;
         league_.log_out(cookie(req, session_cookie));
         res.set_header("Set-Cookie", session_cookie_header("", 0));
@@ -61,13 +59,13 @@ public:
 
     // The accounts: every login listed, one's own password changed, and an
     // organiser's reset of another's password and removal of an account.
-    void accounts(const httplib::Request& req, httplib::Response& res) {
+    void accounts(const Request& req, Response& res) {
         const std::optional<Session> session = access_.logged_in(req, res);
         if (!session) return;
         html_answer(res, 200, "Accounts", accounts_html(league_.accounts_desk(*session)));
     }
 
-    void own_password(const httplib::Request& req, httplib::Response& res) {
+    void own_password(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res, Role::steward);
         if (!session) return;
         if (req.get_param_value("password") != req.get_param_value("again"))
@@ -80,7 +78,7 @@ public:
                         "/organise/accounts", "Back"});
     }
 
-    void reset_password(const httplib::Request& req, httplib::Response& res) {
+    void reset_password(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         if (const Refusal refusal =
@@ -91,7 +89,7 @@ public:
                         "/organise/accounts", "Back"});
     }
 
-    void remove_account(const httplib::Request& req, httplib::Response& res) {
+    void remove_account(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         if (const Refusal refusal = league_.remove_account(*session, path_number(req).value_or(0)))
@@ -99,13 +97,13 @@ public:
         redirect(res, "/organise/accounts");
     }
 
-    void dashboard(const httplib::Request& req, httplib::Response& res) {
+    void dashboard(const Request& req, Response& res) {
         const std::optional<Session> session = access_.logged_in(req, res);
         if (!session) return;
         html_answer(res, 200, "Organise", organiser_desk_html(league_.organiser_desk(*session)));
     }
 
-    void add_entrant(const httplib::Request& req, httplib::Response& res) {
+    void add_entrant(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         Refusal refusal;
@@ -115,7 +113,7 @@ public:
         link_answer(req, res, *link);
     }
 
-    void new_link(const httplib::Request& req, httplib::Response& res) {
+    void new_link(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         const std::optional<NewLink> link = league_.new_upload_link(*session, path_number(req).value_or(0));
@@ -123,7 +121,7 @@ public:
         link_answer(req, res, *link);
     }
 
-    void revoke(const httplib::Request& req, httplib::Response& res) {
+    void revoke(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         const int64_t id = path_number(req).value_or(0);
@@ -132,7 +130,7 @@ public:
     }
 
     // An entrant's page: their files, the forms that correct them.
-    void entrant_page(const httplib::Request& req, httplib::Response& res) {
+    void entrant_page(const Request& req, Response& res) {
         const std::optional<Session> session = access_.logged_in(req, res, Role::organiser);
         if (!session) return;
         const std::optional<EntrantDesk> desk = league_.entrant_desk(path_number(req).value_or(0));
@@ -140,7 +138,7 @@ public:
         html_answer(res, 200, desk->entrant.name, entrant_desk_html(*desk, *session));
     }
 
-    void change_entrant(const httplib::Request& req, httplib::Response& res) {
+    void change_entrant(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         const int64_t id = path_number(req).value_or(0);
@@ -149,10 +147,10 @@ public:
                   "/organise/entrants/" + std::to_string(id));
     }
 
-    void withdraw(const httplib::Request& req, httplib::Response& res) { set_withdrawn(req, res, true); }
-    void reinstate(const httplib::Request& req, httplib::Response& res) { set_withdrawn(req, res, false); }
+    void withdraw(const Request& req, Response& res) { set_withdrawn(req, res, true); }
+    void reinstate(const Request& req, Response& res) { set_withdrawn(req, res, false); }
 
-    void add_season(const httplib::Request& req, httplib::Response& res) {
+    void add_season(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         if (const Refusal refusal = league_.add_season(*session, req.get_param_value("name")))
@@ -162,11 +160,11 @@ public:
 
     // A season file and the rules files it names, sent together; all its
     // events are added, or none.
-    void import_season(const httplib::Request& req, httplib::Response& res) {
+    void import_season(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         if (!req.has_file("season")) return refused(res, {400, "Send a season file."});
-        const httplib::MultipartFormData& season = req.get_file_value("season");
+        const FormPart& season = req.get_file_value("season");
         std::map<std::string, std::string> rules;
         const auto sent = req.files.equal_range("rules");
         for (auto it = sent.first; it != sent.second; ++it) rules[it->second.filename] = it->second.content;
@@ -177,7 +175,7 @@ public:
         redirect(res, "/organise");
     }
 
-    void add_event(const httplib::Request& req, httplib::Response& res) {
+    void add_event(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         EventForm form;
@@ -196,7 +194,7 @@ public:
 
     // Every submission of an event with its verdict, its report and its
     // file, and the stewards' part.
-    void event_page(const httplib::Request& req, httplib::Response& res) {
+    void event_page(const Request& req, Response& res) {
         const std::optional<Session> session = access_.logged_in(req, res);
         if (!session) return;
         const std::optional<EventDesk> desk = league_.event_desk(path_number(req).value_or(0));
@@ -204,7 +202,7 @@ public:
         html_answer(res, 200, desk->event.name, event_desk_html(*desk, *session));
     }
 
-    void change_event(const httplib::Request& req, httplib::Response& res) {
+    void change_event(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         const int64_t id = path_number(req).value_or(0);
@@ -219,7 +217,7 @@ public:
                   "/organise/events/" + std::to_string(id));
     }
 
-    void remove_event(const httplib::Request& req, httplib::Response& res) {
+    void remove_event(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         if (const Refusal refusal = league_.remove_event(*session, path_number(req).value_or(0)))
@@ -227,7 +225,7 @@ public:
         redirect(res, "/organise");
     }
 
-    void change_rules(const httplib::Request& req, httplib::Response& res) {
+    void change_rules(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         const int64_t id = path_number(req).value_or(0);
@@ -235,7 +233,7 @@ public:
                   "/organise/events/" + std::to_string(id));
     }
 
-    void submission_report(const httplib::Request& req, httplib::Response& res) {
+    void submission_report(const Request& req, Response& res) {
         if (!access_.logged_in(req, res)) return;
         const std::optional<std::string> report = league_.submission_report(path_number(req).value_or(0));
         if (!report) return message_answer(res, 404, "Organise", {"No such submission."});
@@ -243,7 +241,7 @@ public:
         res.set_content(*report + "\n", "application/json");
     }
 
-    void submission_file(const httplib::Request& req, httplib::Response& res) {
+    void submission_file(const Request& req, Response& res) {
         if (!access_.logged_in(req, res)) return;
         const std::optional<StoredFile> file = league_.submission_file(path_number(req).value_or(0));
         if (!file) return message_answer(res, 404, "Organise", {"No such file."});
@@ -261,12 +259,12 @@ private:
     }
 
     // A new upload link, shown once as the whole address to send on.
-    void link_answer(const httplib::Request& req, httplib::Response& res, const NewLink& link) {
+    void link_answer(const Request& req, Response& res, const NewLink& link) {
         const std::string address = public_address(public_url_, req, "/upload?token=" + link.token);
         html_answer(res, 200, "Upload link", upload_link_html(link, address));
     }
 
-    void set_withdrawn(const httplib::Request& req, httplib::Response& res, bool withdrawn) {
+    void set_withdrawn(const Request& req, Response& res, bool withdrawn) {
         const std::optional<Session> session = access_.checked(req, res);
         if (!session) return;
         const int64_t id = path_number(req).value_or(0);
@@ -299,10 +297,11 @@ void mount_organiser_routes(Router& router, LeagueService& league, const std::st
     router.post(R"(/organise/entrants/(\d+)/withdraw)", r, &OrganiserRoutes::withdraw);
     router.post(R"(/organise/entrants/(\d+)/reinstate)", r, &OrganiserRoutes::reinstate);
     router.post("/organise/seasons", r, &OrganiserRoutes::add_season);
-    router.post("/organise/seasons/import", r, &OrganiserRoutes::import_season);
-    router.post("/organise/events", r, &OrganiserRoutes::add_event);
+    router.post("/organise/seasons/import", r, &OrganiserRoutes::import_season,
+                {league.limits().max_body, "a season file with its rules files"});
+    router.post("/organise/events", r, &OrganiserRoutes::add_event, rules_form_limit());
     router.get(R"(/organise/events/(\d+))", r, &OrganiserRoutes::event_page);
-    router.post(R"(/organise/events/(\d+)/rules)", r, &OrganiserRoutes::change_rules);
+    router.post(R"(/organise/events/(\d+)/rules)", r, &OrganiserRoutes::change_rules, rules_form_limit());
     router.post(R"(/organise/events/(\d+))", r, &OrganiserRoutes::change_event);
     router.post(R"(/organise/events/(\d+)/remove)", r, &OrganiserRoutes::remove_event);
     router.get(R"(/organise/submissions/(\d+)\.json)", r, &OrganiserRoutes::submission_report);

@@ -15,7 +15,7 @@ namespace {
 // The files of a multipart upload, in the order sent.
 // A NUL in a sent file name (which no database text can hold) is shown as
 // U+FFFD.
-std::vector<UploadedFile> uploaded_files(const httplib::Request& req) {
+std::vector<UploadedFile> uploaded_files(const Request& req) {
     std::vector<UploadedFile> files;
     const auto range = req.files.equal_range("file");
     for (auto it = range.first; it != range.second; ++it) {
@@ -41,15 +41,20 @@ Json upload_answer_json(const UploadAnswer& answer) {
     return Json{{"submissions", list}};
 }
 
+// When a link may send again after spending its allowance.
+void retry_after(Response& res, const UploadAnswer& answer) {
+    if (answer.retry_after > 0) res.set_header("Retry-After", std::to_string(answer.retry_after));
+}
+
 class PublicRoutes {
 public:
     PublicRoutes(LeagueService& league, bool analyser) : league_(league), analyser_(analyser) {}
 
-    void events_page(const httplib::Request&, httplib::Response& res) {
+    void events_page(const Request&, Response& res) {
         html_answer(res, 200, "Events", events_html(league_.events(), utc_now()));
     }
 
-    void events_json(const httplib::Request&, httplib::Response& res) {
+    void events_json(const Request&, Response& res) {
         Json list = Json::array();
         for (const Event& e : league_.events())
             list.push_back({{"id", e.id},
@@ -60,7 +65,7 @@ public:
         json_answer(res, 200, Json{{"events", list}});
     }
 
-    void leaderboard_page(const httplib::Request& req, httplib::Response& res) {
+    void leaderboard_page(const Request& req, Response& res) {
         Refusal refusal;
         const std::optional<EventBoard> board =
             league_.event_board(path_number(req).value_or(0), req.get_param_value("class"), refusal);
@@ -69,21 +74,23 @@ public:
     }
 
     // The leaderboard as JSON, with an entity tag: a client polling it gets
-    // 304 and no body while nothing changed.
-    void leaderboard_json(const httplib::Request& req, httplib::Response& res) {
+    // 304 and no body while nothing changed (its tag among those it sends).
+    void leaderboard_json(const Request& req, Response& res) {
         const BoardDocument board = league_.board_document(path_number(req).value_or(0), req.get_param_value("class"));
         if (board.status != 200) return error_answer(res, board.status, board.error);
         res.set_header("ETag", board.tag);
         res.set_header("Cache-Control", "no-cache");
-        if (req.get_header_value("If-None-Match") == board.tag) {
-            res.status = 304;
-            return;
-        }
+        // A client may hold several boards' tags and send them all.
+        for (const std::string& tags : req.header_values("If-None-Match"))
+            if (none_match_holds(tags, board.tag)) {
+                res.status = 304;
+                return;
+            }
         res.status = 200;
         res.set_content(board.body, "application/json");
     }
 
-    void results(const httplib::Request& req, httplib::Response& res) {
+    void results(const Request& req, Response& res) {
         const std::string kind = req.matches[2].str();
         const ResultsFormat format = kind == "csv"    ? ResultsFormat::csv
                                      : kind == "json" ? ResultsFormat::json
@@ -99,16 +106,17 @@ public:
 
     // POST /api/v1/events/{id}/submissions, Authorization: Bearer TOKEN,
     // multipart/form-data with one or more "file" parts.
-    void upload_api(const httplib::Request& req, httplib::Response& res) {
+    void upload_api(const Request& req, Response& res) {
         const UploadAnswer answer =
             league_.upload(path_number(req).value_or(0), bearer_token(req), uploaded_files(req));
         json_answer(res, answer.status, upload_answer_json(answer));
+        retry_after(res, answer);
     }
 
     // An entrant's upload link: a form for each event that takes files now.
     // A driver who follows an old link learns it at once, not after
     // choosing files.
-    void driver_page(const httplib::Request& req, httplib::Response& res) {
+    void driver_page(const Request& req, Response& res) {
         const std::string token = req.get_param_value("token");
         const DriverDesk desk = league_.driver_desk(token);
         html_answer(res,
@@ -122,7 +130,7 @@ public:
 
     // A link of one event (as links were made before one link served every
     // event): a page with the form, and its answer.
-    void upload_form(const httplib::Request& req, httplib::Response& res) {
+    void upload_form(const Request& req, Response& res) {
         const std::string token = req.get_param_value("token");
         const std::optional<UploadDesk> desk = league_.upload_desk(path_number(req).value_or(0), token);
         if (!desk) return message_answer(res, 404, "Not found", {"No such event."});
@@ -135,10 +143,11 @@ public:
             res.set_header("Content-Security-Policy", page_security_policy(true));
     }
 
-    void upload_form_post(const httplib::Request& req, httplib::Response& res) {
+    void upload_form_post(const Request& req, Response& res) {
         const std::string token = form_value(req, "token");
         const UploadAnswer answer = league_.upload(path_number(req).value_or(0), token, uploaded_files(req));
         html_answer(res, answer.status, "Your upload", upload_answer_html(answer, token));
+        retry_after(res, answer);
     }
 
 private:
@@ -159,10 +168,11 @@ void mount_public_routes(Router& router, LeagueService& league, bool analyser) {
     router.get(R"(/events/(\d+))", r, &PublicRoutes::leaderboard_page);
     router.get(R"(/api/v1/events/(\d+)/leaderboard)", r, &PublicRoutes::leaderboard_json);
     router.get(R"(/events/(\d+)/results\.(csv|html|json))", r, &PublicRoutes::results);
-    router.post(R"(/api/v1/events/(\d+)/submissions)", r, &PublicRoutes::upload_api);
+    const BodyLimit upload{league.limits().max_body, "an upload"};
+    router.post(R"(/api/v1/events/(\d+)/submissions)", r, &PublicRoutes::upload_api, upload);
     router.get(R"(/events/(\d+)/upload)", r, &PublicRoutes::upload_form);
     router.get("/upload", r, &PublicRoutes::driver_page);
-    router.post(R"(/events/(\d+)/upload)", r, &PublicRoutes::upload_form_post);
+    router.post(R"(/events/(\d+)/upload)", r, &PublicRoutes::upload_form_post, upload);
 }
 
 }  // namespace quelbix::server

@@ -1,9 +1,8 @@
 #include "web/routes/routes.h"
 
-#include <cstdio>
-
 #include "web/embedded_files.h"
 #include "web/http/failures.h"
+#include "web/http/request.h"
 #include "web/http/site_address.h"
 #include "web/http/site_files.h"
 #include "web/http/static_files.h"
@@ -31,28 +30,24 @@ namespace {
 void mount_api_description(Router& router) {
     const EmbeddedFile& file = document_files().front();
     const std::string tag = "\"" + std::string(file.sha256.substr(0, 32)) + "\"";
-    router.add("GET", R"(/api/v1/openapi\.json)", [&file, tag](const httplib::Request& req, httplib::Response& res) {
-        res.set_header("Cache-Control", "no-cache");
-        res.set_header("ETag", tag);
-        if (req.get_header_value("If-None-Match") == tag) {
-            res.status = 304;
-        } else {
-            res.status = 200;
-            res.set_content(file.bytes.data(), file.bytes.size(), "application/json");
-        }
-        std::fprintf(stderr, "%s %s %d 0.0 ms\n", req.method.c_str(), req.path.c_str(), res.status);
-    });
+    router.add(
+        "GET", R"(/api/v1/openapi\.json)",
+        [&file, tag](const Request& req, Response& res) {
+            res.set_header("Cache-Control", "no-cache");
+            res.set_header("ETag", tag);
+            if (req.has_header("If-None-Match") && none_match_holds(req.get_header_value("If-None-Match"), tag)) {
+                res.status = 304;
+            } else {
+                res.status = 200;
+                res.set_content(file.bytes.data(), file.bytes.size(), "application/json");
+            }
+        },
+        {}, Runs::at_once);
 }
 
 }  // namespace
 
-std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& league, const SiteSettings& site) {
-    http.set_payload_max_length(league.limits().max_body);
-    // Clients that poll or upload keep their connection for many requests.
-    http.set_keep_alive_max_count(1000);
-    // Headers and body go out as written, not held back for an
-    // acknowledgement the client delays.
-    http.set_tcp_nodelay(true);
+std::vector<RouteEntry> mount_routes(HttpServer& http, LeagueService& league, const SiteSettings& site) {
     Router router(http);
     const bool analyser = mount_site(router, site.analyse_site);
     mount_public_routes(router, league, analyser);

@@ -1,4 +1,4 @@
-// The league's HTTP interface on cpp-httplib: pages for everyone (events,
+// The league's HTTP interface: pages for everyone (events,
 // leaderboards, results, standings), upload links, the organisers' and
 // stewards' pages and the JSON API. Each handler reads the request, checks
 // who sends it, makes one call of the league service and writes the answer
@@ -18,9 +18,8 @@
 #include <string>
 #include <vector>
 
-#include <httplib.h>
-
 #include "league/league_service.h"
+#include "web/http/http_server.h"
 #include "web/http/router.h"
 #include "web/routes/standings_routes.h"
 
@@ -44,11 +43,10 @@ struct SiteSettings {
     std::string analyse_site;
 };
 
-// Registers every route, the response headers every answer carries and one
-// log line per request on standard error (method, path, status,
-// milliseconds; never a token). While the league's database cannot be
+// Registers every route with what its body may hold, and the response
+// headers every answer carries. While the league's database cannot be
 // reached every route that needs it answers 503 with Retry-After. Returns
 // the routes registered.
-std::vector<RouteEntry> mount_routes(httplib::Server& http, LeagueService& league, const SiteSettings& site = {});
+std::vector<RouteEntry> mount_routes(HttpServer& http, LeagueService& league, const SiteSettings& site = {});
 
 }  // namespace quelbix::server

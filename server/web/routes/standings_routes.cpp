@@ -32,18 +32,18 @@ class StandingsRoutes {
 public:
     StandingsRoutes(LeagueService& league, const EmbedSettings& embed) : league_(league), embed_(embed) {}
 
-    void seasons_page(const httplib::Request&, httplib::Response& res) {
+    void seasons_page(const Request&, Response& res) {
         html_answer(res, 200, "Seasons", seasons_html(league_.seasons()));
     }
 
-    void standings_page(const httplib::Request& req, httplib::Response& res) {
+    void standings_page(const Request& req, Response& res) {
         std::optional<StandingsPage> page = page_for(req, res, false);
         if (!page) return;
         html_answer(res, 200, standings_title(*page), standings_html(*page, utc_now()));
     }
 
     // CSV of the drivers, or of the teams with ?table=teams; JSON.
-    void standings_export(const httplib::Request& req, httplib::Response& res) {
+    void standings_export(const Request& req, Response& res) {
         const bool json = req.matches[2].str() == "json";
         std::optional<StandingsPage> page = page_for(req, res, json);
         if (!page) return;
@@ -55,13 +55,13 @@ public:
                                                   std::to_string(page->season_id) + (teams ? "-teams" : "") + ".csv\"");
     }
 
-    void standings_api(const httplib::Request& req, httplib::Response& res) {
+    void standings_api(const Request& req, Response& res) {
         std::optional<StandingsPage> page = page_for(req, res, true);
         if (page) json_answer(res, 200, standings_json(*page));
     }
 
     // The one page other sites may frame, as far as the league allows.
-    void embed_page(const httplib::Request& req, httplib::Response& res) {
+    void embed_page(const Request& req, Response& res) {
         std::optional<StandingsPage> page = page_for(req, res, false);
         if (!page) return;
         res.status = 200;
@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    std::optional<StandingsPage> page_for(const httplib::Request& req, httplib::Response& res, bool json) {
+    std::optional<StandingsPage> page_for(const Request& req, Response& res, bool json) {
         const std::optional<int64_t> id = path_number(req);
         StandingsLookup lookup = id ? league_.standings(*id, req.get_param_value("class"))
                                     : StandingsLookup{std::nullopt, 404, "no such season"};

@@ -17,7 +17,7 @@ namespace {
 constexpr int64_t audit_page_entries = 500;
 
 // Only a path of the organising pages: a form's way back is never another site.
-std::string back_to(const httplib::Request& req, const std::string& otherwise) {
+std::string back_to(const Request& req, const std::string& otherwise) {
     const std::string back = req.get_param_value("back");
     if (back.rfind("/organise", 0) == 0 && back.find("//") == std::string::npos &&
         back.find_first_of("\\\r\n") == std::string::npos)
@@ -25,7 +25,7 @@ std::string back_to(const httplib::Request& req, const std::string& otherwise) {
     return otherwise;
 }
 
-void refused_page(httplib::Response& res, const Refusal& refusal, const std::string& back) {
+void refused_page(Response& res, const Refusal& refusal, const std::string& back) {
     message_answer(res, refusal.status, "Refused", {refusal.reason + ".", true, "", back, "Back"});
 }
 
@@ -47,7 +47,7 @@ class StewardRoutes {
 public:
     explicit StewardRoutes(LeagueService& league) : league_(league), access_(league) {}
 
-    void give(const httplib::Request& req, httplib::Response& res) {
+    void give(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res, Role::steward);
         if (!session) return;
         DecisionForm form;
@@ -64,7 +64,7 @@ public:
         redirect(res, back);
     }
 
-    void withdraw(const httplib::Request& req, httplib::Response& res) {
+    void withdraw(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res, Role::steward);
         if (!session) return;
         const std::string back = back_to(req, "/organise");
@@ -73,7 +73,7 @@ public:
         redirect(res, back);
     }
 
-    void final(const httplib::Request& req, httplib::Response& res) {
+    void final(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res, Role::steward);
         if (!session) return;
         const int64_t id = path_number(req).value_or(0);
@@ -82,7 +82,7 @@ public:
         redirect(res, back);
     }
 
-    void reopen(const httplib::Request& req, httplib::Response& res) {
+    void reopen(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res, Role::steward);
         if (!session) return;
         const int64_t id = path_number(req).value_or(0);
@@ -94,7 +94,7 @@ public:
 
     // The season's standings settings (organisers change them), its points
     // deductions (stewards give them) and links to its standings.
-    void season_page(const httplib::Request& req, httplib::Response& res) {
+    void season_page(const Request& req, Response& res) {
         const std::optional<Session> session = access_.logged_in(req, res);
         if (!session) return;
         const std::optional<SeasonDesk> desk = league_.season_desk(path_number(req).value_or(0));
@@ -102,7 +102,7 @@ public:
         html_answer(res, 200, desk->season.name, season_desk_html(*desk, *session));
     }
 
-    void change_settings(const httplib::Request& req, httplib::Response& res) {
+    void change_settings(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res, Role::organiser);
         if (!session) return;
         const int64_t id = path_number(req).value_or(0);
@@ -124,7 +124,7 @@ public:
         redirect(res, back);
     }
 
-    void reopen_settings(const httplib::Request& req, httplib::Response& res) {
+    void reopen_settings(const Request& req, Response& res) {
         const std::optional<Session> session = access_.checked(req, res, Role::organiser);
         if (!session) return;
         const int64_t id = path_number(req).value_or(0);
@@ -134,13 +134,13 @@ public:
         redirect(res, back);
     }
 
-    void audit_page(const httplib::Request& req, httplib::Response& res) {
+    void audit_page(const Request& req, Response& res) {
         if (!access_.logged_in(req, res)) return;
         html_answer(res, 200, "Audit trail",
                     audit_html(league_.audit_trail(audit_page_entries), utc_now(), audit_page_entries));
     }
 
-    void audit_export(const httplib::Request& req, httplib::Response& res) {
+    void audit_export(const Request& req, Response& res) {
         if (!access_.logged_in(req, res)) return;
         json_answer(res, 200, audit_json(league_.audit_trail(std::numeric_limits<int64_t>::max())));
     }
