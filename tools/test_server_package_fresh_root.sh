@@ -3,7 +3,8 @@
 # an organiser's new machine would get it, and shows what came with it: the
 # packages apt added (counted), that none of them is Qt or X11 and no Qt
 # library is on the root, that the package made its user and folders, and
-# that the installed server starts and finds its analyser site and examples.
+# that the installed server starts and finds its analyser site and examples,
+# and that the deployment guide's commands run as written.
 #
 #   sudo bash tools/test_server_package_fresh_root.sh FRESH_ROOT [BUILD_DIR]
 #
@@ -90,5 +91,35 @@ if [ -d "$root/usr/share/quelbix-server/site" ]; then
   grep -q 'served at /analyse/' "$work/demo.err" && echo "ok   it serves the analyser at /analyse/" ||
     { cat "$work/demo.err"; fail "the analyser is not served"; }
 fi
+
+# The deployment guide's commands as it writes them (docs/deploying.md),
+# systemd's part run by hand: the root has no init. The first organiser,
+# the shipped season imported, the unit's command serving it, the backup
+# timer's command, the restore drill.
+guide() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 sh -c "$1" >>"$work/guide.log" 2>&1; }
+unit_command() { sed -n 's/^ExecStart=//p' "$root/lib/systemd/system/$1"; }
+keep=$(sed -n 's/^Environment=QUELBIX_BACKUPS_KEEP=//p' "$root/lib/systemd/system/quelbix-server-backup.service")
+guide 'printf "organiser horse\n" |
+  runuser -u quelbix-server -- quelbix-server --data /var/lib/quelbix-server --init --add-organiser lea' &&
+  echo "ok   the first organiser" || fail "the first organiser (guide.log below)"
+guide 'mkdir -p /etc/quelbix-server &&
+  cp -r /usr/share/doc/quelbix-server/examples/seasons /usr/share/doc/quelbix-server/examples/rules /etc/quelbix-server/ &&
+  runuser -u quelbix-server -- quelbix-server --data /var/lib/quelbix-server \
+    --import-season /etc/quelbix-server/seasons/gp4_2027.toml' &&
+  echo "ok   the shipped season imported" || fail "the season import"
+serve=$(unit_command quelbix-server.service)
+timeout -s TERM 5 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin runuser -u quelbix-server -- $serve \
+  >"$work/serve.out" 2>&1 || true
+grep -q '^Serving the league in /var/lib/quelbix-server' "$work/serve.out" && echo "ok   the unit's command serves the league" ||
+  { cat "$work/serve.out"; fail "the unit's command did not serve"; }
+backup=$(unit_command quelbix-server-backup.service | sed "s/\${QUELBIX_BACKUPS_KEEP}/$keep/")
+guide "runuser -u quelbix-server -- $backup" && echo "ok   the backup timer's command: $backup" || fail "the backup"
+guide 'newest=$(ls -1 /var/backups/quelbix-server/league-*.tar | tail -1)
+  runuser -u quelbix-server -- quelbix-server --restore "$newest" --data /var/backups/quelbix-server/restore-drill
+  runuser -u quelbix-server -- quelbix-server --data /var/backups/quelbix-server/restore-drill --verify && echo "the backup restores"
+  rm -rf /var/backups/quelbix-server/restore-drill' &&
+  grep -q '^the backup restores$' "$work/guide.log" && echo "ok   the restore drill: the backup restores" ||
+  fail "the restore drill"
+[ $failed -eq 0 ] || sed 's/^/     | /' "$work/guide.log"
 du -sh --apparent-size "$root/usr/share/quelbix-server" "$root/usr/bin/quelbix-server" 2>/dev/null | sed 's/^/     /'
 [ $failed -eq 0 ] && echo "quelbix-server alone: $(wc -l <"$work/added") packages added, no Qt" || exit 1

@@ -7,7 +7,7 @@ namespace quelbix::server {
 
 std::pair<int64_t, bool> GroupCommit::commit(const Submission& submission, const std::vector<ClassVerdict>& classes,
                                              std::string_view file_bytes) {
-    Waiter me{&submission, &classes, file_bytes};
+    Waiter me{&submission, &classes, file_bytes, {0, false}, nullptr, false};
     std::unique_lock lock(mutex_);
     waiting_.push_back(&me);
     while (!me.done) {

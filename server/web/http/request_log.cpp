@@ -8,7 +8,7 @@ namespace quelbix::server {
 namespace {
 
 void append_escape(std::string& out, uint32_t code) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "\\u%04x", static_cast<unsigned>(code));
     out += text;
 }
@@ -80,7 +80,7 @@ std::string request_log_line(const RequestLogEntry& e, std::chrono::system_clock
     const std::time_t seconds = static_cast<std::time_t>(since_epoch / 1000);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
-    char time[40];
+    char time[64];
     std::snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(since_epoch % 1000));
     std::string line;
