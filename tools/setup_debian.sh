@@ -18,9 +18,9 @@ packages=(
   ccache
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev fonts-dejavu-core
-  # The league server (Boost.Beast, in libboost-dev), and the HTTP client of
+  # The league server (Boost.Beast 1.81: Debian 12's libboost-dev is 1.74), and the HTTP client of
   # its tests and benchmark (cpp-httplib) with wrk, the benchmark's load.
-  libboost-dev libcpp-httplib-dev wrk libsqlitecpp-dev libsqlite3-dev libsodium-dev libkainjow-mustache-dev
+  libboost1.81-dev libcpp-httplib-dev wrk libsqlitecpp-dev libsqlite3-dev libsodium-dev libkainjow-mustache-dev
   # The league in PostgreSQL: the client library, and the server its tests run.
   libpq-dev postgresql
   clang libclang-rt-14-dev clang-format
