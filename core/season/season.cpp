@@ -42,14 +42,14 @@ std::string utc_field(const toml::table& table, const char* field) {
         refuse(*node,
                std::string("'") + field + "' must be a date and time with its offset, like 2027-01-05T18:00:00Z");
     const toml::date_time& t = value->get();
-    std::tm parts{};
-    parts.tm_year = t.date.year - 1900;
-    parts.tm_mon = t.date.month - 1;
-    parts.tm_mday = t.date.day;
-    parts.tm_hour = t.time.hour;
-    parts.tm_min = t.time.minute - t.offset->minutes;
-    parts.tm_sec = t.time.second;
-    const std::time_t utc = timegm(&parts);
+    std::tm calendar{};
+    calendar.tm_year = t.date.year - 1900;
+    calendar.tm_mon = t.date.month - 1;
+    calendar.tm_mday = t.date.day;
+    calendar.tm_hour = t.time.hour;
+    calendar.tm_min = t.time.minute - t.offset->minutes;
+    calendar.tm_sec = t.time.second;
+    const std::time_t utc = timegm(&calendar);
     std::tm out{};
     gmtime_r(&utc, &out);
     char text[32];

@@ -56,8 +56,8 @@ std::set<std::string> explained_words(const std::string& section) {
     for (std::sregex_iterator m(section.begin(), section.end(), span), end; m != end; ++m) {
         const std::string code = (*m)[1];
         words.insert(code);
-        std::istringstream parts(std::regex_replace(code, std::regex("[,:()]"), " "));
-        for (std::string part; parts >> part;) words.insert(part);
+        std::istringstream pieces(std::regex_replace(code, std::regex("[,:()]"), " "));
+        for (std::string piece; pieces >> piece;) words.insert(piece);
     }
     return words;
 }

@@ -161,10 +161,10 @@ void LeagueDb::open(Opening opening, const std::string& sqlite_path) {
     // A copy of the league as it was, before any step changes it.
     if (version > 0 && !sqlite_path.empty()) {
         const std::time_t now = std::time(nullptr);
-        std::tm parts{};
-        gmtime_r(&now, &parts);
+        std::tm calendar{};
+        gmtime_r(&now, &calendar);
         char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &parts);
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &calendar);
         upgrade.backup = sqlite_path + ".schema-" + std::to_string(version) + "-" + std::string(stamp) + ".bak";
         backup_to(upgrade.backup);
     }
