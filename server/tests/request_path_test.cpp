@@ -149,6 +149,20 @@ protected:
         client_->set_read_timeout(20, 0);
     }
 
+    // An organiser "lea", logged in: her session cookie and the form token
+    // the organising page gives her.
+    void log_in_organiser(httplib::Headers& session, std::string& csrf) {
+        db_->add_organiser("lea", *password_hash("organiser horse"), Role::organiser);
+        const auto login = client_->Post("/login", httplib::Params{{"name", "lea"}, {"password", "organiser horse"}});
+        ASSERT_EQ(login->status, 303);
+        const std::string set = login->get_header_value("Set-Cookie");
+        session = {{"Cookie", set.substr(0, set.find(';'))}};
+        const std::string page = client_->Get("/organise", session)->body;
+        const std::string mark = "name=\"csrf\" value=\"";
+        const std::size_t at = page.find(mark) + mark.size();
+        csrf = page.substr(at, page.find('"', at) - at);
+    }
+
     int64_t open_event() {
         Event e{0, db_->add_season("Season"), "Round 1", "A1-Ring", utc_in(-3600), utc_in(3600), rules_text, true, ""};
         return *db_->add_event(e);
@@ -324,15 +338,10 @@ TEST_F(RequestPathTest, IfNoneMatchTakesAListOfTags) {
 // changes nothing.
 TEST_F(RequestPathTest, TheCsrfTokenIsNotTakenFromTheQuery) {
     start();
-    db_->add_organiser("lea", *password_hash("organiser horse"), Role::organiser);
-    const auto login = client_->Post("/login", httplib::Params{{"name", "lea"}, {"password", "organiser horse"}});
-    ASSERT_EQ(login->status, 303);
-    const std::string set = login->get_header_value("Set-Cookie");
-    const httplib::Headers session{{"Cookie", set.substr(0, set.find(';'))}};
-    const std::string page = client_->Get("/organise", session)->body;
-    const std::string mark = "name=\"csrf\" value=\"";
-    const std::size_t at = page.find(mark) + mark.size();
-    const std::string csrf = page.substr(at, page.find('"', at) - at);
+    httplib::Headers session;
+    std::string csrf;
+    log_in_organiser(session, csrf);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(csrf.empty());
 
     const std::size_t seasons = db_->seasons().size();
@@ -350,15 +359,10 @@ TEST_F(RequestPathTest, TheCsrfTokenIsNotTakenFromTheQuery) {
 TEST_F(RequestPathTest, TheRulesFormTakesARulesFileUpToOneMiB) {
     start();
     const int64_t event = open_event();
-    db_->add_organiser("lea", *password_hash("organiser horse"), Role::organiser);
-    const auto login = client_->Post("/login", httplib::Params{{"name", "lea"}, {"password", "organiser horse"}});
-    ASSERT_EQ(login->status, 303);
-    const std::string set = login->get_header_value("Set-Cookie");
-    const httplib::Headers session{{"Cookie", set.substr(0, set.find(';'))}};
-    const std::string page = client_->Get("/organise", session)->body;
-    const std::string mark = "name=\"csrf\" value=\"";
-    const std::size_t at = page.find(mark) + mark.size();
-    const std::string csrf = page.substr(at, page.find('"', at) - at);
+    httplib::Headers session;
+    std::string csrf;
+    log_in_organiser(session, csrf);
+    ASSERT_FALSE(HasFatalFailure());
 
     // A comment of "#", "=" and "&" (each sent as three bytes) fills the file.
     const std::string rule = "[[rule]]\nkey = \"car_power\"\nmax = 900\n";
